@@ -1,0 +1,53 @@
+// Catalogue paths to native paths. The catalogue keeps every path in the Windows form
+// (".\BACKUPS\140705-0930-VENTAS.APP", "/HOME/ANA/PROY/VENTAS.APP" or "C:\PROY\VENTAS.APP"),
+// upper-cased; letter case carries no meaning in them. This module is the only place that
+// knows how such a path reaches a real file.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The part of a source path after its last folder separator ("\", and "/" on POSIX), with
+// trailing blanks removed; empty when the path has no separator or ends with one.
+std::string_view BaseName(std::string_view source_path);
+
+// Resolves catalogue paths to native ones. On POSIX "\" becomes "/" and every component is
+// matched ignoring letter case: an entry of exactly that name when the folder holds one,
+// otherwise the first entry in sorted order whose upper-cased name equals the component's.
+// A component that matches nothing is kept as given, and so is everything after it, so a
+// file that does not exist yet is created under the name given, in the folder resolved.
+//
+// Folder listings are cached, so that no folder is read twice while the cache lives. The
+// owner clears the cache at the start of each operation (a backup pass, a restore), and tells
+// it of files it creates or removes itself meanwhile. Not thread-safe.
+class PathResolver {
+public:
+    std::string Resolve(std::string_view catalogue_path);
+
+    // Keeps the cached listing of the file's folder in step after the file was created or
+    // removed under exactly this native path.
+    void NoteCreated(const std::string& native_path);
+    void NoteRemoved(const std::string& native_path);
+
+    void ForgetListings() { listings_.clear(); }
+
+private:
+    struct Listing {
+        bool readable = false;
+        std::set<std::string, std::less<>> names;
+        std::map<std::string, std::set<std::string>, std::less<>> by_upper_case;
+        void Add(const std::string& name);
+        void Remove(const std::string& name);
+    };
+    const Listing& ListingOf(const std::string& native_folder);
+    // The entry of `folder` that `component` names, or empty when none does.
+    std::string Match(const std::string& native_folder, std::string_view component);
+
+    std::map<std::string, Listing, std::less<>> listings_;
+};
+
+}  // namespace platform

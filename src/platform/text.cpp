@@ -1,0 +1,119 @@
+#include "platform/text.h"
+
+#include <cstdint>
+
+namespace platform {
+namespace {
+
+// Decodes one UTF-8 character at `text[pos]`; returns its length in bytes, or 0 when the
+// bytes there are not a well-formed character.
+std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& code_point) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length;
+    char32_t value;
+    if (lead < 0x80) {
+        code_point = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        value = lead & 0x1Fu;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        value = lead & 0x0Fu;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        value = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (pos + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (byte(i) & 0x3Fu);
+    }
+    code_point = value;
+    return length;
+}
+
+void AppendUtf8(std::string& out, char32_t code_point) {
+    if (code_point < 0x80) {
+        out += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        out += static_cast<char>(0xC0 | (code_point >> 6));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code_point >> 12));
+        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+}
+
+// The upper-case partner of a lower-case letter of the Windows Latin-1 code page, or the
+// character itself.
+char32_t UpperLatin1(char32_t c) {
+    if (c >= U'a' && c <= U'z') return c - 0x20;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;  // à..þ without ÷
+    switch (c) {
+        case 0xFF: return 0x178;   // ÿ → Ÿ
+        case 0x153: return 0x152;  // œ → Œ
+        case 0x161: return 0x160;  // š → Š
+        case 0x17E: return 0x17D;  // ž → Ž
+        default: return c;
+    }
+}
+
+}  // namespace
+
+std::string UpperCase(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t c;
+        const std::size_t length = DecodeUtf8(text, pos, c);
+        if (length == 0) {  // not UTF-8: keep the byte as it is
+            out += text[pos++];
+            continue;
+        }
+        const char32_t upper = UpperLatin1(c);
+        if (upper == c) {
+            out.append(text.substr(pos, length));
+        } else {
+            AppendUtf8(out, upper);
+        }
+        pos += length;
+    }
+    return out;
+}
+
+std::string_view TrimTrailingBlanks(std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+std::string_view TrimLeadingBlanks(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(' ');
+    return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+std::string LeftJustify(std::string_view text) {
+    const std::string_view rest = TrimLeadingBlanks(text);
+    std::string out(rest);
+    out.append(text.size() - rest.size(), ' ');
+    return out;
+}
+
+bool EqualIgnoringTrailingBlanks(std::string_view a, std::string_view b) {
+    return TrimTrailingBlanks(a) == TrimTrailingBlanks(b);
+}
+
+std::string_view CutOnCharacterBoundary(std::string_view text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) return text;
+    std::size_t end = max_bytes;
+    // Step back over continuation bytes to the start of the character that crosses the end.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+// Texts as the catalogue keeps them: UTF-8, upper-cased with the letters of the Windows
+// Latin-1 code page, compared with trailing blanks ignored, and held in fixed-size fields
+// that are cut on a character boundary.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The longest text a path field holds, in bytes of UTF-8.
+inline constexpr std::size_t kFieldTextBytes = 999;
+
+// Upper case in the system's character set: ASCII letters and the lower-case letters of the
+// Windows Latin-1 code page (á→Á, ñ→Ñ, ü→Ü, œ→Œ, š→Š, ž→Ž, ÿ→Ÿ ...). Every other character,
+// and every byte that is not valid UTF-8, passes unchanged.
+std::string UpperCase(std::string_view text);
+
+// Leading blanks moved to the end, so the text keeps its length.
+std::string LeftJustify(std::string_view text);
+
+std::string_view TrimTrailingBlanks(std::string_view text);
+std::string_view TrimLeadingBlanks(std::string_view text);
+
+bool EqualIgnoringTrailingBlanks(std::string_view a, std::string_view b);
+
+// The longest prefix of `text` of at most `max_bytes` bytes that does not end inside a
+// UTF-8 character.
+std::string_view CutOnCharacterBoundary(std::string_view text, std::size_t max_bytes);
+
+// The form in which the backup engine, the history and restore handle a path:
+// left-justified and upper-cased.
+inline std::string SourcePath(std::string_view field) { return UpperCase(LeftJustify(field)); }
+
+// A text field of fixed capacity: whatever is assigned is cut to kFieldTextBytes bytes.
+class FieldText {
+public:
+    FieldText() = default;
+    FieldText(std::string_view text)  // NOLINT: assignment from any text is the point
+        : text_(CutOnCharacterBoundary(text, kFieldTextBytes)) {}
+    FieldText(const char* text) : FieldText(std::string_view(text)) {}  // NOLINT
+    FieldText(const std::string& text) : FieldText(std::string_view(text)) {}  // NOLINT
+
+    const std::string& str() const { return text_; }
+    std::string_view view() const { return text_; }
+    bool empty() const { return text_.empty(); }
+
+    // Equal as the system compares texts: trailing blanks ignored.
+    friend bool operator==(const FieldText& a, const FieldText& b) {
+        return EqualIgnoringTrailingBlanks(a.text_, b.text_);
+    }
+
+private:
+    std::string text_;
+};
+
+}  // namespace platform

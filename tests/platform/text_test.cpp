@@ -1,0 +1,69 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace platform {
+namespace {
+
+TEST(UpperCase, FoldsAsciiAndLatin1LettersOnly) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* upper;
+    } const cases[] = {
+        {"ascii letters", "c:\\proy\\ventas.app", "C:\\PROY\\VENTAS.APP"},
+        {"spanish letters", "año pequeño ü", "AÑO PEQUEÑO Ü"},
+        {"accented vowels", "áéíóú àèìòù âêîôû", "ÁÉÍÓÚ ÀÈÌÒÙ ÂÊÎÔÛ"},
+        {"cp1252 letters outside Latin-1", "œ š ž ÿ", "Œ Š Ž Ÿ"},
+        {"already upper", "ÑANDÚ", "ÑANDÚ"},
+        {"division sign and sharp s stay", "÷ ß µ", "÷ ß µ"},
+        {"letters outside the code page stay", "ωяğ", "ωяğ"},
+        {"invalid utf-8 bytes stay", "a\xff" "b\xc3", "A\xff" "B\xc3"},
+        {"digits and punctuation stay", "12-34_.\\/ ", "12-34_.\\/ "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UpperCase(c.text), c.upper);
+    }
+}
+
+TEST(LeftJustify, MovesLeadingBlanksToTheEnd) {
+    EXPECT_EQ(LeftJustify("  C:\\A B"), "C:\\A B  ");
+    EXPECT_EQ(LeftJustify("C:\\A"), "C:\\A");
+    EXPECT_EQ(LeftJustify("   "), "   ");
+    EXPECT_EQ(SourcePath("  c:\\año.app "), "C:\\AÑO.APP   ");
+}
+
+TEST(Comparison, IgnoresTrailingBlanksOnly) {
+    EXPECT_TRUE(EqualIgnoringTrailingBlanks("ABC", "ABC   "));
+    EXPECT_TRUE(EqualIgnoringTrailingBlanks("", "   "));
+    EXPECT_FALSE(EqualIgnoringTrailingBlanks(" ABC", "ABC"));
+    EXPECT_FALSE(EqualIgnoringTrailingBlanks("ABC", "abc"));
+    EXPECT_EQ(FieldText("X  "), FieldText("X"));
+}
+
+TEST(FieldText, CutsLongTextsOnACharacterBoundary) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t kept;
+    } const cases[] = {
+        {"999 ascii bytes are kept whole", std::string(999, 'a'), 999},
+        {"1200 ascii bytes keep the first 999", std::string(1200, 'a'), 999},
+        {"a two-byte letter across the limit is dropped", std::string(998, 'a') + "ñ", 998},
+        {"a two-byte letter ending at the limit is kept", std::string(997, 'a') + "ñ", 999},
+        {"a four-byte character across the limit is dropped",
+         std::string(997, 'a') + "\xF0\x9F\x98\x80", 997},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FieldText field(c.text);
+        EXPECT_EQ(field.str().size(), c.kept);
+        EXPECT_EQ(field.str(), c.text.substr(0, c.kept));
+    }
+}
+
+}  // namespace
+}  // namespace platform

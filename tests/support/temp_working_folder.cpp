@@ -1,0 +1,101 @@
+#include "support/temp_working_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+TempWorkingFolder::TempWorkingFolder() : previous_(fs::current_path()) {
+    std::string pattern = (fs::temp_directory_path() / "arcavex-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    fs::current_path(path_);
+}
+
+TempWorkingFolder::~TempWorkingFolder() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+    // Folders a test made read-only must become writable again before they can be removed.
+    for (auto it = fs::recursive_directory_iterator(path_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(path_, ignored);
+}
+
+void TempWorkingFolder::WriteFile(const std::string& name, std::string_view bytes,
+                                  std::optional<platform::LocalStamp> modified) const {
+    const fs::path file = path_ / name;
+    fs::create_directories(file.parent_path());
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw std::runtime_error("cannot write " + file.string());
+    }
+    if (modified) {
+        const std::int64_t seconds = platform::UnixSecondsFromLocalStamp(*modified);
+        timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) {
+            throw std::runtime_error("cannot set the time of " + file.string());
+        }
+    }
+}
+
+void TempWorkingFolder::MakeFolder(const std::string& name) const {
+    fs::create_directories(path_ / name);
+}
+
+std::string TempWorkingFolder::ReadFile(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + name);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool TempWorkingFolder::Exists(const std::string& name) const {
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path_ / name, ignored));
+}
+
+platform::LocalStamp TempWorkingFolder::Modified(const std::string& name) const {
+    struct stat info {};
+    if (stat((path_ / name).c_str(), &info) != 0) throw std::runtime_error("no file " + name);
+    return platform::LocalStampFromUnixSeconds(info.st_mtim.tv_sec);
+}
+
+std::string TempWorkingFolder::Tree(std::initializer_list<std::string_view> skip) const {
+    std::vector<std::string> lines;
+    for (auto it = fs::recursive_directory_iterator(path_); it != fs::recursive_directory_iterator();
+         ++it) {
+        const std::string relative = fs::relative(it->path(), path_).generic_string();
+        if (it->is_directory()) {
+            if (std::find(skip.begin(), skip.end(), relative) != skip.end()) {
+                it.disable_recursion_pending();
+            }
+            continue;
+        }
+        lines.push_back(relative + " (" + std::to_string(fs::file_size(it->path())) + ")");
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string tree;
+    for (const std::string& line : lines) tree += line + "\n";
+    return tree;
+}
+
+platform::LocalStamp Local(int year, int month, int day, int hours, int minutes, int seconds) {
+    return {platform::DayNumberFromCivil(year, month, day),
+            platform::UnpackTime(platform::PackTime(
+                platform::ClockTimeFrom(hours, minutes, seconds, 0)))};
+}
+
+}  // namespace testing_support
