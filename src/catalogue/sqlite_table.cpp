@@ -1,0 +1,407 @@
+#include "catalogue/sqlite_table.h"
+
+#include <climits>
+
+#include "platform/native_file.h"
+#include "platform/text.h"
+
+namespace catalogue {
+
+using platform::Result;
+using platform::Status;
+
+namespace {
+
+// Closes a connection that failed half-way through being set up.
+struct ConnectionCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+std::string ErrorOf(sqlite3* db) {
+    std::string text = sqlite3_errmsg(db);
+    const int system_error = sqlite3_system_errno(db);
+    if (system_error != 0) text += " (" + platform::ErrnoText(system_error) + ")";
+    return text;
+}
+
+void Bind(sqlite3_stmt* statement, int index, const Value& value) {
+    if (const auto* number = std::get_if<std::int64_t>(&value)) {
+        sqlite3_bind_int64(statement, index, *number);
+    } else {
+        const std::string& text = std::get<std::string>(value);
+        sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+    }
+}
+
+std::string KeyColumnList(const KeyDef& key) {
+    std::string list;
+    for (std::size_t i = 0; i < key.columns.size(); ++i) {
+        list += (i == 0 ? "" : ", ") + std::string(key.columns[i]);
+    }
+    return list;
+}
+
+}  // namespace
+
+SqliteTable::SqliteTable(sqlite3* db, const TableDef& def, std::string path, Access access)
+    : db_(db),
+      def_(def),
+      path_(std::move(path)),
+      access_(access),
+      stored_columns_(StoredColumns(def)) {}
+
+SqliteTable::~SqliteTable() {
+    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+    sqlite3_close_v2(db_);
+}
+
+Status SqliteTable::Create(const std::string& native_path, const TableDef& def) {
+    const std::string temporary = platform::TemporaryNameBeside(native_path);
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(temporary.c_str(), &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Connection db(raw);
+    if (opened != SQLITE_OK) {
+        const std::string error = raw ? ErrorOf(raw) : "out of memory";
+        db.reset();
+        platform::RemoveFileQuietly(temporary);
+        return Status::IoError(error, native_path);
+    }
+    std::string sql = "BEGIN; " + CreateTableSql(def) + "; ";
+    for (const KeyDef& key : def.keys) sql += CreateIndexSql(def, key) + "; ";
+    sql += "PRAGMA user_version = " + std::to_string(kSchemaVersion) + "; COMMIT;";
+    char* error = nullptr;
+    if (sqlite3_exec(db.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string text = error ? error : ErrorOf(db.get());
+        sqlite3_free(error);
+        db.reset();
+        platform::RemoveFileQuietly(temporary);
+        return Status::IoError(text, native_path);
+    }
+    db.reset();
+    return platform::PublishWithoutReplacing(temporary, native_path);
+}
+
+Result<std::unique_ptr<SqliteTable>> SqliteTable::Open(const std::string& native_path,
+                                                       const TableDef& def, Access access,
+                                                       std::chrono::milliseconds busy_wait) {
+    const int flags = access == Access::kReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(native_path.c_str(), &raw, flags, nullptr);
+    Connection db(raw);
+    if (opened != SQLITE_OK) {
+        return Status::IoError(raw ? ErrorOf(raw) : "out of memory", native_path);
+    }
+    sqlite3_busy_timeout(db.get(), static_cast<int>(busy_wait.count()));
+    sqlite3_extended_result_codes(db.get(), 1);
+    return std::unique_ptr<SqliteTable>(
+        new SqliteTable(db.release(), def, native_path, access));
+}
+
+Status SqliteTable::Fail(int code, const std::string& what) {
+    last_code_ = code;
+    const std::string text = what + ": " + ErrorOf(db_);
+    switch (code & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return Status::Busy(text, path_);
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_FORMAT:
+            return Status::Corrupt(text, path_);
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return Status::InvalidArgument(text, path_);
+        default:
+            return Status::IoError(text, path_);
+    }
+}
+
+sqlite3_stmt* SqliteTable::Prepare(const std::string& sql) {
+    if (const auto found = statements_.find(sql); found != statements_.end()) {
+        sqlite3_reset(found->second);
+        sqlite3_clear_bindings(found->second);
+        return found->second;
+    }
+    sqlite3_stmt* statement = nullptr;
+    const int code = sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT,
+                                        &statement, nullptr);
+    if (code != SQLITE_OK) {
+        last_code_ = code;
+        return nullptr;
+    }
+    statements_.emplace(sql, statement);
+    return statement;
+}
+
+Status SqliteTable::Execute(const std::string& sql) {
+    char* error = nullptr;
+    const int code = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+    sqlite3_free(error);
+    return code == SQLITE_OK ? Status::Ok() : Fail(code, sql);
+}
+
+Status SqliteTable::CheckLayout() {
+    sqlite3_stmt* version = Prepare("PRAGMA user_version");
+    if (version == nullptr) return Fail(last_code_, "reading the file's header");
+    int code = sqlite3_step(version);
+    if (code != SQLITE_ROW) return Fail(code, "reading the file's header");
+    const std::int64_t user_version = sqlite3_column_int64(version, 0);
+    sqlite3_reset(version);
+    if (user_version != kSchemaVersion) {
+        last_code_ = SQLITE_FORMAT;
+        return Status::Corrupt("not a catalogue file of this layout (version " +
+                                   std::to_string(user_version) + ")",
+                               path_);
+    }
+    sqlite3_stmt* columns = Prepare("SELECT name, type, \"notnull\" FROM pragma_table_info(?)");
+    if (columns == nullptr) return Fail(last_code_, "reading the table's layout");
+    sqlite3_bind_text(columns, 1, def_.name, -1, SQLITE_STATIC);
+    std::size_t index = 0;
+    bool matches = true;
+    const std::string expected_sql = CreateTableSql(def_);
+    while ((code = sqlite3_step(columns)) == SQLITE_ROW) {
+        const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(columns, 0));
+        const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(columns, 1));
+        const bool not_null = sqlite3_column_int(columns, 2) != 0;
+        const bool text = name.size() > 4 && name.substr(name.size() - 4) == "_KEY";
+        if (index >= stored_columns_.size() || name != stored_columns_[index] || !not_null) {
+            matches = false;
+        } else {
+            // A companion column is always TEXT; the others follow the field's kind.
+            bool field_text = text;
+            for (const ColumnDef& field : def_.fields) {
+                if (name == field.name) field_text = field.text;
+            }
+            if (type != (field_text ? "TEXT" : "INTEGER")) matches = false;
+        }
+        ++index;
+    }
+    sqlite3_reset(columns);
+    if (code != SQLITE_DONE) return Fail(code, "reading the table's layout");
+    if (!matches || index != stored_columns_.size()) {
+        last_code_ = SQLITE_FORMAT;
+        return Status::Corrupt("the table " + std::string(def_.name) +
+                                   " is missing or does not have the columns " + expected_sql,
+                               path_);
+    }
+    return Status::Ok();
+}
+
+Status SqliteTable::CheckKeys() {
+    sqlite3_stmt* index = Prepare(
+        "SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ? AND tbl_name = ?");
+    if (index == nullptr) return Fail(last_code_, "reading the keys");
+    for (const KeyDef& key : def_.keys) {
+        sqlite3_reset(index);
+        sqlite3_bind_text(index, 1, key.index, -1, SQLITE_STATIC);
+        sqlite3_bind_text(index, 2, def_.name, -1, SQLITE_STATIC);
+        const int code = sqlite3_step(index);
+        if (code != SQLITE_ROW && code != SQLITE_DONE) return Fail(code, "reading the keys");
+        const bool present =
+            code == SQLITE_ROW && sqlite3_column_type(index, 0) == SQLITE_TEXT &&
+            reinterpret_cast<const char*>(sqlite3_column_text(index, 0)) ==
+                CreateIndexSql(def_, key);
+        sqlite3_reset(index);
+        if (!present) {
+            last_code_ = SQLITE_CORRUPT;
+            return Status::Corrupt("the key " + std::string(key.name) + " is missing or damaged",
+                                   path_);
+        }
+    }
+    return Status::Ok();
+}
+
+Status SqliteTable::RebuildKeys() {
+    // The companion texts are made again from their fields too: a tool may have changed a
+    // field without its companion.
+    std::string sql = "BEGIN IMMEDIATE;";
+    for (const KeyDef& key : def_.keys) sql += " DROP INDEX IF EXISTS " + std::string(key.index) + ";";
+    if (Status dropped = Execute(sql); !dropped.ok()) return dropped;
+    for (const ColumnDef& field : def_.fields) {
+        if (!field.folded) continue;
+        std::vector<std::pair<std::int64_t, std::string>> texts;
+        sqlite3_stmt* select =
+            Prepare("SELECT rowid, " + std::string(field.name) + " FROM " + def_.name);
+        if (select == nullptr) break;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
+            texts.emplace_back(sqlite3_column_int64(select, 0), text ? text : "");
+        }
+        sqlite3_reset(select);
+        sqlite3_stmt* update = Prepare("UPDATE " + std::string(def_.name) + " SET " +
+                                       field.name + "_KEY = ? WHERE rowid = ?");
+        if (update == nullptr) break;
+        for (const auto& [rowid, text] : texts) {
+            Bind(update, 1, platform::UpperCase(platform::TrimTrailingBlanks(text)));
+            sqlite3_bind_int64(update, 2, rowid);
+            sqlite3_step(update);
+            sqlite3_reset(update);
+        }
+    }
+    sql.clear();
+    for (const KeyDef& key : def_.keys) sql += CreateIndexSql(def_, key) + ";";
+    if (Status created = Execute(sql); !created.ok()) {
+        Execute("ROLLBACK");
+        return created;
+    }
+    return Execute("COMMIT");
+}
+
+Status SqliteTable::ProbeWriteAccess() {
+    if (Status began = Execute("BEGIN IMMEDIATE"); !began.ok()) return began;
+    return Execute("ROLLBACK");
+}
+
+Status SqliteTable::ChooseJournal(bool network_file_system) {
+    if (Status synced = Execute("PRAGMA synchronous = FULL"); !synced.ok()) return synced;
+    return Execute(network_file_system ? "PRAGMA journal_mode = DELETE"
+                                       : "PRAGMA journal_mode = WAL");
+}
+
+std::string SqliteTable::SelectColumns() const {
+    std::string list = "rowid";
+    for (const ColumnDef& field : def_.fields) list += ", " + std::string(field.name);
+    return list;
+}
+
+Result<std::optional<StoredRow>> SqliteTable::QueryRow(sqlite3_stmt* statement) {
+    const int code = sqlite3_step(statement);
+    if (code == SQLITE_DONE) {
+        sqlite3_reset(statement);
+        return std::optional<StoredRow>();
+    }
+    if (code != SQLITE_ROW) {
+        sqlite3_reset(statement);
+        return Fail(code, "reading a row");
+    }
+    StoredRow row;
+    row.rowid = sqlite3_column_int64(statement, 0);
+    for (std::size_t i = 0; i < def_.fields.size(); ++i) {
+        const int column = static_cast<int>(i) + 1;
+        if (def_.fields[i].text) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            row.fields.emplace_back(std::string(text ? text : ""));
+        } else {
+            row.fields.emplace_back(std::int64_t{sqlite3_column_int64(statement, column)});
+        }
+    }
+    sqlite3_reset(statement);
+    return std::optional<StoredRow>(std::move(row));
+}
+
+Result<std::int64_t> SqliteTable::Insert(const std::vector<Value>& fields) {
+    std::string sql = "INSERT INTO " + std::string(def_.name) + " (";
+    std::string marks;
+    for (std::size_t i = 0; i < stored_columns_.size(); ++i) {
+        sql += (i == 0 ? "" : ", ") + stored_columns_[i];
+        marks += i == 0 ? "?" : ", ?";
+    }
+    sqlite3_stmt* statement = Prepare(sql + ") VALUES (" + marks + ")");
+    if (statement == nullptr) return Fail(last_code_, "adding a row");
+    const std::vector<Value> stored = StoredValues(def_, fields);
+    for (std::size_t i = 0; i < stored.size(); ++i) Bind(statement, static_cast<int>(i) + 1, stored[i]);
+    const int code = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (code != SQLITE_DONE) return Fail(code, "adding a row");
+    return std::int64_t{sqlite3_last_insert_rowid(db_)};
+}
+
+Status SqliteTable::Update(std::int64_t rowid, const std::vector<Value>& fields) {
+    std::string sql = "UPDATE " + std::string(def_.name) + " SET ";
+    for (std::size_t i = 0; i < stored_columns_.size(); ++i) {
+        sql += (i == 0 ? "" : ", ") + stored_columns_[i] + " = ?";
+    }
+    sqlite3_stmt* statement = Prepare(sql + " WHERE rowid = ?");
+    if (statement == nullptr) return Fail(last_code_, "changing a row");
+    const std::vector<Value> stored = StoredValues(def_, fields);
+    for (std::size_t i = 0; i < stored.size(); ++i) Bind(statement, static_cast<int>(i) + 1, stored[i]);
+    sqlite3_bind_int64(statement, static_cast<int>(stored.size()) + 1, rowid);
+    const int code = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (code != SQLITE_DONE) return Fail(code, "changing a row");
+    if (sqlite3_changes(db_) == 0) return Status::NotFound("the row is no longer there", path_);
+    return Status::Ok();
+}
+
+Status SqliteTable::Remove(std::int64_t rowid) {
+    sqlite3_stmt* statement =
+        Prepare("DELETE FROM " + std::string(def_.name) + " WHERE rowid = ?");
+    if (statement == nullptr) return Fail(last_code_, "deleting a row");
+    sqlite3_bind_int64(statement, 1, rowid);
+    const int code = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (code != SQLITE_DONE) return Fail(code, "deleting a row");
+    if (sqlite3_changes(db_) == 0) return Status::NotFound("the row is no longer there", path_);
+    return Status::Ok();
+}
+
+Result<std::int64_t> SqliteTable::Count() {
+    sqlite3_stmt* statement = Prepare("SELECT count(*) FROM " + std::string(def_.name));
+    if (statement == nullptr) return Fail(last_code_, "counting rows");
+    const int code = sqlite3_step(statement);
+    if (code != SQLITE_ROW) {
+        sqlite3_reset(statement);
+        return Fail(code, "counting rows");
+    }
+    const std::int64_t count = sqlite3_column_int64(statement, 0);
+    sqlite3_reset(statement);
+    return count;
+}
+
+std::vector<Value> SqliteTable::KeyValues(const KeyDef& key,
+                                          const std::vector<Value>& fields) const {
+    const std::vector<Value> stored = StoredValues(def_, fields);
+    std::vector<Value> values;
+    for (const char* column : key.columns) {
+        for (std::size_t i = 0; i < stored_columns_.size(); ++i) {
+            if (stored_columns_[i] == column) values.push_back(stored[i]);
+        }
+    }
+    return values;
+}
+
+Result<std::optional<StoredRow>> SqliteTable::Find(const KeyDef& key,
+                                                   const std::vector<Value>& fields) {
+    std::string sql = "SELECT " + SelectColumns() + " FROM " + def_.name + " WHERE ";
+    for (std::size_t i = 0; i < key.columns.size(); ++i) {
+        sql += (i == 0 ? "" : " AND ") + std::string(key.columns[i]) + " = ?";
+    }
+    if (key.included != nullptr) sql += " AND " + std::string(key.included);
+    sqlite3_stmt* statement =
+        Prepare(sql + " ORDER BY " + KeyColumnList(key) + ", rowid LIMIT 1");
+    if (statement == nullptr) return Fail(last_code_, "looking up a row");
+    const std::vector<Value> values = KeyValues(key, fields);
+    for (std::size_t i = 0; i < values.size(); ++i) Bind(statement, static_cast<int>(i) + 1, values[i]);
+    return QueryRow(statement);
+}
+
+Result<std::optional<StoredRow>> SqliteTable::After(const ScanPosition& position) {
+    sqlite3_stmt* statement;
+    if (position.key == nullptr) {
+        statement = Prepare("SELECT " + SelectColumns() + " FROM " + def_.name +
+                            " WHERE rowid > ? ORDER BY rowid LIMIT 1");
+        if (statement == nullptr) return Fail(last_code_, "reading the next row");
+        sqlite3_bind_int64(statement, 1, position.rowid);
+        return QueryRow(statement);
+    }
+    const KeyDef& key = *position.key;
+    std::string marks;
+    for (std::size_t i = 0; i <= key.columns.size(); ++i) marks += i == 0 ? "?" : ", ?";
+    std::string sql = "SELECT " + SelectColumns() + " FROM " + def_.name + " WHERE (" +
+                      KeyColumnList(key) + ", rowid) > (" + marks + ")";
+    if (key.included != nullptr) sql += " AND " + std::string(key.included);
+    statement = Prepare(sql + " ORDER BY " + KeyColumnList(key) + ", rowid LIMIT 1");
+    if (statement == nullptr) return Fail(last_code_, "reading the next row");
+    int index = 1;
+    for (const Value& value : position.key_values) Bind(statement, index++, value);
+    sqlite3_bind_int64(statement, index, position.rowid);
+    return QueryRow(statement);
+}
+
+}  // namespace catalogue

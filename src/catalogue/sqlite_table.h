@@ -1,0 +1,81 @@
+// One catalogue table in its SQLite file: creating the file, checking its layout and keys,
+// and the row statements the row operations need. Internal to the catalogue; shows nothing.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/schema.h"
+#include "platform/status.h"
+
+namespace catalogue {
+
+class SqliteTable {
+public:
+    enum class Access { kReadWrite, kReadOnly };
+
+    // Builds an empty table file at `native_path` through a temporary beside it, so that no
+    // half-made catalogue ever stands under the real name. kBusy when another program
+    // created the file meanwhile (the caller then opens that one).
+    static platform::Status Create(const std::string& native_path, const TableDef& def);
+
+    // Opens an existing file; `busy_wait` is how long a lock held by another program is
+    // waited for. Nothing is written.
+    static platform::Result<std::unique_ptr<SqliteTable>> Open(const std::string& native_path,
+                                                             const TableDef& def, Access access,
+                                                             std::chrono::milliseconds busy_wait);
+    ~SqliteTable();
+
+    Access access() const { return access_; }
+
+    // kCorrupt when the file is not a catalogue table of this layout.
+    platform::Status CheckLayout();
+    // kCorrupt when an index is missing or is not the key it should be.
+    platform::Status CheckKeys();
+    platform::Status RebuildKeys();
+    // Takes and releases the write lock: kBusy when another program holds it past the wait.
+    platform::Status ProbeWriteAccess();
+    // Write-ahead log on a local disk, the rollback journal on a network file system; full
+    // sync in both.
+    platform::Status ChooseJournal(bool network_file_system);
+
+    platform::Result<std::int64_t> Insert(const std::vector<Value>& fields);
+    platform::Status Update(std::int64_t rowid, const std::vector<Value>& fields);
+    platform::Status Remove(std::int64_t rowid);
+    platform::Result<std::int64_t> Count();
+    // The first row, in the key's order, whose key equals the one of `fields`.
+    platform::Result<std::optional<StoredRow>> Find(const KeyDef& key,
+                                                    const std::vector<Value>& fields);
+    // The row after `position`; nullopt at the end.
+    platform::Result<std::optional<StoredRow>> After(const ScanPosition& position);
+
+    // The key's values of a row's fields, in key order.
+    std::vector<Value> KeyValues(const KeyDef& key, const std::vector<Value>& fields) const;
+
+    // The SQLite result code and text of the last failure, for messages.
+    int last_code() const { return last_code_; }
+
+private:
+    SqliteTable(sqlite3* db, const TableDef& def, std::string path, Access access);
+    sqlite3_stmt* Prepare(const std::string& sql);
+    platform::Status Fail(int code, const std::string& what);
+    platform::Status Execute(const std::string& sql);
+    platform::Result<std::optional<StoredRow>> QueryRow(sqlite3_stmt* statement);
+    std::string SelectColumns() const;
+
+    sqlite3* db_;
+    const TableDef& def_;
+    std::string path_;
+    Access access_;
+    std::vector<std::string> stored_columns_;
+    std::map<std::string, sqlite3_stmt*> statements_;
+    int last_code_ = SQLITE_OK;
+};
+
+}  // namespace catalogue

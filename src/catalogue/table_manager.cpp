@@ -1,0 +1,289 @@
+#include "catalogue/table_manager.h"
+
+#include <climits>
+
+#include "catalogue/sqlite_table.h"
+#include "platform/native_file.h"
+#include "platform/path.h"
+
+namespace catalogue {
+
+using platform::MessageId;
+using platform::Status;
+using platform::StatusKind;
+
+namespace {
+
+constexpr char kSqliteHeader[] = "SQLite format 3";  // followed by a zero byte
+
+bool IsOurStore(const std::string& first_bytes) {
+    return first_bytes.size() >= sizeof kSqliteHeader &&
+           first_bytes.compare(0, sizeof kSqliteHeader, kSqliteHeader, sizeof kSqliteHeader) == 0;
+}
+
+int CodeOf(const Status& status) {
+    switch (status.kind()) {
+        case StatusKind::kOk: return 0;
+        case StatusKind::kNotFound: return kRecordNotFound;
+        case StatusKind::kBusy: return 5;
+        case StatusKind::kCorrupt: return 47;
+        case StatusKind::kInvalidArgument: return 5;
+        case StatusKind::kIoError: return 90;
+    }
+    return 90;
+}
+
+}  // namespace
+
+TableManager::TableManager(const TableDef& def, platform::ErrorManager& errors,
+                           ManagerSettings settings)
+    : def_(def), errors_(errors), settings_(settings) {}
+
+TableManager::~TableManager() = default;
+
+bool TableManager::read_only() const {
+    return store_ != nullptr && store_->access() == SqliteTable::Access::kReadOnly;
+}
+
+void TableManager::OpenTable() { ++use_count_; }
+
+void TableManager::MarkInUse() {
+    if (use_count_ > 0 && store_ == nullptr) OpenFile();
+}
+
+void TableManager::CloseTable() {
+    if (use_count_ == 0) return;
+    if (--use_count_ == 0) {
+        store_.reset();
+        last_read_.reset();
+        peeked_.reset();
+        scan_started_ = false;
+    }
+}
+
+platform::MessageFields TableManager::FieldsFor(const Status& status) const {
+    return {{"File", def_.name_in_messages}, {"ErrorText", status.message()}};
+}
+
+void TableManager::RaiseInvalidFile(const Status& status) {
+    const int driver_code = store_ != nullptr ? store_->last_code() : 0;
+    errors_.Throw(MessageId::kInvalidFile,
+                  {{"File", def_.name_in_messages},
+                   {"ErrorCode", std::to_string(CodeOf(status))},
+                   {"Error", "Invalid File structure"},
+                   {"FileErrorCode", std::to_string(driver_code)},
+                   {"FileError", status.message()}});
+    store_.reset();
+}
+
+bool TableManager::OpenStore(const std::string& native_path, bool read_only) {
+    auto opened = SqliteTable::Open(
+        native_path, def_, read_only ? SqliteTable::Access::kReadOnly : SqliteTable::Access::kReadWrite,
+        settings_.lock_recovery);
+    if (!opened.ok()) {
+        errors_.Throw(MessageId::kOpenFailed, FieldsFor(opened.status()));
+        return false;
+    }
+    store_ = std::move(opened.value());
+    return true;
+}
+
+void TableManager::OpenFile() {
+    const std::string native = platform::PathResolver().Resolve(def_.file);
+    const auto start = platform::ReadFileStart(native, 100);
+    if (!start.ok() && start.status().kind() == StatusKind::kNotFound) {
+        const Status created = SqliteTable::Create(native, def_);
+        // kBusy: another program created it in the same moment; open that one.
+        if (!created.ok() && created.kind() != StatusKind::kBusy) {
+            errors_.Throw(MessageId::kCreateFailed, FieldsFor(created));
+            return;
+        }
+    } else if (!start.ok()) {
+        errors_.Throw(MessageId::kOpenFailed, FieldsFor(start.status()));
+        return;
+    } else if (!IsOurStore(*start)) {
+        RaiseInvalidFile(Status::Corrupt("not a catalogue file", native));
+        return;
+    }
+
+    if (!OpenStore(native, false)) return;
+    Status layout = store_->CheckLayout();
+    if (layout.ok()) {
+        const Status probe = store_->ProbeWriteAccess();
+        if (!probe.ok()) layout = probe;
+    }
+    if (layout.kind() == StatusKind::kBusy || layout.kind() == StatusKind::kInvalidArgument) {
+        DenyWriteAccessAndOpenReadOnly(native);
+        if (store_ == nullptr) return;
+        layout = store_->CheckLayout();
+        if (layout.kind() == StatusKind::kBusy) {
+            errors_.Throw(MessageId::kOpenFailed, FieldsFor(layout));
+            store_.reset();
+            return;
+        }
+    }
+    if (!layout.ok()) {
+        if (layout.kind() == StatusKind::kCorrupt) {
+            RaiseInvalidFile(layout);
+        } else {
+            errors_.Throw(MessageId::kOpenFailed, FieldsFor(layout));
+            store_.reset();
+        }
+        return;
+    }
+
+    if (!store_->CheckKeys().ok()) {
+        errors_.Throw(MessageId::kInvalidKey, FieldsFor(Status::Ok()));
+        const Status rebuilt = read_only()
+                                   ? Status::InvalidArgument("the file is open for reading only")
+                                   : store_->RebuildKeys();
+        if (!rebuilt.ok()) {
+            errors_.Throw(MessageId::kRebuildKeyFailed, FieldsFor(rebuilt));
+            store_.reset();
+            return;
+        }
+    }
+    if (!read_only()) store_->ChooseJournal(platform::IsOnNetworkFileSystem(native));
+}
+
+void TableManager::DenyWriteAccessAndOpenReadOnly(const std::string& native_path) {
+    store_.reset();
+    errors_.Throw(MessageId::kAccessDenied, FieldsFor(Status::Ok()));
+    OpenStore(native_path, true);
+}
+
+bool TableManager::EnsureOpen() {
+    if (use_count_ == 0) return false;
+    if (store_ == nullptr) OpenFile();
+    return store_ != nullptr;
+}
+
+Status TableManager::Record(Status status) {
+    error_code_ = CodeOf(status);
+    error_text_ = status.ToString();
+    return status;
+}
+
+Status TableManager::NotOpen() {
+    Status status = Record(Status::IoError("File Not Open"));
+    error_code_ = kFileNotOpen;
+    return status;
+}
+
+int TableManager::CheckField(int, bool) { return 0; }
+
+int TableManager::InsertRow() {
+    if (!EnsureOpen()) {
+        errors_.Throw(MessageId::kInsertFailed,
+                      FieldsFor(Status::IoError("the file is not open")));
+        return 1;
+    }
+    for (int field = 1; field <= static_cast<int>(def_.fields.size()); ++field) {
+        if (const int level = CheckField(field, true); level != 0) return level;
+    }
+    const Status added = Add();
+    if (added.ok()) return 0;
+    if (store_->last_code() == SQLITE_CONSTRAINT_UNIQUE) {
+        for (const KeyDef& key : def_.keys) {
+            if (key.unique) {
+                errors_.Throw(MessageId::kDuplicateKey, {{"Message", key.name_in_messages}});
+                return 1;
+            }
+        }
+    }
+    errors_.Throw(MessageId::kInsertFailed, FieldsFor(added));
+    return 1;
+}
+
+Status TableManager::Add() {
+    if (!EnsureOpen()) return NotOpen();
+    peeked_.reset();
+    const auto added = store_->Insert(BufferFields());
+    if (!added.ok()) return Record(added.status());
+    last_read_ = added.value();
+    return Record(Status::Ok());
+}
+
+Status TableManager::Put() {
+    if (!EnsureOpen()) return NotOpen();
+    if (!last_read_) return Record(Status::NotFound("no row has been read"));
+    peeked_.reset();
+    return Record(store_->Update(*last_read_, BufferFields()));
+}
+
+Status TableManager::Delete() {
+    if (!EnsureOpen()) return NotOpen();
+    if (!last_read_) return Record(Status::NotFound("no row has been read"));
+    peeked_.reset();
+    const Status removed = store_->Remove(*last_read_);
+    if (removed.ok()) last_read_.reset();
+    return Record(removed);
+}
+
+Status TableManager::ReadInto(platform::Result<std::optional<StoredRow>> row) {
+    if (!row.ok()) return Record(row.status());
+    if (!row.value()) return Record(Status::NotFound("Record Not Found"));
+    LoadBuffer(row.value()->fields);
+    last_read_ = row.value()->rowid;
+    return Record(Status::Ok());
+}
+
+Status TableManager::Get(const KeyDef& key) {
+    if (!EnsureOpen()) return NotOpen();
+    return ReadInto(store_->Find(key, BufferFields()));
+}
+
+Status TableManager::Set() {
+    if (!EnsureOpen()) return NotOpen();
+    peeked_.reset();
+    scan_ = ScanPosition{nullptr, {}, 0};
+    scan_started_ = true;
+    return Record(Status::Ok());
+}
+
+Status TableManager::Set(const KeyDef& key) {
+    if (!EnsureOpen()) return NotOpen();
+    peeked_.reset();
+    scan_ = ScanPosition{&key, store_->KeyValues(key, BufferFields()), LLONG_MIN};
+    scan_started_ = true;
+    return Record(Status::Ok());
+}
+
+Status TableManager::Next() {
+    if (!EnsureOpen()) return NotOpen();
+    if (!scan_started_) return Record(Status::NotFound("no scan has been started"));
+    std::optional<StoredRow> row = std::move(peeked_);
+    peeked_.reset();
+    if (!row) {
+        auto after = store_->After(scan_);
+        if (!after.ok()) return Record(after.status());
+        row = std::move(after.value());
+    }
+    if (!row) return Record(Status::NotFound("Record Not Found: the scan is at its end"));
+    scan_.rowid = row->rowid;
+    if (scan_.key != nullptr) scan_.key_values = store_->KeyValues(*scan_.key, row->fields);
+    LoadBuffer(row->fields);
+    last_read_ = row->rowid;
+    return Record(Status::Ok());
+}
+
+bool TableManager::Eof() {
+    if (!EnsureOpen() || !scan_started_) return true;
+    if (peeked_) return false;
+    auto after = store_->After(scan_);
+    if (!after.ok() || !after.value()) return true;
+    peeked_ = std::move(after.value());
+    return false;
+}
+
+std::int64_t TableManager::Records() {
+    if (!EnsureOpen()) {
+        NotOpen();
+        return 0;
+    }
+    const auto count = store_->Count();
+    Record(count.ok() ? Status::Ok() : count.status());
+    return count.ok() ? count.value() : 0;
+}
+
+}  // namespace catalogue

@@ -1,0 +1,107 @@
+// The manager of one catalogue table: it opens the table's file at its first use (creating
+// a missing file, waiting out another program's lock, rebuilding damaged keys), counts the
+// openers that share it, inserts rows with checks, and reports every failure of these through
+// the error manager. It also carries the table's row operations, which never show anything
+// and leave their outcome in the error state: code 0 and an empty text on success.
+//
+// A scan (Set, then Eof before each Next) holds nothing between calls: each Next reads the
+// first row after the last one read, in the scan's order, so a deleted row never stops a scan
+// and another running copy of the program is never blocked by it. Single-threaded.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/records.h"
+#include "catalogue/schema.h"
+#include "platform/error_manager.h"
+#include "platform/status.h"
+
+namespace catalogue {
+
+class SqliteTable;
+
+struct ManagerSettings {
+    // How long a lock held by another program is waited for before access counts as denied.
+    std::chrono::milliseconds lock_recovery{10'000};
+};
+
+// Error codes of the row operations besides the storage layer's own.
+inline constexpr int kRecordNotFound = 35;
+inline constexpr int kFileNotOpen = 37;
+inline constexpr int kNoCurrentRecord = 33;
+
+class TableManager {
+public:
+    TableManager(const TableDef& def, platform::ErrorManager& errors, ManagerSettings settings);
+    virtual ~TableManager();
+    TableManager(const TableManager&) = delete;
+    TableManager& operator=(const TableManager&) = delete;
+
+    // --- file manager ---
+    // Raises the use count; the file is opened at the first operation that needs it.
+    void OpenTable();
+    // Opens the file now if it is not open yet.
+    void MarkInUse();
+    // Lowers the use count, not below 0; at 0 an open file is closed.
+    void CloseTable();
+    // Runs the field checks (showing their messages) and adds the buffer; reports failures
+    // as notices. Returns 0 when the row was added, else the level of the notice shown.
+    int InsertRow();
+    // Checks field `field` (1-based) of the buffer; 0 when valid. Only config has a check.
+    virtual int CheckField(int field, bool show_message);
+
+    int use_count() const { return use_count_; }
+    bool file_open() const { return store_ != nullptr; }
+    bool read_only() const;
+    const TableDef& def() const { return def_; }
+
+    // --- row operations ---
+    platform::Status Add();                    // appends the buffer as a new row
+    platform::Status Put();                    // writes the buffer over the row last read
+    platform::Status Delete();                 // removes the row last read
+    platform::Status Get(const KeyDef& key);   // first row whose key equals the buffer's
+    platform::Status Set();                    // scan in stored order from the first row
+    platform::Status Set(const KeyDef& key);   // scan in key order from the buffer's key
+    platform::Status Next();                   // the next row of the scan into the buffer
+    bool Eof();                                // true when the scan has no further row
+    std::int64_t Records();                    // the number of rows
+
+    int ErrorCode() const { return error_code_; }
+    const std::string& ErrorText() const { return error_text_; }
+
+protected:
+    virtual std::vector<Value> BufferFields() const = 0;
+    virtual void LoadBuffer(const std::vector<Value>& fields) = 0;
+    platform::ErrorManager& errors() { return errors_; }
+
+private:
+    bool EnsureOpen();
+    void OpenFile();
+    bool OpenStore(const std::string& native_path, bool read_only);
+    void DenyWriteAccessAndOpenReadOnly(const std::string& native_path);
+    void RaiseInvalidFile(const platform::Status& status);
+    platform::Status Record(platform::Status status);
+    platform::Status NotOpen();
+    platform::Status ReadInto(platform::Result<std::optional<StoredRow>> row);
+    platform::MessageFields FieldsFor(const platform::Status& status) const;
+
+    const TableDef& def_;
+    platform::ErrorManager& errors_;
+    ManagerSettings settings_;
+    int use_count_ = 0;
+    std::unique_ptr<SqliteTable> store_;
+
+    std::optional<std::int64_t> last_read_;  // rowid of the row last read
+    ScanPosition scan_;
+    bool scan_started_ = false;
+    std::optional<StoredRow> peeked_;  // the row Eof found next, until something changes
+
+    int error_code_ = 0;
+    std::string error_text_;
+};
+
+}  // namespace catalogue

@@ -1,0 +1,128 @@
+#include "platform/error_manager.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+namespace platform {
+namespace {
+
+struct MessageText {
+    MessageLevel level;
+    const char* title;
+    const char* text;
+};
+
+// The user's texts of every message, in one place.
+MessageText TextOf(MessageId id) {
+    switch (id) {
+        case MessageId::kCreateFailed:
+            return {MessageLevel::kFatal, "File Creation Error",
+                    "Error: (%ErrorText) creating %File."};
+        case MessageId::kAccessDenied:
+            return {MessageLevel::kNotice, "Access Denied",
+                    "Could not get write access to %File so trying read-only."};
+        case MessageId::kInvalidKey:
+            return {MessageLevel::kNotice, "Invalid Key",
+                    "%File key file is invalid. Key must be rebuilt."};
+        case MessageId::kRebuildKeyFailed:
+            return {MessageLevel::kFatal, "Key was not built",
+                    "Error: (%ErrorText) repairing key for %File."};
+        case MessageId::kInvalidFile:
+            return {MessageLevel::kFatal, "Invalid File",
+                    "%File has an invalid File structure.|Error: %ErrorCode - %Error|"
+                    "FileError: %FileErrorCode - %FileError|"};
+        case MessageId::kOpenFailed:
+            return {MessageLevel::kFatal, "File Access Error",
+                    "File %File could not be opened.  Error: %ErrorText."};
+        case MessageId::kDuplicateKey:
+            return {MessageLevel::kNotice, "Duplicate Key Error",
+                    "Adding this record creates a duplicate entry for the key: %Message"};
+        case MessageId::kInsertFailed:
+            return {MessageLevel::kNotice, "Record Insert Error",
+                    "An error was experienced during the creation of a record.|File: %File|"
+                    "Error: %ErrorText."};
+        case MessageId::kFieldOutOfRange:
+            return {MessageLevel::kNotice, "Range Error",
+                    "The value of %Field must be in range %Message."};
+    }
+    return {MessageLevel::kFatal, "Error", "Unknown message"};
+}
+
+}  // namespace
+
+void StandardErrorSink::Show(MessageLevel, const std::string& title, const std::string& text) {
+    std::string lines = text;
+    for (char& c : lines) {
+        if (c == '|') c = '\n';
+    }
+    std::cerr << title << ": " << lines << std::endl;
+}
+
+ErrorManager::ErrorManager(MessageSink& sink, std::string log_path, EndProgram end_program)
+    : sink_(&sink), log_path_(std::move(log_path)), end_program_(std::move(end_program)) {
+    if (!end_program_) end_program_ = [](int status) { std::exit(status); };
+}
+
+std::string ErrorManager::SetProcedure(std::string name) {
+    std::swap(procedure_, name);
+    return name;
+}
+
+std::string ErrorManager::Fill(std::string_view text, const MessageFields& fields) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == '%') {
+            std::size_t end = pos + 1;
+            while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) {
+                ++end;
+            }
+            // The longest field name that the placeholder starts with ("%FileError" before
+            // "%File").
+            const std::string_view word = text.substr(pos + 1, end - pos - 1);
+            const MessageFields::value_type* best = nullptr;
+            for (const auto& field : fields) {
+                if (word.substr(0, field.first.size()) == field.first &&
+                    (best == nullptr || field.first.size() > best->first.size())) {
+                    best = &field;
+                }
+            }
+            if (best != nullptr) {
+                out += best->second;
+                pos += 1 + best->first.size();
+                continue;
+            }
+        }
+        out += text[pos++];
+    }
+    return out;
+}
+
+MessageLevel ErrorManager::Throw(MessageId id, const MessageFields& fields) {
+    const MessageText message = TextOf(id);
+    const std::string text = Fill(message.text, fields);
+    if (logging_) AppendToLog(text);
+    if (!silent_) {
+        sink_->Show(message.level, message.title,
+                    message.level == MessageLevel::kFatal ? text + kFatalSuffix : text);
+    }
+    if (message.level == MessageLevel::kFatal) end_program_(kFatalExitStatus);
+    return message.level;
+}
+
+void ErrorManager::AppendToLog(const std::string& text) const {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y/%m/%d@%H:%M:%S", &local);
+    if (std::FILE* log = std::fopen(log_path_.c_str(), "a")) {
+        std::fprintf(log, "%s --> %s\n", stamp, text.c_str());
+        std::fclose(log);
+    }
+}
+
+}  // namespace platform

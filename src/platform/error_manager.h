@@ -1,0 +1,87 @@
+// The program's one message service. A message has a number, a level (notice or fatal), a
+// title and a text in which "|" starts a new line. A notice is shown and work goes on; a
+// fatal message is shown with "  Press OK to end this application" appended and ends the
+// program with a nonzero exit status. Silent: nothing is shown (a fatal message still ends
+// the program). Logging: every message is also appended to the log as one line,
+// "date@time --> text". Where a message is shown depends on the sink chosen at start-up.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class MessageLevel { kNotice, kFatal };
+
+// Every message the table managers can raise.
+enum class MessageId {
+    kCreateFailed,       // "File Creation Error"
+    kAccessDenied,       // "Access Denied"
+    kInvalidKey,         // "Invalid Key"
+    kRebuildKeyFailed,   // "Key was not built"
+    kInvalidFile,        // "Invalid File"
+    kOpenFailed,         // "File Access Error"
+    kDuplicateKey,       // "Duplicate Key Error"
+    kInsertFailed,       // "Record Insert Error"
+    kFieldOutOfRange,    // "Range Error"
+};
+
+// The values put into a message's text in place of %File, %ErrorText, %ErrorCode, ...
+using MessageFields = std::map<std::string, std::string, std::less<>>;
+
+inline constexpr char kFatalSuffix[] = "  Press OK to end this application";
+inline constexpr int kFatalExitStatus = 1;
+
+// Shows a message and waits until the user has acknowledged it.
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    virtual void Show(MessageLevel level, const std::string& title, const std::string& text) = 0;
+};
+
+// For runs without a display: writes "title: text" to standard error, "|" as new lines, and
+// waits for nobody.
+class StandardErrorSink : public MessageSink {
+public:
+    void Show(MessageLevel level, const std::string& title, const std::string& text) override;
+};
+
+class ErrorManager {
+public:
+    using EndProgram = std::function<void(int exit_status)>;
+
+    // `log_path` is the native path of "ABCError.Log"; `end_program` ends the process (tests
+    // may pass their own).
+    ErrorManager(MessageSink& sink, std::string log_path, EndProgram end_program = {});
+
+    void SetSilent(bool silent) { silent_ = silent; }
+    void SetLogging(bool logging) { logging_ = logging; }
+    bool silent() const { return silent_; }
+    bool logging() const { return logging_; }
+    void SetSink(MessageSink& sink) { sink_ = &sink; }
+
+    // The name of the procedure whose window is current; returns the previous one.
+    std::string SetProcedure(std::string name);
+    const std::string& procedure() const { return procedure_; }
+
+    // Raises a message with its text filled from `fields`; returns its level. A fatal message
+    // does not return.
+    MessageLevel Throw(MessageId id, const MessageFields& fields);
+
+    // Fills a text's %Name placeholders from `fields`; unknown ones are left as they are.
+    static std::string Fill(std::string_view text, const MessageFields& fields);
+
+private:
+    void AppendToLog(const std::string& text) const;
+
+    MessageSink* sink_;
+    std::string log_path_;
+    EndProgram end_program_;
+    bool silent_ = false;
+    bool logging_ = false;
+    std::string procedure_;
+};
+
+}  // namespace platform

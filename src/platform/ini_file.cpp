@@ -1,0 +1,144 @@
+#include "platform/ini_file.h"
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return {};
+    const std::size_t end = text.find_last_not_of(" \t");
+    return text.substr(start, end - start + 1);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return UpperCase(TrimBlanks(a)) == UpperCase(TrimBlanks(b));
+}
+
+// One line of the file without its end-of-line characters.
+std::string_view Content(const std::string& line) {
+    std::string_view content = line;
+    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    return content;
+}
+
+// The section name when the line is a section header, "[name]".
+std::optional<std::string_view> SectionOf(std::string_view content) {
+    const std::string_view trimmed = TrimBlanks(content);
+    if (trimmed.size() < 2 || trimmed.front() != '[') return std::nullopt;
+    const std::size_t close = trimmed.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return trimmed.substr(1, close - 1);
+}
+
+// The key of a "key=value" line, and the position of "=".
+std::optional<std::size_t> EqualsOf(std::string_view content) {
+    const std::string_view trimmed = TrimBlanks(content);
+    if (trimmed.empty() || trimmed.front() == ';') return std::nullopt;
+    const std::size_t equals = content.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    return equals;
+}
+
+struct Lines {
+    std::vector<std::string> lines;
+    std::string newline = "\n";
+};
+
+Lines Load(const std::string& path) {
+    Lines file;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    bool crlf_seen = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') crlf_seen = true;
+        file.lines.push_back(line);
+    }
+    if (crlf_seen) file.newline = "\r\n";
+    return file;
+}
+
+// Index range [begin, end) of the lines after the header of `section`, or nullopt.
+std::optional<std::pair<std::size_t, std::size_t>> FindSection(const Lines& file,
+                                                               std::string_view section) {
+    for (std::size_t i = 0; i < file.lines.size(); ++i) {
+        const auto name = SectionOf(Content(file.lines[i]));
+        if (!name || !SameName(*name, section)) continue;
+        std::size_t end = i + 1;
+        while (end < file.lines.size() && !SectionOf(Content(file.lines[end]))) ++end;
+        return std::make_pair(i + 1, end);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string IniFile::Read(std::string_view section, std::string_view key,
+                          std::string_view default_value) const {
+    const Lines file = Load(path_);
+    const auto range = FindSection(file, section);
+    if (!range) return std::string(default_value);
+    for (std::size_t i = range->first; i < range->second; ++i) {
+        const std::string_view content = Content(file.lines[i]);
+        const auto equals = EqualsOf(content);
+        if (equals && SameName(content.substr(0, *equals), key)) {
+            return std::string(TrimBlanks(content.substr(*equals + 1)));
+        }
+    }
+    return std::string(default_value);
+}
+
+bool IniFile::HasSection(std::string_view section) const {
+    return FindSection(Load(path_), section).has_value();
+}
+
+void IniFile::Write(std::string_view section, std::string_view key,
+                    std::string_view value) const {
+    Lines file = Load(path_);
+    const std::string entry = std::string(key) + "=" + std::string(value);
+    const std::string eol = file.newline == "\r\n" ? "\r" : "";
+    if (const auto range = FindSection(file, section)) {
+        std::size_t insert_at = range->first;
+        bool replaced = false;
+        for (std::size_t i = range->first; i < range->second; ++i) {
+            const std::string_view content = Content(file.lines[i]);
+            const auto equals = EqualsOf(content);
+            if (equals && SameName(content.substr(0, *equals), key)) {
+                file.lines[i] = entry + eol;
+                replaced = true;
+                break;
+            }
+            if (!TrimBlanks(content).empty()) insert_at = i + 1;
+        }
+        if (!replaced) {
+            file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(insert_at),
+                              entry + eol);
+        }
+    } else {
+        file.lines.push_back("[" + std::string(section) + "]" + eol);
+        file.lines.push_back(entry + eol);
+    }
+
+    const std::string temporary = path_ + ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        for (const std::string& line : file.lines) out << line << '\n';
+        out.flush();
+        if (!out) {
+            out.close();
+            std::remove(temporary.c_str());
+            return;
+        }
+    }
+    if (std::rename(temporary.c_str(), path_.c_str()) != 0) std::remove(temporary.c_str());
+}
+
+}  // namespace platform

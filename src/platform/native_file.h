@@ -1,0 +1,35 @@
+// Native-path helpers for the catalogue's store, which must look at a file before SQLite
+// opens it and must publish a newly built file without ever replacing one that appeared
+// meanwhile.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/status.h"
+
+namespace platform {
+
+// Up to `count` bytes from the start of a file. NotFound when nothing exists at the path.
+Result<std::string> ReadFileStart(const std::string& native_path, std::size_t count);
+
+// A name in the same folder as `native_path` for a file being built, unique to this process.
+std::string TemporaryNameBeside(const std::string& native_path);
+
+// Gives the finished file `temporary` the name `target` unless `target` exists; the
+// temporary is gone afterwards in every case. NotFound-free: a target that appeared
+// meanwhile is reported as kBusy, and the caller uses that one.
+Status PublishWithoutReplacing(const std::string& temporary, const std::string& target);
+
+// Moves `temporary` over `target` in one step, replacing it, and makes the rename durable.
+Status ReplaceFile(const std::string& temporary, const std::string& target);
+
+void RemoveFileQuietly(const std::string& native_path);
+
+// True when the file's folder is on a network file system (NFS, SMB/CIFS ...), where SQLite's
+// write-ahead log does not work.
+bool IsOnNetworkFileSystem(const std::string& native_path);
+
+std::string ErrnoText(int error_number);
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/native_file.h"
+
+namespace platform {
+namespace {
+
+std::string FolderOf(const std::string& native_path) {
+    const std::size_t slash = native_path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : native_path.substr(0, slash);
+}
+
+void SyncFolder(const std::string& native_path) {
+    const int folder = open(FolderOf(native_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    fsync(folder);
+    close(folder);
+}
+
+}  // namespace
+
+std::string ErrnoText(int error_number) { return std::strerror(error_number); }
+
+Result<std::string> ReadFileStart(const std::string& native_path, std::size_t count) {
+    const int fd = open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return Status::NotFound("no such file", native_path);
+        return Status::IoError(ErrnoText(error), native_path);
+    }
+    std::string bytes(count, '\0');
+    std::size_t filled = 0;
+    while (filled < count) {
+        const ssize_t got = read(fd, bytes.data() + filled, count - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            close(fd);
+            return Status::IoError(ErrnoText(error), native_path);
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    bytes.resize(filled);
+    return bytes;
+}
+
+std::string TemporaryNameBeside(const std::string& native_path) {
+    static std::atomic<unsigned> counter{0};
+    const std::string folder = FolderOf(native_path);
+    const std::string name = native_path.substr(folder.size() + (folder == "/" ? 0 : 1));
+    return folder + "/." + name + ".arcavex-" + std::to_string(getpid()) + "-" +
+           std::to_string(counter++) + ".tmp";
+}
+
+Status PublishWithoutReplacing(const std::string& temporary, const std::string& target) {
+    Status status;
+    if (link(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        if (error == EEXIST) {
+            status = Status::Busy("another program created the file first", target);
+        } else if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS) {
+            // File systems without hard links: rename, which can only race with another
+            // program creating the same catalogue in the same instant.
+            if (access(target.c_str(), F_OK) == 0) {
+                status = Status::Busy("another program created the file first", target);
+            } else if (rename(temporary.c_str(), target.c_str()) != 0) {
+                status = Status::IoError(ErrnoText(errno), target);
+            }
+        } else {
+            status = Status::IoError(ErrnoText(error), target);
+        }
+    }
+    unlink(temporary.c_str());
+    if (status.ok()) SyncFolder(target);
+    return status;
+}
+
+Status ReplaceFile(const std::string& temporary, const std::string& target) {
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        unlink(temporary.c_str());
+        return Status::IoError(ErrnoText(error), target);
+    }
+    SyncFolder(target);
+    return Status::Ok();
+}
+
+void RemoveFileQuietly(const std::string& native_path) { unlink(native_path.c_str()); }
+
+bool IsOnNetworkFileSystem(const std::string& native_path) {
+    struct statfs info {};
+    if (statfs(FolderOf(native_path).c_str(), &info) != 0) return false;
+    constexpr long kCifsMagic = 0xFF534D42;
+    constexpr long kSmb2Magic = 0xFE534D42;
+    constexpr long kFuseMagic = 0x65735546;  // sshfs and other user-space mounts
+    switch (static_cast<long>(info.f_type)) {
+        case NFS_SUPER_MAGIC:
+        case SMB_SUPER_MAGIC:
+        case kCifsMagic:
+        case kSmb2Magic:
+        case kFuseMagic:
+        case CODA_SUPER_MAGIC:
+        case AFS_SUPER_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace platform
