@@ -10,7 +10,8 @@
 
 namespace platform {
 
-// Up to `count` bytes from the start of a file. NotFound when nothing exists at the path.
+// Up to `count` bytes from the start of a file. NotFound when nothing exists at the path (or
+// its folder is missing or not a folder).
 Result<std::string> ReadFileStart(const std::string& native_path, std::size_t count);
 
 // A name in the same folder as `native_path` for a file being built, unique to this process.

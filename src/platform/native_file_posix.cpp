@@ -33,7 +33,9 @@ Result<std::string> ReadFileStart(const std::string& native_path, std::size_t co
     const int fd = open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        if (error == ENOENT) return Status::NotFound("no such file", native_path);
+        if (error == ENOENT || error == ENOTDIR) {
+            return Status::NotFound("no such file", native_path);
+        }
         return Status::IoError(ErrnoText(error), native_path);
     }
     std::string bytes(count, '\0');

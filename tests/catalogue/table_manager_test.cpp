@@ -1,0 +1,356 @@
+// The table managers over real files: creation, use counts, and every failure message that a
+// real file can provoke, with what is left on disk afterwards.
+#include "catalogue/table_manager.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "catalogue/tables.h"
+#include "support/catalogue_fixture.h"
+
+namespace catalogue {
+namespace {
+
+using platform::MessageLevel;
+using testing_support::CatalogueFixture;
+
+// Runs SQL on a catalogue file through a connection of its own, as another program would.
+class OtherProgram {
+public:
+    explicit OtherProgram(const std::string& path) {
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+    }
+    ~OtherProgram() { sqlite3_close(db_); }
+    int Run(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+ManagerSettings QuickLockRecovery() { return ManagerSettings{std::chrono::milliseconds(200)}; }
+
+TEST(TableManager, CreatesAMissingFileAtFirstUseOnly) {
+    CatalogueFixture fixture;
+    Archivos& archivos = fixture.catalogue.archivos();
+    archivos.OpenTable();
+    EXPECT_FALSE(fixture.folder.Exists("backups/ARCHIVOS.TPS"));
+    archivos.MarkInUse();
+    EXPECT_TRUE(archivos.file_open());
+    EXPECT_TRUE(fixture.folder.Exists("backups/ARCHIVOS.TPS"));
+    EXPECT_TRUE(fixture.sink.shown.empty());
+    EXPECT_EQ(archivos.Records(), 0);
+    // Nothing but the catalogue file (and SQLite's own companions) is left in the folder.
+    EXPECT_EQ(fixture.folder.Tree().find(".tmp"), std::string::npos);
+}
+
+TEST(TableManager, FindsItsFolderWhateverItsLetterCase) {
+    CatalogueFixture fixture(false);
+    fixture.folder.MakeFolder("BackUps");
+    Historial& historial = fixture.catalogue.historial();
+    historial.OpenTable();
+    historial.MarkInUse();
+    EXPECT_TRUE(historial.file_open());
+    EXPECT_TRUE(fixture.folder.Exists("BackUps/HISTORIAL_NUEVO.TPS"));
+}
+
+TEST(TableManager, CountsItsOpenersAndClosesTheFileAtZero) {
+    CatalogueFixture fixture;
+    Historial& historial = fixture.catalogue.historial();
+    historial.CloseTable();
+    EXPECT_EQ(historial.use_count(), 0);
+    historial.OpenTable();
+    historial.MarkInUse();
+    historial.OpenTable();
+    EXPECT_EQ(historial.use_count(), 2);
+    historial.CloseTable();
+    EXPECT_EQ(historial.use_count(), 1);
+    EXPECT_TRUE(historial.file_open());
+    historial.CloseTable();
+    EXPECT_EQ(historial.use_count(), 0);
+    EXPECT_FALSE(historial.file_open());
+    historial.CloseTable();
+    EXPECT_EQ(historial.use_count(), 0);
+    {
+        OpenSet set{&historial, &fixture.catalogue.config()};
+        EXPECT_EQ(historial.use_count(), 1);
+        EXPECT_TRUE(fixture.catalogue.config().file_open());
+    }
+    EXPECT_EQ(historial.use_count(), 0);
+    EXPECT_FALSE(fixture.catalogue.config().file_open());
+}
+
+TEST(TableManager, AMissingBackupFolderIsFatalAndIsNotCreated) {
+    CatalogueFixture fixture(false);
+    Config& config = fixture.catalogue.config();
+    config.OpenTable();
+    config.MarkInUse();
+    ASSERT_EQ(fixture.sink.shown.size(), 1u);
+    EXPECT_EQ(fixture.sink.shown[0].level, MessageLevel::kFatal);
+    EXPECT_EQ(fixture.sink.shown[0].title, "File Creation Error");
+    EXPECT_EQ(fixture.sink.shown[0].text.rfind("Error: (", 0), 0u);
+    EXPECT_NE(fixture.sink.shown[0].text.find(") creating config.  Press OK to end this application"),
+              std::string::npos);
+    EXPECT_EQ(fixture.exit_statuses, std::vector<int>{platform::kFatalExitStatus});
+    EXPECT_FALSE(config.file_open());
+    EXPECT_EQ(fixture.folder.Tree(), "");
+}
+
+TEST(TableManager, ABackupFolderThatIsAFileCannotHoldTables) {
+    CatalogueFixture fixture(false);
+    fixture.folder.WriteFile("backups", "not a folder");
+    fixture.catalogue.archivos().OpenTable();
+    fixture.catalogue.archivos().MarkInUse();
+    EXPECT_EQ(fixture.sink.Titles(), std::vector<std::string>{"File Creation Error"});
+    EXPECT_EQ(fixture.folder.ReadFile("backups"), "not a folder");
+}
+
+TEST(TableManager, AFileThatIsNotOursIsFatalAndStaysUntouched) {
+    std::string topspeed(512, '\0');
+    topspeed.replace(0x0E, 4, "tOpS");
+    std::string random(3000, '\0');
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>(i * 131 + 7);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } const cases[] = {
+        {"random bytes", random},
+        {"an empty file", ""},
+        {"a TopSpeed file", topspeed},
+        {"a truncated database", std::string("SQLite format 3\0", 16) + std::string(84, '\x01')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogueFixture fixture;
+        fixture.folder.WriteFile("backups/ARCHIVOS.TPS", c.bytes);
+        Archivos& archivos = fixture.catalogue.archivos();
+        archivos.OpenTable();
+        EXPECT_EQ(archivos.Records(), 0);
+        ASSERT_EQ(fixture.sink.Titles(), std::vector<std::string>{"Invalid File"});
+        EXPECT_EQ(fixture.sink.shown[0].text.rfind("Archivos has an invalid File structure.|Error: ", 0),
+                  0u);
+        EXPECT_EQ(fixture.exit_statuses.size(), 1u);
+        EXPECT_EQ(fixture.folder.ReadFile("backups/ARCHIVOS.TPS"), c.bytes);
+        EXPECT_EQ(fixture.folder.Tree(), "backups/ARCHIVOS.TPS (" + std::to_string(c.bytes.size()) + ")\n");
+    }
+}
+
+TEST(TableManager, AnotherProgramsDatabaseIsFatalAndStaysUntouched) {
+    CatalogueFixture fixture;
+    {
+        OtherProgram other("backups/config.tps");
+        ASSERT_EQ(other.Run("CREATE TABLE clients (name TEXT); INSERT INTO clients VALUES ('x')"),
+                  SQLITE_OK);
+    }
+    const std::string before = fixture.folder.ReadFile("backups/config.tps");
+    fixture.catalogue.config().OpenTable();
+    fixture.catalogue.config().MarkInUse();
+    EXPECT_EQ(fixture.sink.Titles(), std::vector<std::string>{"Invalid File"});
+    EXPECT_EQ(fixture.folder.ReadFile("backups/config.tps"), before);
+}
+
+TEST(TableManager, ACatalogueThatIsAFolderCannotBeOpened) {
+    CatalogueFixture fixture;
+    fixture.folder.MakeFolder("backups/HISTORIAL.TPS");
+    fixture.catalogue.historial2().OpenTable();
+    fixture.catalogue.historial2().MarkInUse();
+    EXPECT_EQ(fixture.sink.Titles(), std::vector<std::string>{"File Access Error"});
+    EXPECT_NE(fixture.sink.shown[0].text.find("File HISTORIAL2 could not be opened.  Error: "),
+              std::string::npos);
+}
+
+TEST(TableManager, AWriteLockHeldTooLongGivesReadOnlyAccess) {
+    CatalogueFixture fixture(true, QuickLockRecovery());
+    Archivos& archivos = fixture.catalogue.archivos();
+    archivos.OpenTable();
+    archivos.ARC.ARCHIVO = "C:\\A.APP";
+    ASSERT_TRUE(archivos.Add().ok());
+    archivos.CloseTable();
+
+    OtherProgram other("backups/ARCHIVOS.TPS");
+    ASSERT_EQ(other.Run("BEGIN IMMEDIATE"), SQLITE_OK);
+    archivos.OpenTable();
+    EXPECT_EQ(archivos.Records(), 1);
+    ASSERT_EQ(fixture.sink.Titles(), std::vector<std::string>{"Access Denied"});
+    EXPECT_EQ(fixture.sink.shown[0].level, MessageLevel::kNotice);
+    EXPECT_EQ(fixture.sink.shown[0].text,
+              "Could not get write access to Archivos so trying read-only.");
+    EXPECT_TRUE(archivos.read_only());
+    archivos.ARC.ARCHIVO = "C:\\B.APP";
+    EXPECT_FALSE(archivos.Add().ok());
+    EXPECT_FALSE(archivos.ErrorText().empty());
+    EXPECT_TRUE(fixture.exit_statuses.empty());
+}
+
+TEST(TableManager, AnExclusiveLockHeldTooLongIsFatal) {
+    CatalogueFixture fixture(true, QuickLockRecovery());
+    Config& config = fixture.catalogue.config();
+    config.OpenTable();
+    config.MarkInUse();
+    config.CloseTable();
+
+    OtherProgram other("backups/config.tps");
+    ASSERT_EQ(other.Run("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                        "INSERT INTO config VALUES (7)"),
+              SQLITE_OK);
+    config.OpenTable();
+    config.MarkInUse();
+    EXPECT_EQ(fixture.sink.Titles(), (std::vector<std::string>{"Access Denied", "File Access Error"}));
+    EXPECT_EQ(fixture.exit_statuses.size(), 1u);
+}
+
+TEST(TableManager, ADamagedKeyIsRebuiltAfterANotice) {
+    CatalogueFixture fixture;
+    Archivos& archivos = fixture.catalogue.archivos();
+    archivos.OpenTable();
+    for (const char* path : {"C:\\B", "C:\\A"}) {
+        archivos.ARC.ARCHIVO = path;
+        ASSERT_TRUE(archivos.Add().ok());
+    }
+    archivos.CloseTable();
+    {
+        // Another tool drops the key and changes a name without its companion.
+        OtherProgram other("backups/ARCHIVOS.TPS");
+        ASSERT_EQ(other.Run("DROP INDEX INDICE; UPDATE ARCHIVOS SET ARCHIVO = 'c:\\z' "
+                            "WHERE ARCHIVO = 'C:\\B'"),
+                  SQLITE_OK);
+    }
+    archivos.OpenTable();
+    archivos.Clear();
+    archivos.ARC.ARCHIVO = "C:\\Z";
+    EXPECT_TRUE(archivos.Get(Archivos::INDICE).ok());
+    ASSERT_EQ(fixture.sink.Titles(), std::vector<std::string>{"Invalid Key"});
+    EXPECT_EQ(fixture.sink.shown[0].text, "Archivos key file is invalid. Key must be rebuilt.");
+    EXPECT_EQ(archivos.Records(), 2);
+    archivos.CloseTable();
+    archivos.OpenTable();
+    archivos.MarkInUse();
+    EXPECT_EQ(fixture.sink.shown.size(), 1u);  // the key stays rebuilt
+}
+
+TEST(TableManager, AKeyThatCannotBeRebuiltIsFatal) {
+    CatalogueFixture fixture;
+    Historial2& historial2 = fixture.catalogue.historial2();
+    historial2.OpenTable();
+    historial2.MarkInUse();
+    historial2.CloseTable();
+    {
+        OtherProgram other("backups/HISTORIAL.TPS");
+        ASSERT_EQ(other.Run("DROP INDEX INDVERSION; "
+                            "INSERT INTO HISTORIAL2 VALUES ('A', 'A', 'D', 0, 0, 0, 3); "
+                            "INSERT INTO HISTORIAL2 VALUES ('B', 'B', 'D', 0, 0, 0, 3)"),
+                  SQLITE_OK);
+    }
+    historial2.OpenTable();
+    historial2.MarkInUse();
+    EXPECT_EQ(fixture.sink.Titles(),
+              (std::vector<std::string>{"Invalid Key", "Key was not built"}));
+    EXPECT_NE(fixture.sink.shown[1].text.find(") repairing key for HISTORIAL2."), std::string::npos);
+    EXPECT_EQ(fixture.exit_statuses.size(), 1u);
+}
+
+TEST(TableManager, InsertRowReportsEachFailureAsANoticeAndGoesOn) {
+    CatalogueFixture fixture;
+    Historial2& historial2 = fixture.catalogue.historial2();
+    Config& config = fixture.catalogue.config();
+    historial2.OpenTable();
+    config.OpenTable();
+    historial2.HIS2.VERSION = 1;
+    EXPECT_EQ(historial2.InsertRow(), 0);
+    EXPECT_NE(historial2.InsertRow(), 0);
+    for (const int tope : {0, 51, 1, 50}) {
+        config.CON.TOPE = static_cast<std::uint8_t>(tope);
+        EXPECT_EQ(config.InsertRow() == 0, tope == 1 || tope == 50) << tope;
+    }
+    ASSERT_EQ(fixture.sink.Titles(),
+              (std::vector<std::string>{"Duplicate Key Error", "Range Error", "Range Error"}));
+    EXPECT_EQ(fixture.sink.shown[0].text,
+              "Adding this record creates a duplicate entry for the key: HIS2:INDVERSION");
+    EXPECT_EQ(fixture.sink.shown[1].text, "The value of con:tope must be in range 1 .. 50.");
+    EXPECT_EQ(historial2.Records(), 1);
+    EXPECT_EQ(config.Records(), 2);
+    EXPECT_TRUE(fixture.exit_statuses.empty());
+    // Without asking for the message, the check still fails.
+    config.CON.TOPE = 0;
+    EXPECT_NE(config.CheckField(1, false), 0);
+    EXPECT_EQ(fixture.sink.shown.size(), 3u);
+}
+
+TEST(TableManager, InsertRowOnAFullDiskShowsRecordInsertError) {
+    CatalogueFixture fixture;
+    Historial& historial = fixture.catalogue.historial();
+    historial.OpenTable();
+    historial.MarkInUse();
+    // Files may not grow past their present size: the next page SQLite writes fails.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = 8192;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    historial.HIS.ARCHIVO = std::string(999, 'X');
+    historial.HIS.DESTINO = std::string(999, 'Y');
+    const int level = historial.InsertRow();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_NE(level, 0);
+    ASSERT_EQ(fixture.sink.Titles(), std::vector<std::string>{"Record Insert Error"});
+    EXPECT_EQ(fixture.sink.shown[0].text.rfind(
+                  "An error was experienced during the creation of a record.|File: Historial|Error: ",
+                  0),
+              0u);
+    EXPECT_EQ(historial.Records(), 0);
+}
+
+TEST(TableManager, TwoProgramsWritingOneTableKeepTheRowsOfBoth) {
+    CatalogueFixture fixture;
+    fixture.catalogue.historial().OpenTable();
+    fixture.catalogue.historial().MarkInUse();
+    constexpr int kRows = 200;
+    const auto write_rows = [](Historial& historial, const char* who) {
+        for (int i = 0; i < kRows; ++i) {
+            historial.Clear();
+            historial.HIS.ARCHIVO = std::string(who) + std::to_string(i);
+            if (!historial.Add().ok()) return false;
+        }
+        return true;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::StandardErrorSink sink;
+        platform::ErrorManager errors(sink, "ABCError.Log");
+        Catalogue other(errors);
+        other.historial().OpenTable();
+        _exit(write_rows(other.historial(), "CHILD") ? 0 : 1);
+    }
+    EXPECT_TRUE(write_rows(fixture.catalogue.historial(), "PARENT"));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(fixture.catalogue.historial().Records(), 2 * kRows);
+}
+
+TEST(TableManagerDeathTest, AFatalMessageEndsTheProgramWithANonzeroStatus) {
+    testing_support::TempWorkingFolder folder;  // no backups folder
+    EXPECT_EXIT(
+        {
+            platform::StandardErrorSink sink;
+            platform::ErrorManager errors(sink, "ABCError.Log");
+            Catalogue catalogue(errors);
+            catalogue.archivos().OpenTable();
+            catalogue.archivos().MarkInUse();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(platform::kFatalExitStatus),
+        "File Creation Error: Error: \\(.*\\) creating Archivos.  Press OK to end this application");
+}
+
+}  // namespace
+}  // namespace catalogue
