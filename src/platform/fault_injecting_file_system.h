@@ -1,0 +1,57 @@
+// A file system that passes every call on to another and makes chosen calls fail (LevelDB's
+// ErrorEnv idea), so that tests can show a pass skipping a file it could not examine, copy or
+// delete and carrying on, and a copy torn halfway leaving nothing torn behind.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace platform {
+
+enum class FileOperation { kExamine, kCopy, kDelete };
+
+class FaultInjectingFileSystem final : public FileSystem {
+public:
+    // `wrapped` must outlive this.
+    explicit FaultInjectingFileSystem(FileSystem& wrapped) : wrapped_(wrapped) {}
+
+    // Makes the nth call of `operation` from now on (1: the next one) fail without reaching the
+    // wrapped file system. The failed examine reports a path that cannot be examined (exists,
+    // no entry); the failed copy or delete touches nothing and returns StatusKind::kIoError.
+    void FailCall(FileOperation operation, int nth);
+
+    // Makes the nth copy from now on (1: the next one) fail partway through the wrapped file
+    // system's own code: its writes fail as on a full disk once `bytes_written` bytes have gone
+    // to the temporary. A source no longer than that is copied whole and the copy succeeds.
+    void FailCopyPartway(int nth, std::uint64_t bytes_written);
+
+    // Calls of `operation` so far, failed ones included. Exists is not counted.
+    int Calls(FileOperation operation) const { return calls_[Index(operation)]; }
+
+    void BeginOperation() override { wrapped_.BeginOperation(); }
+    PathInfo Examine(std::string_view path) override;
+    bool Exists(std::string_view path) override { return wrapped_.Exists(path); }
+    Status Delete(std::string_view path) override;
+
+private:
+    Status CopyWithWriteLimit(std::string_view from, std::string_view to,
+                              std::uint64_t write_limit) override;
+
+    static std::size_t Index(FileOperation operation) {
+        return static_cast<std::size_t>(operation);
+    }
+    // Counts a call of `operation` and returns its number, counted from 1.
+    int Count(FileOperation operation) { return ++calls_[Index(operation)]; }
+
+    FileSystem& wrapped_;
+    std::array<int, 3> calls_{};
+    std::array<std::set<int>, 3> failing_calls_;   // call numbers that fail outright
+    std::map<int, std::uint64_t> partway_copies_;  // copy call number → bytes it may write
+};
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+// The one interface through which everything above the platform touches files: examining a
+// path, testing that it exists, copying a file crash-safely over another and deleting one.
+//
+// Every path given to it is a catalogue path in the Windows form (".\BACKUPS\X.APP",
+// "/HOME/ANA/PROY/VENTAS.APP"); the file system resolves it to a native path itself, ignoring
+// letter case, through folder listings it keeps for the length of one operation. Callers never
+// build native paths.
+//
+// Sentinels and errors:
+//   missing          Examine gives exists == false and no entry; Exists gives false. Copy and
+//                    Delete of a missing file fail with StatusKind::kNotFound.
+//   not a file       a folder, a hidden file or a system file: Examine gives exists == true and
+//                    no entry. Copy refuses such a source and Delete such a path.
+//   cannot examine   a path the system will not stat for a reason other than its absence (no
+//                    permission, a loop of links, an I/O error): exists == true and no entry,
+//                    so that nobody takes a file that may be there for one that is gone.
+//   too long         a path longer than the system allows: Examine and Exists report it
+//                    missing; Copy and Delete fail with StatusKind::kInvalidArgument.
+//   other failures   StatusKind::kIoError. A failed Status's message is a whole sentence
+//                    naming the operation, both paths and the system's reason ("cannot copy
+//                    A to B: No space left on device"); its path is the catalogue path at
+//                    fault (the source when it could not be read, otherwise the target).
+// No call throws. A FileSystem is not thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/status.h"
+
+namespace platform {
+
+// A plain file as a directory listing shows it.
+struct DirectoryEntry {
+    std::uint32_t size = 0;    // the low 32 bits of the size in bytes
+    DayNumber date = kNoDate;  // local modification date
+    ClockTime time = kNoTime;  // local modification time in whole seconds; 0 at 00:00:00
+    friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
+};
+
+struct PathInfo {
+    bool exists = false;                  // anything, file or folder, is at the path
+    std::optional<DirectoryEntry> entry;  // present only for a plain file
+    friend bool operator==(const PathInfo&, const PathInfo&) = default;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Forgets the cached folder listings, so that files made or removed by others since are
+    // seen. Called at the start of each operation (a backup pass, a restore, a pruning).
+    virtual void BeginOperation() = 0;
+
+    // One stat of the path, links followed. The entry is present only for a plain file: none
+    // for a folder, a hidden file (POSIX: a name starting with "."), a system file (POSIX:
+    // anything but a regular file once links are followed) or a path that cannot be examined.
+    virtual PathInfo Examine(std::string_view path) = 0;
+
+    // Examine(path).exists, for callers that only ask whether a file or folder is there.
+    virtual bool Exists(std::string_view path) = 0;
+
+    // Replaces the file `to` (or creates it) with a copy of the plain file `from`: same bytes,
+    // same modification time, the source's permission bits. The bytes go to a temporary in the
+    // target's folder (named with a leading "." so it never looks like a version), are flushed
+    // to disk and renamed over the target, and the folder is flushed. Any failure before the
+    // rename removes the temporary and leaves the target exactly as it was; a crash may leave a
+    // temporary behind, never a torn file under the target's name. Only if flushing the folder
+    // fails after the rename does a failed Status come with the new bytes already in place.
+    // The target's folder must exist: no folder is ever created.
+    Status Copy(std::string_view from, std::string_view to) {
+        return CopyWithWriteLimit(from, to, kNoWriteLimit);
+    }
+
+    // Removes a file (a link itself, not what it points to). A folder is refused with
+    // StatusKind::kInvalidArgument and left as it is.
+    virtual Status Delete(std::string_view path) = 0;
+
+protected:
+    static constexpr std::uint64_t kNoWriteLimit = UINT64_MAX;
+
+private:
+    friend class FaultInjectingFileSystem;
+
+    // Copy, with a limit on the bytes written to the temporary: once `write_limit` bytes are
+    // written, the next write fails as it would on a full disk, so the fault injector can tear
+    // a copy halfway through the real code. A source no longer than the limit is copied whole.
+    virtual Status CopyWithWriteLimit(std::string_view from, std::string_view to,
+                                      std::uint64_t write_limit) = 0;
+};
+
+// The file system of this machine, with its own folder-listing cache.
+std::unique_ptr<FileSystem> NewRealFileSystem();
+
+}  // namespace platform

@@ -1,0 +1,319 @@
+// The file system on Linux: one stat per examined path, letter case resolved through cached
+// folder listings, and a copy that writes a temporary beside the target, flushes it and
+// renames it into place.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "platform/file_system.h"
+#include "platform/file_system_posix_internal.h"
+#include "platform/path.h"
+
+namespace platform {
+namespace internal {
+namespace {
+
+constexpr std::size_t kBufferBytes = 256 * 1024;
+constexpr std::size_t kRangeBytes = std::size_t{1} << 30;
+
+// Errors that mean "this mechanism does not work here", not "the copy failed". ENOTTY is what
+// an ioctl gives on a file system that does not know the request at all.
+bool FallsThrough(int error) {
+    return error == EXDEV || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS ||
+           error == ENOTTY;
+}
+
+struct FreeDeleter {
+    void operator()(char* memory) const { std::free(memory); }
+};
+
+int WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+int ReadWriteLoop(int source_fd, int target_fd, std::uint64_t write_limit) {
+    // Page-aligned, because reads into a misaligned buffer are several times slower.
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t size = (kBufferBytes + page - 1) / page * page;
+    const std::unique_ptr<char, FreeDeleter> buffer(
+        static_cast<char*>(std::aligned_alloc(page, size)));
+    if (!buffer) return ENOMEM;
+    std::uint64_t written = 0;
+    for (;;) {
+        const ssize_t got = read(source_fd, buffer.get(), size);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return 0;
+        const auto wanted = static_cast<std::uint64_t>(got);
+        const std::uint64_t allowed = std::min(wanted, write_limit - written);
+        if (const int error = WriteAll(target_fd, buffer.get(), static_cast<std::size_t>(allowed));
+            error != 0) {
+            return error;
+        }
+        if (allowed < wanted) return ENOSPC;
+        written += allowed;
+    }
+}
+
+}  // namespace
+
+int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64_t write_limit) {
+    if (write_limit != UINT64_MAX) first = CopyMechanism::kReadWrite;
+    if (first == CopyMechanism::kReflink) {
+        if (ioctl(target_fd, FICLONE, source_fd) == 0) return 0;
+        if (!FallsThrough(errno)) return errno;
+        first = CopyMechanism::kCopyFileRange;
+    }
+    if (first == CopyMechanism::kCopyFileRange) {
+        bool copied_any = false;
+        for (;;) {
+            const ssize_t copied =
+                copy_file_range(source_fd, nullptr, target_fd, nullptr, kRangeBytes, 0);
+            if (copied > 0) {
+                copied_any = true;
+                continue;
+            }
+            if (copied == 0 && copied_any) return 0;
+            // Nothing at all is an empty file, or one whose size the kernel does not know
+            // (procfs): the read loop below, going on from the offsets reached, settles which.
+            if (copied == 0) break;
+            if (errno == EINTR) continue;
+            if (FallsThrough(errno)) break;
+            return errno;
+        }
+    }
+    return ReadWriteLoop(source_fd, target_fd, write_limit);
+}
+
+}  // namespace internal
+
+namespace {
+
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    ~UniqueFd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Closes now, so that a late write error (network file systems report them here) is seen.
+    int Close() {
+        const int result = close(std::exchange(fd_, -1));
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+// A file created under a fresh name in a folder, removed again when this goes away unless it
+// was renamed to its real name first.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(int folder_fd) : folder_fd_(folder_fd) {}
+    ~TemporaryFile() {
+        if (!name_.empty()) unlinkat(folder_fd_, name_.c_str(), 0);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Returns 0 or an errno. The name starts with "." and carries the process id and a random
+    // part, so it never collides with a version, a watched file or another copier's temporary.
+    int Create() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = ".arcavex-" + std::to_string(getpid()) + "-" + RandomHex() + ".tmp";
+            const int fd =
+                openat(folder_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                name_ = std::move(name);
+                file_ = UniqueFd(fd);
+                return 0;
+            }
+            if (errno != EEXIST) return errno;
+        }
+        return EEXIST;
+    }
+
+    UniqueFd& file() { return file_; }
+
+    int RenameTo(const std::string& name) {
+        if (renameat(folder_fd_, name_.c_str(), folder_fd_, name.c_str()) != 0) return errno;
+        name_.clear();
+        return 0;
+    }
+
+private:
+    static std::string RandomHex() {
+        std::uint64_t random = 0;
+        if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+            // Without entropy the clock still differs between attempts; O_EXCL keeps it safe.
+            random = static_cast<std::uint64_t>(
+                std::chrono::steady_clock::now().time_since_epoch().count());
+        }
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string hex(16, '0');
+        for (char& digit : hex) {
+            digit = kDigits[random & 15];
+            random >>= 4;
+        }
+        return hex;
+    }
+
+    int folder_fd_;
+    std::string name_;  // empty once renamed away (or never created)
+    UniqueFd file_;
+};
+
+// A missing path, or one that cannot exist: the stat errors that mean nothing is there.
+bool MeansAbsent(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG; }
+
+bool IsHidden(const std::string& native_path) {
+    const std::size_t slash = native_path.rfind('/');
+    return native_path.compare(slash == std::string::npos ? 0 : slash + 1, 1, ".") == 0;
+}
+
+std::pair<std::string, std::string> SplitFolder(const std::string& native_path) {
+    const std::size_t slash = native_path.rfind('/');
+    if (slash == std::string::npos) return {".", native_path};
+    return {slash == 0 ? "/" : native_path.substr(0, slash), native_path.substr(slash + 1)};
+}
+
+Status Failure(int error, const std::string& what, std::string_view at_fault) {
+    std::string message = what + ": " + std::generic_category().message(error);
+    std::string path(at_fault);
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return Status::NotFound(std::move(message), std::move(path));
+        case ENAMETOOLONG:
+            return Status::InvalidArgument(std::move(message), std::move(path));
+        default:
+            return Status::IoError(std::move(message), std::move(path));
+    }
+}
+
+class RealFileSystem final : public FileSystem {
+public:
+    void BeginOperation() override { resolver_.ForgetListings(); }
+    PathInfo Examine(std::string_view path) override;
+    bool Exists(std::string_view path) override { return Examine(path).exists; }
+    Status Delete(std::string_view path) override;
+
+private:
+    Status CopyWithWriteLimit(std::string_view from, std::string_view to,
+                              std::uint64_t write_limit) override;
+
+    PathResolver resolver_;
+};
+
+PathInfo RealFileSystem::Examine(std::string_view path) {
+    const std::string native = resolver_.Resolve(path);
+    struct stat info {};
+    PathInfo result;
+    if (stat(native.c_str(), &info) != 0) {
+        result.exists = !MeansAbsent(errno);
+        return result;
+    }
+    result.exists = true;
+    if (S_ISREG(info.st_mode) && !IsHidden(native)) {
+        const LocalStamp modified = LocalStampFromUnixSeconds(info.st_mtim.tv_sec);
+        result.entry =
+            DirectoryEntry{static_cast<std::uint32_t>(info.st_size), modified.date, modified.time};
+    }
+    return result;
+}
+
+Status RealFileSystem::CopyWithWriteLimit(std::string_view from, std::string_view to,
+                                          std::uint64_t write_limit) {
+    const std::string what = "cannot copy " + std::string(from) + " to " + std::string(to);
+    const std::string native_from = resolver_.Resolve(from);
+    const std::string native_to = resolver_.Resolve(to);
+
+    // Non-blocking, so that opening a pipe by mistake returns at once and is refused below; it
+    // changes nothing for a regular file.
+    const UniqueFd source(open(native_from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!source) return Failure(errno, what, from);
+    struct stat info {};
+    if (fstat(source.get(), &info) != 0) return Failure(errno, what, from);
+    if (!S_ISREG(info.st_mode)) {
+        return Status::InvalidArgument(what + ": not a plain file", std::string(from));
+    }
+
+    const auto [folder, name] = SplitFolder(native_to);
+    const UniqueFd folder_fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_fd) return Failure(errno, what, to);
+
+    TemporaryFile temporary(folder_fd.get());
+    if (const int error = temporary.Create(); error != 0) return Failure(error, what, to);
+    const int target = temporary.file().get();
+    if (const int error = internal::CopyFileBytes(source.get(), target,
+                                                  internal::CopyMechanism::kReflink, write_limit);
+        error != 0) {
+        return Failure(error, what, to);
+    }
+    // File systems without POSIX modes (FAT, some network shares) refuse this; the copy is
+    // still good, so that is not a failure.
+    fchmod(target, info.st_mode & 0777);
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    if (futimens(target, times) != 0) return Failure(errno, what, to);
+    if (fsync(target) != 0) return Failure(errno, what, to);
+    if (const int error = temporary.file().Close(); error != 0) return Failure(error, what, to);
+    if (const int error = temporary.RenameTo(name); error != 0) return Failure(error, what, to);
+    resolver_.NoteCreated(native_to);
+    // Some file systems cannot flush a folder (EINVAL); the rename stands there as it is.
+    if (fsync(folder_fd.get()) != 0 && errno != EINVAL) return Failure(errno, what, to);
+    return Status::Ok();
+}
+
+Status RealFileSystem::Delete(std::string_view path) {
+    const std::string native = resolver_.Resolve(path);
+    if (unlink(native.c_str()) == 0) {
+        resolver_.NoteRemoved(native);
+        return Status::Ok();
+    }
+    const int error = errno;
+    const std::string what = "cannot delete " + std::string(path);
+    struct stat info {};
+    if ((error == EISDIR || error == EPERM) && lstat(native.c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode)) {
+        return Status::InvalidArgument(what + ": it is a folder", std::string(path));
+    }
+    return Failure(error, what, path);
+}
+
+}  // namespace
+
+std::unique_ptr<FileSystem> NewRealFileSystem() { return std::make_unique<RealFileSystem>(); }
+
+}  // namespace platform
