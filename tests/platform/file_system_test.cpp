@@ -1,0 +1,598 @@
+// The real file system on real files in a temporary working folder, its copy mechanisms one by
+// one, and the fault injector that later tests use to force failures.
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "platform/fault_injecting_file_system.h"
+#include "platform/file_system_posix_internal.h"
+#include "platform/text.h"
+#include "support/temp_working_folder.h"
+
+namespace platform {
+
+void PrintTo(const PathInfo& info, std::ostream* out) {
+    *out << (info.exists ? "exists" : "missing");
+    if (info.entry) {
+        *out << " {size " << info.entry->size << ", date " << info.entry->date << ", time "
+             << info.entry->time << "}";
+    }
+}
+
+namespace {
+
+using testing_support::Local;
+using testing_support::TempWorkingFolder;
+
+constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
+
+std::string RandomBytes(std::size_t size, unsigned seed = 7) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
+struct stat StatOf(const std::string& name) {
+    struct stat info {};
+    if (stat(name.c_str(), &info) != 0) throw std::runtime_error("cannot stat " + name);
+    return info;
+}
+
+void SetModified(const std::string& name, std::int64_t seconds, long nanoseconds) {
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    if (utimensat(AT_FDCWD, name.c_str(), times, 0) != 0) {
+        throw std::runtime_error("cannot set the time of " + name);
+    }
+}
+
+std::int64_t LocalSeconds(int year, int month, int day, int hours, int minutes, int seconds) {
+    return UnixSecondsFromLocalStamp(Local(year, month, day, hours, minutes, seconds));
+}
+
+void MakeSparseFile(const std::string& name, std::uint64_t size) {
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool sized = fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) == 0;
+    if (fd >= 0) close(fd);
+    if (!sized) throw std::runtime_error("cannot make " + name);
+}
+
+void MakeSocket(const std::string& name) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
+    const bool bound =
+        fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) close(fd);
+    if (!bound) throw std::runtime_error("cannot make the socket " + name);
+}
+
+std::string Repeat(std::string_view part, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += part;
+    return text;
+}
+
+const std::string kNameTooLong = ".\\" + std::string(300, 'N');          // > NAME_MAX
+const std::string kPathTooLong = "." + Repeat("\\D", 2100) + "\\X.APP";  // > PATH_MAX
+
+DirectoryEntry Entry(std::uint32_t size, int year, int month, int day, ClockTime time) {
+    return {size, DayNumberFromCivil(year, month, day), time};
+}
+
+TEST(Examine, ListsAPlainFileWithItsLocalModificationInWholeSeconds) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::int64_t seconds;
+        long nanoseconds;
+        DirectoryEntry expected;
+    } const cases[] = {
+        {"an ordinary time", 6, LocalSeconds(2014, 7, 5, 9, 30, 15), 0,
+         Entry(6, 2014, 7, 5, ClockTimeFrom(9, 30, 15, 0))},
+        {"fractions of a second are dropped, not rounded", 1, LocalSeconds(2014, 7, 5, 9, 30, 15),
+         999'999'999, Entry(1, 2014, 7, 5, ClockTimeFrom(9, 30, 15, 0))},
+        {"exactly midnight has time 0", 3, LocalSeconds(2014, 7, 5, 0, 0, 0), 0,
+         Entry(3, 2014, 7, 5, 0)},
+        {"a second after midnight", 3, LocalSeconds(2014, 7, 5, 0, 0, 1), 0,
+         Entry(3, 2014, 7, 5, ClockTimeFrom(0, 0, 1, 0))},
+        {"the last second of the day", 3, LocalSeconds(2013, 12, 31, 23, 59, 59), 500'000'000,
+         Entry(3, 2013, 12, 31, ClockTimeFrom(23, 59, 59, 0))},
+        {"an empty file", 0, LocalSeconds(2001, 1, 15, 12, 0, 0), 0,
+         Entry(0, 2001, 1, 15, ClockTimeFrom(12, 0, 0, 0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkingFolder folder;
+        folder.WriteFile("ventas.app", std::string(c.size, 'x'));
+        SetModified("ventas.app", c.seconds, c.nanoseconds);
+        const auto file_system = NewRealFileSystem();
+        const PathInfo info = file_system->Examine(".\\VENTAS.APP");
+        EXPECT_EQ(info, (PathInfo{true, c.expected}));
+        EXPECT_TRUE(file_system->Exists(".\\VENTAS.APP"));
+    }
+}
+
+TEST(Examine, KeepsTheLow32BitsOfTheSize) {
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+        std::uint32_t listed;
+    } const cases[] = {
+        {"just below 4 GiB", k4GiB - 1, 0xFFFF'FFFF},
+        {"exactly 4 GiB wraps to 0", k4GiB, 0},
+        {"4 GiB and 5 bytes", k4GiB + 5, 5},
+    };
+    TempWorkingFolder folder;
+    const auto file_system = NewRealFileSystem();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeSparseFile("big.dat", c.size);
+        const PathInfo info = file_system->Examine(".\\BIG.DAT");
+        ASSERT_TRUE(info.entry.has_value());
+        EXPECT_EQ(info.entry->size, c.listed);
+    }
+}
+
+TEST(Examine, GivesAnEntryOnlyForAPlainFile) {
+    TempWorkingFolder folder;
+    folder.WriteFile("target.txt", "seven!!");
+    SetModified("target.txt", LocalSeconds(2013, 1, 2, 3, 4, 5), 0);
+    folder.WriteFile(".hidden.app", "hidden");
+    folder.MakeFolder("sub");
+    folder.MakeFolder("special");
+    ASSERT_EQ(mkfifo("special/pipe", 0644), 0);
+    MakeSocket("special/sock");
+    ASSERT_EQ(symlink("../target.txt", "special/link.txt"), 0);
+    ASSERT_EQ(symlink("../sub", "special/link.dir"), 0);
+    ASSERT_EQ(symlink("/dev/null", "special/null"), 0);
+    ASSERT_EQ(symlink("../nothing.txt", "special/dangling"), 0);
+    ASSERT_EQ(symlink("loop.b", "special/loop.a"), 0);
+    ASSERT_EQ(symlink("loop.a", "special/loop.b"), 0);
+
+    const PathInfo plain{true, Entry(7, 2013, 1, 2, ClockTimeFrom(3, 4, 5, 0))};
+    const PathInfo not_listed{true, std::nullopt};
+    const PathInfo missing{false, std::nullopt};
+    struct Case {
+        const char* name;
+        std::string path;
+        PathInfo expected;
+    } const cases[] = {
+        {"a plain file", ".\\TARGET.TXT", plain},
+        {"a link to a file is followed", ".\\SPECIAL\\LINK.TXT", plain},
+        {"a folder", ".\\SUB", not_listed},
+        {"a link to a folder", ".\\SPECIAL\\LINK.DIR", not_listed},
+        {"a hidden file", ".\\.HIDDEN.APP", not_listed},
+        {"a pipe is a system file", ".\\SPECIAL\\PIPE", not_listed},
+        {"a socket is a system file", ".\\SPECIAL\\SOCK", not_listed},
+        {"a device is a system file", "/DEV/NULL", not_listed},
+        {"a link to a device is a system file", ".\\SPECIAL\\NULL", not_listed},
+        {"a loop of links cannot be examined but is there", ".\\SPECIAL\\LOOP.A", not_listed},
+        {"a missing file", ".\\NOTHING.TXT", missing},
+        {"a file in a missing folder", ".\\NOWHERE\\NOTHING.TXT", missing},
+        {"a file below a plain file", ".\\TARGET.TXT\\X.APP", missing},
+        {"a link to nothing", ".\\SPECIAL\\DANGLING", missing},
+        {"a name longer than the system allows", kNameTooLong, missing},
+        {"a path longer than the system allows", kPathTooLong, missing},
+    };
+    const auto file_system = NewRealFileSystem();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(file_system->Examine(c.path), c.expected);
+        EXPECT_EQ(file_system->Exists(c.path), c.expected.exists);
+    }
+}
+
+TEST(Examine, FindsFilesWhateverTheCaseOfTheirRealNames) {
+    TempWorkingFolder folder;
+    folder.WriteFile("backups/140705-0930-VENTAS.APP", "1");
+    folder.WriteFile("proy/ventas.app", "22");
+    folder.WriteFile("Datos/Año/Datos.DCT", "333");
+    // A watched file is kept with its whole path upper-cased, the temporary folder's included.
+    const std::string root = UpperCase(folder.path().string());
+    struct Case {
+        const char* name;
+        std::string path;
+        std::uint32_t size;
+    } const cases[] = {
+        {"BACKUPS is the folder backups", ".\\BACKUPS\\140705-0930-VENTAS.APP", 1},
+        {"a lower-case watched file by its upper-cased full path", root + "/PROY/VENTAS.APP", 2},
+        {"backslashes in a full path", root + "\\PROY\\VENTAS.APP", 2},
+        {"Latin-1 letters fold too", root + "/DATOS/AÑO/DATOS.DCT", 3},
+    };
+    const auto file_system = NewRealFileSystem();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PathInfo info = file_system->Examine(c.path);
+        ASSERT_TRUE(info.entry.has_value());
+        EXPECT_EQ(info.entry->size, c.size);
+    }
+}
+
+TEST(FileSystem, SeesFilesMadeByOthersOnlyFromTheNextOperation) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    const auto file_system = NewRealFileSystem();
+    file_system->BeginOperation();
+    EXPECT_FALSE(file_system->Exists(".\\BACKUPS\\V1.APP"));
+
+    // Within an operation the folder is not read again, so a file another program made
+    // under a name of another case stays unseen until the next operation begins.
+    folder.WriteFile("backups/v1.app", "x");
+    EXPECT_FALSE(file_system->Exists(".\\BACKUPS\\V1.APP"));
+    file_system->BeginOperation();
+    EXPECT_TRUE(file_system->Exists(".\\BACKUPS\\V1.APP"));
+}
+
+TEST(FileSystem, KeepsItsListingsInStepWithItsOwnCopiesAndDeletes) {
+    TempWorkingFolder folder;
+    folder.WriteFile("ventas.app", "bytes");
+    folder.WriteFile("backups/Ab.app", "first");
+    folder.WriteFile("backups/aB.app", "second!");
+    const auto file_system = NewRealFileSystem();
+    file_system->BeginOperation();
+    ASSERT_EQ(file_system->Examine(".\\BACKUPS\\AB.APP").entry->size, 5u);
+
+    ASSERT_TRUE(file_system->Copy(".\\VENTAS.APP", ".\\BACKUPS\\copia.app").ok());
+    EXPECT_TRUE(file_system->Exists(".\\BACKUPS\\COPIA.APP"));
+
+    // With "Ab.app" gone, the same catalogue path now names "aB.app".
+    ASSERT_TRUE(file_system->Delete(".\\BACKUPS\\AB.APP").ok());
+    const PathInfo info = file_system->Examine(".\\BACKUPS\\AB.APP");
+    ASSERT_TRUE(info.entry.has_value());
+    EXPECT_EQ(info.entry->size, 7u);
+}
+
+TEST(Copy, ReplacesTheTargetWithTheSourcesBytesTimeAndMode) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        mode_t mode;
+        const char* old_target;  // on disk before the copy, or null
+        const char* to;
+        const char* written;  // the target's name on disk
+    } const cases[] = {
+        {"a version into backups", "ventas", 0644, nullptr, ".\\BACKUPS\\140705-0930-VENTAS.APP",
+         "backups/140705-0930-VENTAS.APP"},
+        {"an empty file", "", 0644, nullptr, ".\\BACKUPS\\E.APP", "backups/E.APP"},
+        {"a file of several buffers", RandomBytes(3 * 256 * 1024 + 7), 0640, nullptr,
+         ".\\BACKUPS\\BIG.APP", "backups/BIG.APP"},
+        {"a longer target is replaced, not overwritten in place", "new", 0644, "backups/OLD.APP",
+         ".\\BACKUPS\\OLD.APP", "backups/OLD.APP"},
+        {"a target named in another case is the one replaced", "new", 0644, "backups/old.app",
+         ".\\BACKUPS\\OLD.APP", "backups/old.app"},
+        {"a read-only source over a read-only target", "read only", 0444, "backups/RO.APP",
+         ".\\BACKUPS\\RO.APP", "backups/RO.APP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkingFolder folder;
+        folder.MakeFolder("backups");
+        folder.WriteFile("proy/ventas.app", c.bytes);
+        ASSERT_EQ(chmod("proy/ventas.app", c.mode), 0);
+        SetModified("proy/ventas.app", LocalSeconds(2014, 7, 5, 9, 30, 15), 123'456'789);
+        if (c.old_target != nullptr) {
+            folder.WriteFile(c.old_target, std::string(100, 'o'));
+            ASSERT_EQ(chmod(c.old_target, c.mode), 0);
+        }
+        const auto file_system = NewRealFileSystem();
+
+        const Status status = file_system->Copy(".\\PROY\\VENTAS.APP", c.to);
+        ASSERT_TRUE(status.ok()) << status.ToString();
+        EXPECT_EQ(folder.ReadFile(c.written), c.bytes);
+        const struct stat source = StatOf("proy/ventas.app");
+        const struct stat target = StatOf(c.written);
+        EXPECT_EQ(target.st_mtim.tv_sec, source.st_mtim.tv_sec);
+        EXPECT_EQ(target.st_mtim.tv_nsec, source.st_mtim.tv_nsec);
+        EXPECT_EQ(target.st_mode & 07777, c.mode);
+        // Nothing else: no temporary left, no second file in another case.
+        EXPECT_EQ(folder.Tree(), std::string(c.written) + " (" + std::to_string(c.bytes.size()) +
+                                     ")\nproy/ventas.app (" + std::to_string(c.bytes.size()) +
+                                     ")\n");
+    }
+}
+
+TEST(Copy, FailsWithoutTouchingAnything) {
+    TempWorkingFolder folder;
+    folder.WriteFile("proy/ventas.app", "new bytes");
+    folder.WriteFile("backups/OLD.APP", "old bytes");
+    folder.WriteFile("backups/sub/inside.app", "inside");
+    folder.MakeFolder("special");
+    ASSERT_EQ(mkfifo("special/pipe", 0644), 0);
+    const std::string tree = folder.Tree({"special"});
+
+    struct Case {
+        const char* name;
+        std::string from;
+        std::string to;
+        StatusKind kind;
+        bool source_at_fault;
+    } const cases[] = {
+        {"a missing source", ".\\PROY\\NADA.APP", ".\\BACKUPS\\OLD.APP", StatusKind::kNotFound,
+         true},
+        {"a missing target folder is not created", ".\\PROY\\VENTAS.APP", ".\\NOFOLDER\\OLD.APP",
+         StatusKind::kNotFound, false},
+        {"a folder as source", ".\\PROY", ".\\BACKUPS\\OLD.APP", StatusKind::kInvalidArgument,
+         true},
+        {"a pipe as source is refused, not waited on", ".\\SPECIAL\\PIPE", ".\\BACKUPS\\OLD.APP",
+         StatusKind::kInvalidArgument, true},
+        {"a folder as target", ".\\PROY\\VENTAS.APP", ".\\BACKUPS\\SUB", StatusKind::kIoError,
+         false},
+        {"a target name longer than the system allows", ".\\PROY\\VENTAS.APP",
+         ".\\BACKUPS\\" + std::string(300, 'N'), StatusKind::kInvalidArgument, false},
+        {"a source path longer than the system allows", kPathTooLong, ".\\BACKUPS\\OLD.APP",
+         StatusKind::kInvalidArgument, true},
+    };
+    const auto file_system = NewRealFileSystem();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Status status = file_system->Copy(c.from, c.to);
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(status.kind(), c.kind) << status.ToString();
+        EXPECT_EQ(status.message().rfind("cannot copy " + c.from + " to " + c.to + ": ", 0), 0u)
+            << status.message();
+        EXPECT_EQ(status.path(), c.source_at_fault ? c.from : c.to);
+        EXPECT_EQ(folder.Tree({"special"}), tree);
+        EXPECT_EQ(folder.ReadFile("backups/OLD.APP"), "old bytes");
+    }
+    EXPECT_FALSE(folder.Exists("NOFOLDER"));
+}
+
+// Lowers the largest file this process may write, so that writes past it fail with EFBIG as
+// they would on a full disk, even for root; restores the limit when it goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        // Without this the kernel ends the process with SIGXFSZ instead of failing the write.
+        saved_handler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        set_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, saved_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool set() const { return set_; }
+
+private:
+    rlimit saved_{};
+    sighandler_t saved_handler_ = SIG_DFL;
+    bool set_ = false;
+};
+
+TEST(Copy, ThatFailsMidwayLeavesTheOldTargetAndNoTemporary) {
+    TempWorkingFolder folder;
+    folder.WriteFile("proy/ventas.app", RandomBytes(64 * 1024));
+    folder.WriteFile("backups/V.APP", "the version already there");
+    SetModified("backups/V.APP", LocalSeconds(2014, 7, 5, 9, 30, 0), 0);
+    const std::string tree = folder.Tree();
+    const auto file_system = NewRealFileSystem();
+    file_system->BeginOperation();
+    ASSERT_TRUE(file_system->Exists(".\\BACKUPS\\V.APP"));  // folders listed before the limit
+
+    Status status;
+    {
+        const FileSizeLimit limit(8192);
+        ASSERT_TRUE(limit.set());
+        status = file_system->Copy(".\\PROY\\VENTAS.APP", ".\\BACKUPS\\V.APP");
+    }
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.kind(), StatusKind::kIoError);
+    EXPECT_EQ(status.message(), "cannot copy .\\PROY\\VENTAS.APP to .\\BACKUPS\\V.APP: " +
+                                    std::string(strerror(EFBIG)));
+    EXPECT_EQ(folder.ReadFile("backups/V.APP"), "the version already there");
+    EXPECT_EQ(folder.Modified("backups/V.APP"), Local(2014, 7, 5, 9, 30, 0));
+    EXPECT_EQ(folder.Tree(), tree);
+}
+
+TEST(Delete, RemovesAFileAndRefusesAFolder) {
+    const char* const kUntouched =
+        "backups/V1.APP (2)\nbackups/sub/inside.app (6)\nproy/ventas.app (6)\n";
+    struct Case {
+        const char* name;
+        std::string path;
+        StatusKind kind;
+        const char* tree_after;  // links left out
+        bool link_kept;
+    } const cases[] = {
+        {"a plain file", ".\\BACKUPS\\V1.APP", StatusKind::kOk,
+         "backups/sub/inside.app (6)\nproy/ventas.app (6)\n", true},
+        {"a link goes, what it points to stays", ".\\LINKS\\VENTAS.APP", StatusKind::kOk,
+         kUntouched, false},
+        {"a folder is refused", ".\\BACKUPS\\SUB", StatusKind::kInvalidArgument, kUntouched, true},
+        {"a missing file", ".\\BACKUPS\\V2.APP", StatusKind::kNotFound, kUntouched, true},
+        {"a name longer than the system allows", kNameTooLong, StatusKind::kInvalidArgument,
+         kUntouched, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkingFolder folder;
+        folder.WriteFile("proy/ventas.app", "ventas");
+        folder.WriteFile("backups/V1.APP", "v1");
+        folder.WriteFile("backups/sub/inside.app", "inside");
+        folder.MakeFolder("links");
+        ASSERT_EQ(symlink("../proy/ventas.app", "links/ventas.app"), 0);
+        const auto file_system = NewRealFileSystem();
+
+        const Status status = file_system->Delete(c.path);
+        EXPECT_EQ(status.kind(), c.kind) << status.ToString();
+        if (!status.ok()) {
+            EXPECT_EQ(status.message().rfind("cannot delete " + c.path + ": ", 0), 0u)
+                << status.message();
+        }
+        EXPECT_EQ(folder.Tree({"links"}), c.tree_after);
+        EXPECT_EQ(folder.Exists("links/ventas.app"), c.link_kept);
+    }
+}
+
+TEST(CopyFileBytes, EveryMechanismCopiesEveryByte) {
+    using internal::CopyMechanism;
+    const CopyMechanism mechanisms[] = {CopyMechanism::kReflink, CopyMechanism::kCopyFileRange,
+                                        CopyMechanism::kReadWrite};
+    const std::size_t sizes[] = {0, 1, 4095, 256 * 1024, 256 * 1024 + 1, 1024 * 1024 + 13};
+    TempWorkingFolder folder;
+    for (const CopyMechanism mechanism : mechanisms) {
+        for (const std::size_t size : sizes) {
+            SCOPED_TRACE("mechanism " + std::to_string(static_cast<int>(mechanism)) + ", " +
+                         std::to_string(size) + " bytes");
+            const std::string bytes = RandomBytes(size, static_cast<unsigned>(size));
+            folder.WriteFile("source", bytes);
+            const int source = open("source", O_RDONLY);
+            const int target = open("target", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(source, 0);
+            ASSERT_GE(target, 0);
+            EXPECT_EQ(internal::CopyFileBytes(source, target, mechanism, UINT64_MAX), 0);
+            close(source);
+            close(target);
+            EXPECT_TRUE(folder.ReadFile("target") == bytes);
+        }
+    }
+}
+
+TEST(CopyFileBytes, StopsAtTheWriteLimitAsOnAFullDisk) {
+    struct Case {
+        const char* name;
+        std::uint64_t limit;
+        int error;
+        std::size_t written;
+    } const cases[] = {
+        {"no room at all", 0, ENOSPC, 0},
+        {"room for part of the first chunk", 1000, ENOSPC, 1000},
+        {"room for one byte less than the file", 300'000 - 1, ENOSPC, 300'000 - 1},
+        {"room for exactly the file", 300'000, 0, 300'000},
+        {"room to spare", 300'001, 0, 300'000},
+    };
+    TempWorkingFolder folder;
+    const std::string bytes = RandomBytes(300'000);
+    folder.WriteFile("source", bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int source = open("source", O_RDONLY);
+        const int target = open("target", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(source, 0);
+        ASSERT_GE(target, 0);
+        EXPECT_EQ(
+            internal::CopyFileBytes(source, target, internal::CopyMechanism::kReflink, c.limit),
+            c.error);
+        close(source);
+        close(target);
+        EXPECT_TRUE(folder.ReadFile("target") == bytes.substr(0, c.written));
+    }
+}
+
+TEST(FaultInjectingFileSystem, FailsExactlyTheNthCallCountedFromWhenItWasSet) {
+    struct Case {
+        const char* name;
+        FileOperation operation;
+        int nth;
+    } const cases[] = {
+        {"the next examine", FileOperation::kExamine, 1},
+        {"the third examine", FileOperation::kExamine, 3},
+        {"the second copy", FileOperation::kCopy, 2},
+        {"the third delete", FileOperation::kDelete, 3},
+    };
+    constexpr int kCalls = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkingFolder folder;
+        folder.MakeFolder("backups");
+        for (int i = 0; i <= kCalls; ++i) folder.WriteFile("f" + std::to_string(i), "bytes");
+        const auto real = NewRealFileSystem();
+        FaultInjectingFileSystem file_system(*real);
+        const auto call = [&](int i) {
+            const std::string name = ".\\F" + std::to_string(i);
+            switch (c.operation) {
+                case FileOperation::kExamine:
+                    return file_system.Examine(name).entry.has_value();
+                case FileOperation::kCopy:
+                    return file_system.Copy(name, ".\\BACKUPS\\F" + std::to_string(i)).ok();
+                case FileOperation::kDelete:
+                    return file_system.Delete(name).ok();
+            }
+            return false;
+        };
+        ASSERT_TRUE(call(0));  // made before the failure is set: not counted towards it
+        file_system.FailCall(c.operation, c.nth);
+        for (int i = 1; i <= kCalls; ++i) {
+            SCOPED_TRACE("call " + std::to_string(i));
+            EXPECT_EQ(call(i), i != c.nth);
+            // A failed call never reached the files.
+            if (c.operation == FileOperation::kCopy) {
+                EXPECT_EQ(folder.Exists("backups/F" + std::to_string(i)), i != c.nth);
+            }
+            if (c.operation == FileOperation::kDelete) {
+                EXPECT_EQ(folder.Exists("f" + std::to_string(i)), i == c.nth);
+            }
+        }
+        EXPECT_EQ(file_system.Calls(c.operation), kCalls + 1);
+    }
+}
+
+TEST(FaultInjectingFileSystem, AFailedExamineReportsAPathThatCannotBeExamined) {
+    TempWorkingFolder folder;
+    folder.WriteFile("ventas.app", "bytes");
+    const auto real = NewRealFileSystem();
+    FaultInjectingFileSystem file_system(*real);
+    file_system.FailCall(FileOperation::kExamine, 1);
+    EXPECT_EQ(file_system.Examine(".\\VENTAS.APP"), (PathInfo{true, std::nullopt}));
+    EXPECT_TRUE(file_system.Examine(".\\VENTAS.APP").entry.has_value());
+}
+
+TEST(FaultInjectingFileSystem, TearsTheNthCopyPartwayAndNothingTornIsLeft) {
+    struct Case {
+        const char* name;
+        std::uint64_t bytes_written;
+        bool ok;
+    } const cases[] = {
+        {"before the first byte", 0, false},
+        {"after part of the first chunk", 1000, false},
+        {"after several chunks", 700'000, false},
+        {"one byte short of the whole file", 800'000 - 1, false},
+        {"a source that fits is copied whole", 800'000, true},
+    };
+    const std::string bytes = RandomBytes(800'000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkingFolder folder;
+        folder.WriteFile("ventas.app", bytes);
+        folder.WriteFile("backups/V.APP", "the version already there");
+        const auto real = NewRealFileSystem();
+        FaultInjectingFileSystem file_system(*real);
+        file_system.FailCopyPartway(2, c.bytes_written);
+
+        ASSERT_TRUE(file_system.Copy(".\\VENTAS.APP", ".\\BACKUPS\\FIRST.APP").ok());
+        const Status status = file_system.Copy(".\\VENTAS.APP", ".\\BACKUPS\\V.APP");
+        EXPECT_EQ(status.ok(), c.ok) << status.ToString();
+        if (c.ok) {
+            EXPECT_TRUE(folder.ReadFile("backups/V.APP") == bytes);
+        } else {
+            EXPECT_EQ(status.message(), "cannot copy .\\VENTAS.APP to .\\BACKUPS\\V.APP: " +
+                                            std::string(strerror(ENOSPC)));
+            EXPECT_EQ(folder.ReadFile("backups/V.APP"), "the version already there");
+        }
+        EXPECT_EQ(folder.Tree(), "backups/FIRST.APP (800000)\nbackups/V.APP (" +
+                                     std::to_string(c.ok ? bytes.size() : 25) +
+                                     ")\nventas.app (800000)\n");
+    }
+}
+
+}  // namespace
+}  // namespace platform
