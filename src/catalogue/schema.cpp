@@ -7,6 +7,7 @@ namespace catalogue {
 const TableDef& ArchivosDef() {
     static const TableDef def{
         "ARCHIVOS",
+        "ARC",
         "Archivos",
         ".\\backups\\ARCHIVOS.TPS",
         {{"ARCHIVO", true, true}, {"SIZE", false, false}, {"DATE", false, false},
@@ -19,6 +20,7 @@ const TableDef& ArchivosDef() {
 const TableDef& HistorialDef() {
     static const TableDef def{
         "HISTORIAL",
+        "HIS",
         "Historial",
         ".\\backups\\HISTORIAL_NUEVO.TPS",
         {{"ARCHIVO", true, true}, {"DESTINO", true, false}, {"SIZE", false, false},
@@ -32,6 +34,7 @@ const TableDef& HistorialDef() {
 const TableDef& Historial2Def() {
     static const TableDef def{
         "HISTORIAL2",
+        "HIS2",
         "HISTORIAL2",
         ".\\backups\\HISTORIAL.TPS",
         {{"ARCHIVO", true, true}, {"DESTINO", true, false}, {"SIZE", false, false},
@@ -39,13 +42,14 @@ const TableDef& Historial2Def() {
         {{"HIS2:INDARCHIVO", "HIS2:INDARCHIVO", "INDARCHIVO", {"ARCHIVO_KEY", "VERSION"}, false,
           nullptr},
          {"HIS2:INDVERSION", "HIS2:INDVERSION", "INDVERSION", {"VERSION"}, true, nullptr}},
+        true,
     };
     return def;
 }
 
 const TableDef& ConfigDef() {
     static const TableDef def{
-        "config", "config", ".\\backups\\config.tps", {{"TOPE", false, false}}, {},
+        "config", "CON", "config", ".\\backups\\config.tps", {{"TOPE", false, false}}, {},
     };
     return def;
 }

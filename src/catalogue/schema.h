@@ -30,10 +30,14 @@ struct KeyDef {
 
 struct TableDef {
     const char* name;              // "ARCHIVOS"
+    const char* prefix;            // "ARC": field names in legacy files are "ARC:ARCHIVO"
     const char* name_in_messages;  // "Archivos"
     const char* file;              // ".\backups\ARCHIVOS.TPS"
     std::vector<ColumnDef> fields;  // the buffer's fields, in row order
     std::vector<KeyDef> keys;
+    // A legacy TopSpeed file under this table's name is read where it lies, never migrated:
+    // the older history, which nothing writes.
+    bool reads_legacy_in_place = false;
 };
 
 // A row as read: its place in stored order and its field values.

@@ -57,33 +57,79 @@ SqliteTable::~SqliteTable() {
     sqlite3_close_v2(db_);
 }
 
-Status SqliteTable::Create(const std::string& native_path, const TableDef& def) {
-    const std::string temporary = platform::TemporaryNameBeside(native_path);
-    sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(temporary.c_str(), &raw,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    Connection db(raw);
-    if (opened != SQLITE_OK) {
-        const std::string error = raw ? ErrorOf(raw) : "out of memory";
-        db.reset();
-        platform::RemoveFileQuietly(temporary);
-        return Status::IoError(error, native_path);
-    }
+Status SqliteTable::Build(sqlite3* db, const TableDef& def,
+                          const std::vector<std::vector<Value>>& rows) {
     std::string sql = "BEGIN; " + CreateTableSql(def) + "; ";
     for (const KeyDef& key : def.keys) sql += CreateIndexSql(def, key) + "; ";
-    sql += "PRAGMA user_version = " + std::to_string(kSchemaVersion) + "; COMMIT;";
+    sql += "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
     char* error = nullptr;
-    if (sqlite3_exec(db.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) !=
-            SQLITE_OK ||
-        sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string text = error ? error : ErrorOf(db.get());
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string text = error ? error : ErrorOf(db);
         sqlite3_free(error);
-        db.reset();
-        platform::RemoveFileQuietly(temporary);
-        return Status::IoError(text, native_path);
+        return Status::IoError(text);
+    }
+    SqliteTable table(db, def, "", Access::kReadWrite);
+    Status status;
+    for (const std::vector<Value>& row : rows) {
+        const auto added = table.Insert(row);
+        if (!added.ok()) {
+            status = added.status();
+            break;
+        }
+    }
+    if (status.ok()) status = table.Execute("COMMIT");
+    table.db_ = nullptr;  // the caller owns the connection
+    for (auto& [text, statement] : table.statements_) sqlite3_finalize(statement);
+    table.statements_.clear();
+    if (!status.ok()) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return status;
+}
+
+Status SqliteTable::BuildFile(const std::string& native_path, const TableDef& def,
+                              const std::vector<std::vector<Value>>& rows) {
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(native_path.c_str(), &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Connection db(raw);
+    Status status;
+    if (opened != SQLITE_OK) {
+        status = Status::IoError(raw ? ErrorOf(raw) : "out of memory", native_path);
+    } else if (sqlite3_exec(db.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) !=
+               SQLITE_OK) {
+        status = Status::IoError(ErrorOf(db.get()), native_path);
+    } else {
+        status = Build(db.get(), def, rows);
     }
     db.reset();
+    if (!status.ok()) {
+        platform::RemoveFileQuietly(native_path);
+        return Status::IoError(status.message(), native_path);
+    }
+    return status;
+}
+
+Status SqliteTable::Create(const std::string& native_path, const TableDef& def) {
+    const std::string temporary = platform::TemporaryNameBeside(native_path);
+    if (Status built = BuildFile(temporary, def, {}); !built.ok()) {
+        return Status::IoError(built.message(), native_path);
+    }
     return platform::PublishWithoutReplacing(temporary, native_path);
+}
+
+Result<std::unique_ptr<SqliteTable>> SqliteTable::InMemory(
+    const TableDef& def, const std::vector<std::vector<Value>>& rows) {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(raw);
+        return Status::IoError("out of memory");
+    }
+    Connection db(raw);
+    if (Status built = Build(db.get(), def, rows); !built.ok()) return built;
+    // Writes would vanish with the copy: refuse them, as for a file opened read-only.
+    sqlite3_exec(db.get(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    sqlite3_extended_result_codes(db.get(), 1);
+    return std::unique_ptr<SqliteTable>(
+        new SqliteTable(db.release(), def, ":memory:", Access::kReadOnly));
 }
 
 Result<std::unique_ptr<SqliteTable>> SqliteTable::Open(const std::string& native_path,

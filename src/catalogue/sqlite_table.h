@@ -25,6 +25,15 @@ public:
     // created the file meanwhile (the caller then opens that one).
     static platform::Status Create(const std::string& native_path, const TableDef& def);
 
+    // Writes a new table file holding `rows` (field values in stored order) at `native_path`,
+    // which must not exist; on failure nothing is left there.
+    static platform::Status BuildFile(const std::string& native_path, const TableDef& def,
+                                      const std::vector<std::vector<Value>>& rows);
+
+    // A table held in memory, read-only, with `rows`: how a legacy file is read in place.
+    static platform::Result<std::unique_ptr<SqliteTable>> InMemory(
+        const TableDef& def, const std::vector<std::vector<Value>>& rows);
+
     // Opens an existing file; `busy_wait` is how long a lock held by another program is
     // waited for. Nothing is written.
     static platform::Result<std::unique_ptr<SqliteTable>> Open(const std::string& native_path,
@@ -63,6 +72,9 @@ public:
 
 private:
     SqliteTable(sqlite3* db, const TableDef& def, std::string path, Access access);
+    // The schema and `rows` into an empty database, in one transaction.
+    static platform::Status Build(sqlite3* db, const TableDef& def,
+                                  const std::vector<std::vector<Value>>& rows);
     sqlite3_stmt* Prepare(const std::string& sql);
     platform::Status Fail(int code, const std::string& what);
     platform::Status Execute(const std::string& sql);

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "catalogue/legacy_rows.h"
 #include "catalogue/sqlite_table.h"
 #include "platform/native_file.h"
 #include "platform/path.h"
@@ -90,7 +91,8 @@ bool TableManager::OpenStore(const std::string& native_path, bool read_only) {
 
 void TableManager::OpenFile() {
     const std::string native = platform::PathResolver().Resolve(def_.file);
-    const auto start = platform::ReadFileStart(native, 100);
+    // Enough for a TopSpeed header as well as a SQLite one.
+    const auto start = platform::ReadFileStart(native, 512);
     if (!start.ok() && start.status().kind() == StatusKind::kNotFound) {
         const Status created = SqliteTable::Create(native, def_);
         // kBusy: another program created it in the same moment; open that one.
@@ -101,6 +103,15 @@ void TableManager::OpenFile() {
     } else if (!start.ok()) {
         errors_.Throw(MessageId::kOpenFailed, FieldsFor(start.status()));
         return;
+    } else if (IsLegacyFile(*start)) {
+        if (def_.reads_legacy_in_place) {
+            OpenLegacyInPlace(native);
+            return;
+        }
+        if (const Status migrated = MigrateLegacyFile(native, def_); !migrated.ok()) {
+            RaiseInvalidFile(migrated);
+            return;
+        }
     } else if (!IsOurStore(*start)) {
         RaiseInvalidFile(Status::Corrupt("not a catalogue file", native));
         return;
@@ -144,6 +155,20 @@ void TableManager::OpenFile() {
         }
     }
     if (!read_only()) store_->ChooseJournal(platform::IsOnNetworkFileSystem(native));
+}
+
+void TableManager::OpenLegacyInPlace(const std::string& native_path) {
+    auto rows = ReadLegacyRows(native_path, def_);
+    if (!rows.ok()) {
+        RaiseInvalidFile(rows.status());
+        return;
+    }
+    auto table = SqliteTable::InMemory(def_, *rows);
+    if (!table.ok()) {
+        errors_.Throw(MessageId::kOpenFailed, FieldsFor(table.status()));
+        return;
+    }
+    store_ = std::move(table.value());
 }
 
 void TableManager::DenyWriteAccessAndOpenReadOnly(const std::string& native_path) {

@@ -83,6 +83,7 @@ private:
     void OpenFile();
     bool OpenStore(const std::string& native_path, bool read_only);
     void DenyWriteAccessAndOpenReadOnly(const std::string& native_path);
+    void OpenLegacyInPlace(const std::string& native_path);
     void RaiseInvalidFile(const platform::Status& status);
     platform::Status Record(platform::Status status);
     platform::Status NotOpen();

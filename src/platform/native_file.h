@@ -25,6 +25,13 @@ Status PublishWithoutReplacing(const std::string& temporary, const std::string& 
 // Moves `temporary` over `target` in one step, replacing it, and makes the rename durable.
 Status ReplaceFile(const std::string& temporary, const std::string& target);
 
+// Gives the file `existing` the further name `kept` without replacing anything there: a hard
+// link where the file system has them, else a flushed copy. kBusy when `kept` exists.
+Status KeepAs(const std::string& existing, const std::string& kept);
+
+// True when both paths name the same file (the same inode).
+bool SameFile(const std::string& a, const std::string& b);
+
 void RemoveFileQuietly(const std::string& native_path);
 
 // True when the file's folder is on a network file system (NFS, SMB/CIFS ...), where SQLite's

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -95,6 +96,64 @@ Status ReplaceFile(const std::string& temporary, const std::string& target) {
     }
     SyncFolder(target);
     return Status::Ok();
+}
+
+Status KeepAs(const std::string& existing, const std::string& kept) {
+    if (link(existing.c_str(), kept.c_str()) == 0) {
+        SyncFolder(kept);
+        return Status::Ok();
+    }
+    const int error = errno;
+    if (error == EEXIST) return Status::Busy("the file already exists", kept);
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) {
+        return Status::IoError(ErrnoText(error), kept);
+    }
+    // No hard links here: a copy, written in full and flushed before it takes the name.
+    const int from = open(existing.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) return Status::IoError(ErrnoText(errno), existing);
+    const std::string temporary = TemporaryNameBeside(kept);
+    const int to = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (to < 0) {
+        const int open_error = errno;
+        close(from);
+        return Status::IoError(ErrnoText(open_error), kept);
+    }
+    char buffer[65536];
+    bool copied = true;
+    for (;;) {
+        const ssize_t got = read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = write(to, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                copied = false;
+                break;
+            }
+            done += put;
+        }
+        if (!copied) break;
+    }
+    const int copy_error = errno;
+    copied = copied && fsync(to) == 0;
+    close(from);
+    close(to);
+    if (!copied) {
+        unlink(temporary.c_str());
+        return Status::IoError(ErrnoText(copy_error), kept);
+    }
+    return PublishWithoutReplacing(temporary, kept);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 void RemoveFileQuietly(const std::string& native_path) { unlink(native_path.c_str()); }
