@@ -1,0 +1,85 @@
+// The built program run as a scheduler would run it: exit status, files and log.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_working_folder.h"
+
+extern char** environ;
+
+namespace {
+
+using testing_support::TempWorkingFolder;
+
+struct Outcome {
+    int exit_status = -1;
+    std::string standard_error;
+};
+
+// Runs the program in the current folder with `arguments`, standard error to a file.
+Outcome RunArcavex(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{ARCAVEX_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, ".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t child = 0;
+    Outcome outcome;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) return outcome;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(child, &status, 0);
+    outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(".stderr");
+    std::ostringstream text;
+    text << in.rdbuf();
+    outcome.standard_error = text.str();
+    unlink(".stderr");
+    return outcome;
+}
+
+TEST(ArcavexCli, BackupSwitchRunsOnePassAndEnds) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"/BACKUP"}, {"/backup"}, {"x,/Backup"}, {"a", "\"/BACKUP\""}}) {
+        SCOPED_TRACE(arguments.back());
+        TempWorkingFolder folder;
+        folder.MakeFolder("BACKUPS");
+        const Outcome outcome = RunArcavex(arguments);
+        EXPECT_EQ(outcome.exit_status, 0);
+        EXPECT_EQ(outcome.standard_error, "");
+        EXPECT_TRUE(folder.Exists("BACKUPS/config.tps"));
+        EXPECT_EQ(folder.ReadFile("ARCAVEX.INI"), "[__Dont_Touch_Me__]\nSectors=0\n");
+    }
+}
+
+TEST(ArcavexCli, WithoutTheSwitchNoTableIsOpened) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    const Outcome outcome = RunArcavex({"/BACKUP=yes", "-BACKUP"});
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_FALSE(folder.Exists("backups/config.tps"));
+}
+
+TEST(ArcavexCli, AFatalMessageGoesToStandardErrorWithANonzeroStatus) {
+    TempWorkingFolder folder;  // no backup folder
+    const Outcome outcome = RunArcavex({"/BACKUP"});
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_NE(outcome.standard_error.find("File Creation Error: Error: ("), std::string::npos);
+    EXPECT_NE(outcome.standard_error.find("creating config.  Press OK to end this application"),
+              std::string::npos);
+    EXPECT_FALSE(folder.Exists("backups"));
+    EXPECT_FALSE(folder.Exists("ABCError.Log"));
+}
+
+}  // namespace
