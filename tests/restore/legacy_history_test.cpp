@@ -1,0 +1,112 @@
+// "Recuperar Historial" over an older history left by an earlier installation as a real
+// TopSpeed file: its rows come into HISTORIAL, and the file itself is never changed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue/tables.h"
+#include "restore/restore.h"
+#include "support/catalogue_fixture.h"
+#include "support/tps_writer.h"
+
+namespace restore {
+namespace {
+
+using catalogue::tps::FieldType;
+using testing_support::CatalogueFixture;
+
+struct OldVersion {
+    std::string archivo;  // Windows code page 1252, as the old driver stored it
+    std::string destino;
+    std::uint32_t size;
+    int year, month, day;
+    std::uint32_t time;  // stored bytes hundredths, seconds, minutes, hours
+    std::uint8_t version;
+};
+
+std::string Image(const OldVersion& version) {
+    std::string image(2013, '\0');
+    std::memcpy(image.data(), version.archivo.data(), version.archivo.size());
+    std::memcpy(image.data() + 1000, version.destino.data(), version.destino.size());
+    const auto put = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) image[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    };
+    put(2000, version.size);
+    put(2004, static_cast<std::uint32_t>(version.year) << 16 |
+                  static_cast<std::uint32_t>(version.month) << 8 |
+                  static_cast<std::uint32_t>(version.day));
+    put(2008, version.time);
+    image[2012] = static_cast<char>(version.version);
+    return image;
+}
+
+void WriteOlderHistory(const std::vector<OldVersion>& versions) {
+    testing_support::TpsTableSpec spec;
+    spec.fields = {{"HIS2:ARCHIVO", FieldType::kCString, 0, 1000},
+                   {"HIS2:DESTINO", FieldType::kCString, 1000, 1000},
+                   {"HIS2:SIZE", FieldType::kULong, 2000, 4},
+                   {"HIS2:DATE", FieldType::kDate, 2004, 4},
+                   {"HIS2:TIME", FieldType::kTime, 2008, 4},
+                   {"HIS2:VERSION", FieldType::kByte, 2012, 1}};
+    spec.keys = {{"HIS2:INDARCHIVO", catalogue::tps::kKeyDuplicates | catalogue::tps::kKeyNoCase,
+                  {{"HIS2:ARCHIVO"}, {"HIS2:VERSION"}}},
+                 {"HIS2:INDVERSION", 0, {{"HIS2:VERSION"}}}};
+    for (const OldVersion& version : versions) spec.rows.push_back(Image(version));
+    testing_support::WriteTpsFile("backups/HISTORIAL.TPS", spec);
+}
+
+struct Imported {
+    std::string archivo, destino;
+    std::uint32_t size;
+    platform::DayNumber date;
+    platform::StoredTime time;
+    friend bool operator==(const Imported&, const Imported&) = default;
+};
+
+std::vector<Imported> History(catalogue::Historial& historial) {
+    std::vector<Imported> rows;
+    historial.Set();
+    while (!historial.Eof()) {
+        historial.Next();
+        rows.push_back({historial.HIS.ARCHIVO.str(), historial.HIS.DESTINO.str(), historial.HIS.SIZE,
+                        historial.HIS.DATE, historial.HIS.TIME});
+    }
+    return rows;
+}
+
+TEST(LegacyHistory, RecoveryImportsTheRowsOfARealOlderHistoryFile) {
+    CatalogueFixture fixture;
+    constexpr std::uint32_t kNineThirty = 0x091E0F00;
+    constexpr std::uint32_t kInvalid = 0x18000000;  // hours 24
+    WriteOlderHistory({
+        {"C:\\PROY\\A\xD1O.APP", ".\\BACKUPS\\140705-0930-A\xD1O.APP", 10, 2014, 7, 5, kNineThirty, 1},
+        {"C:\\PROY\\VENTAS.APP", ".\\BACKUPS\\091231-2305-VENTAS.APP", 20, 2009, 12, 31, 0x17050000, 2},
+        {"C:\\PROY\\VENTAS.APP", ".\\BACKUPS\\OTRA-COPIA.APP", 99, 2009, 12, 31, 0x17050000, 3},
+        {"C:\\PROY\\X.DCT", ".\\BACKUPS\\X.DCT", 30, 2010, 1, 1, kInvalid, 4},
+    });
+    const std::string original = fixture.folder.ReadFile("backups/HISTORIAL.TPS");
+    catalogue::Historial& historial = fixture.catalogue.historial();
+    historial.OpenTable();  // as the main window holds it
+
+    RecoverHistory(fixture.catalogue);
+    const std::vector<Imported> expected = {
+        {"C:\\PROY\\AÑO.APP", ".\\BACKUPS\\140705-0930-AÑO.APP", 10, 77986, kNineThirty},
+        {"C:\\PROY\\VENTAS.APP", ".\\BACKUPS\\091231-2305-VENTAS.APP", 20,
+         platform::DayNumberFromCivil(2009, 12, 31), 0x17050000},
+        {"C:\\PROY\\X.DCT", ".\\BACKUPS\\X.DCT", 30, platform::DayNumberFromCivil(2010, 1, 1),
+         platform::kEmptyTime},
+    };
+    EXPECT_EQ(History(historial), expected);
+    EXPECT_EQ(historial.use_count(), 1);
+    EXPECT_EQ(fixture.catalogue.historial2().use_count(), 0);
+
+    RecoverHistory(fixture.catalogue);
+    EXPECT_EQ(History(historial), expected);
+    EXPECT_TRUE(fixture.sink.shown.empty());
+    EXPECT_EQ(fixture.folder.ReadFile("backups/HISTORIAL.TPS"), original);
+}
+
+}  // namespace
+}  // namespace restore
