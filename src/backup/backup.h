@@ -1,0 +1,70 @@
+// The backup engine: it stores a version of a watched file as a byte-for-byte copy in the
+// backup folder .\BACKUPS\ under a name that carries the source's modification date and time
+// (backup/version_name.h), records it in the history, walks the watched files in the two
+// backup passes, and prunes each file's versions to the version limit.
+//
+// It owns nothing but what it writes: the copies in the backup folder, the HISTORIAL rows
+// naming them and the size, date and time of each ARCHIVOS row. It leaves to its caller the
+// catalogue's open tables (except the unattended pass, which opens and closes its own), the
+// confirmation before pruning, and the reloading of any list shown to the user. It shows and
+// logs nothing: a watched file that cannot be examined, copied or deleted is skipped and left
+// as it was, to be tried again by the next pass; the only messages a pass can cause are the
+// table managers' own (opening a table, inserting a history row).
+//
+// What is left on disk: a copy is crash-safe (platform::FileSystem::Copy), so a failed or
+// interrupted copy never leaves a torn file under a version's name and never harms the version
+// that was there. Pruning deletes only files inside the backup folder; a history row naming a
+// file elsewhere loses its row, never the file. Single-threaded; no call throws.
+#pragma once
+
+#include <string_view>
+
+#include "catalogue/tables.h"
+#include "platform/file_system.h"
+
+namespace backup {
+
+enum class BackupOutcome {
+    kNoName,      // the source path has no base name: nothing copied, no table changed
+    kCopied,      // the copy is in place and the watched file's row holds the entry
+    kCopyFailed,  // nothing changed: no history row, the watched file's row as it was
+};
+
+// Stores one version of the watched file `source_path` (the left-justified, upper-cased form
+// of its ARC:ARCHIVO, platform::SourcePath) whose listing gave `entry`. The current ARCHIVOS
+// row must be that file's row: on success it is updated in place with the entry's size, date
+// and time. HISTORIAL must be open. A version name seen for the first time gets a history row;
+// a name that already exists (the file changed twice within one minute, or was copied again
+// unchanged) is copied over and its history row keeps the size and time it was written with.
+BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                            std::string_view source_path, const platform::DirectoryEntry& entry);
+
+// The interactive pass over every ARCHIVOS row in stored order: stores a version of each
+// watched file that changed since its last copy (of every listable one when `copy_all`), and
+// prunes each file copied to the limit held in config's current row (a value outside 1..50 is
+// taken as the nearest of 1 and 50). ARCHIVOS, HISTORIAL and config must be open, the settings
+// row loaded. A file whose copy failed is not pruned.
+void RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                   bool copy_all);
+
+// The pass of a run from a scheduler: opens config, HISTORIAL and ARCHIVOS itself and closes
+// them at the end; takes the limit from the first settings row, adding a row with the default
+// limit when config is empty and forcing a stored value into 1..50 for this pass only (the
+// stored value is left as it is); then stores a version of each watched file that changed and
+// prunes it, also after a failed copy (which removes only versions already beyond the limit).
+void RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& file_system);
+
+// Deletes the oldest versions of `source_path` (in the form BackupOneFile takes), each as its
+// history row and its copy, until `limit` remain; a limit outside 1..50 is taken as the nearest
+// of 1 and 50. Oldest means the earliest source modification date and time, not the earliest
+// copy. A copy that is already gone or cannot be deleted does not keep its row; a row naming a
+// file outside the backup folder is deleted without touching that file. HISTORIAL must be open.
+void PruneVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                   std::string_view source_path, int limit);
+
+// PruneVersions for every watched file in ARCHIVOS, with the limit held in config's current
+// row, whether the file still exists or not. Versions of paths no longer watched are kept.
+// ARCHIVOS, HISTORIAL and config must be open. Asks nothing: confirming is the caller's job.
+void PruneAllVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system);
+
+}  // namespace backup

@@ -1,0 +1,66 @@
+// Pieces the backup passes and pruning share inside the backup engine: the steps without the
+// start of an operation (so a pass keeps its folder listings for its whole length), the one
+// rule deciding what a failed step does, the limit's range and the test of the backup folder.
+#pragma once
+
+#include <string_view>
+
+#include "backup/backup.h"
+
+namespace backup::internal {
+
+// The steps of a pass or a pruning that can fail, and what each failure means for the walk.
+enum class FailedStep {
+    kCopyVersion,        // the file system could not copy a watched file into the backup folder
+    kDeleteVersionFile,  // the copy of a version could not be deleted
+    kDeleteHistoryRow,   // HISTORIAL refused to delete a row
+    kReadCatalogue,      // the next row of a scan could not be read
+};
+
+enum class FailureAction {
+    kSkip,  // the failure concerns one file: leave it as it is and go on with the walk
+    kStop,  // the catalogue cannot be read or written: end this walk
+};
+
+// Every failure of a file (missing, locked, a full disk, a name too long) is confined to that
+// file, which the next pass tries again. A catalogue that cannot be read cannot be walked, and
+// one that cannot delete a history row must not lose the copy that row names.
+constexpr FailureAction OnFailure(FailedStep step) {
+    switch (step) {
+        case FailedStep::kCopyVersion:
+        case FailedStep::kDeleteVersionFile: return FailureAction::kSkip;
+        case FailedStep::kDeleteHistoryRow:
+        case FailedStep::kReadCatalogue: return FailureAction::kStop;
+    }
+    return FailureAction::kStop;
+}
+
+// The limit a pruning keeps: `stored` forced into 1..50.
+int UsableLimit(int stored);
+
+// The file `destino` (a HIS:DESTINO) names, without the blanks around it, when it lies directly
+// inside the backup folder: ".\BACKUPS\" in any letter case with "\" or "/", then a name that
+// has no further separator and is not "." or "..". Empty for any other path.
+std::string_view FileInBackupFolder(std::string_view destino);
+
+// The path handed to the file system for a catalogue path: without the trailing blanks that
+// left-justifying moved there, which the catalogue's texts ignore (as Windows does in names).
+std::string_view FileSystemPath(std::string_view catalogue_path);
+
+// Reads the next row of a scan into the table's buffer (Eof tested first); false at the end of
+// the scan, or when a row that cannot be read ends the walk.
+inline bool NextRow(catalogue::TableManager& table) {
+    while (!table.Eof()) {
+        if (table.Next().ok()) return true;
+        if (OnFailure(FailedStep::kReadCatalogue) == FailureAction::kStop) return false;
+    }
+    return false;
+}
+
+// BackupOneFile and PruneVersions within an operation already begun.
+BackupOutcome StoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                           std::string_view source_path, const platform::DirectoryEntry& entry);
+void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                     std::string_view source_path, int limit);
+
+}  // namespace backup::internal

@@ -1,0 +1,89 @@
+// The two backup passes: one walk over the watched files in stored order with the change
+// test, run with the rules in which the interactive and the unattended pass differ.
+#include <optional>
+#include <string>
+
+#include "backup/backup.h"
+#include "backup/backup_internal.h"
+#include "platform/text.h"
+
+namespace backup {
+namespace {
+
+using internal::FailedStep;
+using internal::FailureAction;
+using internal::OnFailure;
+
+// Where the two passes differ.
+struct PassRules {
+    bool copy_unchanged;           // "Copia TODO" copies files that did not change as well
+    bool prune_after_failed_copy;  // the unattended pass prunes a file whose copy failed
+    int limit;                     // as stored; the pruning forces it into 1..50
+};
+
+// The watched file is as it was at its last copy: same low 32 bits of the size, same date,
+// same time to the second.
+bool Unchanged(const platform::DirectoryEntry& entry, const catalogue::ArchivosRecord& row) {
+    return entry.size == row.SIZE && entry.date == row.DATE &&
+           entry.time == platform::UnpackTime(row.TIME);
+}
+
+void WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                      const PassRules& rules) {
+    catalogue::Archivos& archivos = catalogue.archivos();
+    archivos.Set();
+    while (internal::NextRow(archivos)) {
+        const std::string source_path = platform::SourcePath(archivos.ARC.ARCHIVO.view());
+        // No entry for a path that is missing, a folder, hidden, a system file or cannot be
+        // examined: the row keeps its values and the next pass looks again.
+        const std::optional<platform::DirectoryEntry> entry =
+            file_system.Examine(internal::FileSystemPath(source_path)).entry;
+        if (!entry) continue;
+        if (!rules.copy_unchanged && Unchanged(*entry, archivos.ARC)) continue;
+
+        const BackupOutcome outcome =
+            internal::StoreVersion(catalogue, file_system, source_path, *entry);
+        if (outcome == BackupOutcome::kNoName) continue;
+        if (outcome == BackupOutcome::kCopyFailed) {
+            if (OnFailure(FailedStep::kCopyVersion) == FailureAction::kStop) return;
+            if (!rules.prune_after_failed_copy) continue;
+        }
+        internal::PruneVersionsOf(catalogue, file_system, source_path, rules.limit);
+    }
+}
+
+// The limit of the first settings row; a missing row is added with the default limit. A row
+// that cannot be read leaves the default in place rather than a limit nobody chose.
+int LimitFromSettings(catalogue::Config& config) {
+    config.Clear();
+    config.CON.TOPE = catalogue::kDefaultLimit;
+    if (config.Records() == 0) {
+        config.Add();  // without the field check, and whatever its outcome: the pass goes on
+        return catalogue::kDefaultLimit;
+    }
+    config.Set();
+    config.Next();
+    return config.CON.TOPE;
+}
+
+}  // namespace
+
+void RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                   bool copy_all) {
+    file_system.BeginOperation();
+    WalkWatchedFiles(catalogue, file_system,
+                     {.copy_unchanged = copy_all,
+                      .prune_after_failed_copy = false,
+                      .limit = catalogue.config().CON.TOPE});
+}
+
+void RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& file_system) {
+    file_system.BeginOperation();
+    const catalogue::OpenSet tables{&catalogue.config(), &catalogue.historial(),
+                                    &catalogue.archivos()};
+    const int limit = LimitFromSettings(catalogue.config());
+    WalkWatchedFiles(catalogue, file_system,
+                     {.copy_unchanged = false, .prune_after_failed_copy = true, .limit = limit});
+}
+
+}  // namespace backup

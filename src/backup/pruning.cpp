@@ -1,0 +1,105 @@
+// Pruning: the oldest versions of a watched file beyond the version limit lose their history
+// rows and their copies, oldest source modification first.
+#include <algorithm>
+#include <string>
+
+#include "backup/backup.h"
+#include "backup/backup_internal.h"
+#include "platform/text.h"
+
+namespace backup {
+namespace internal {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Starts a scan of HISTORIAL in key order at the oldest row of `source_path`: the lowest date
+// and time sort before every real one.
+void PositionAtOldest(catalogue::Historial& historial, std::string_view source_path) {
+    historial.Clear(catalogue::ClearMode::kLowest);
+    historial.HIS.ARCHIVO = source_path;
+    historial.Set(catalogue::Historial::INDARCHIVO);
+}
+
+// Reads the next row of the scan when it is one of `source_path`'s versions. The key's order
+// brings them together; the texts compare with trailing blanks ignored.
+bool NextVersionOf(catalogue::Historial& historial, std::string_view source_path) {
+    return NextRow(historial) &&
+           platform::EqualIgnoringTrailingBlanks(historial.HIS.ARCHIVO.view(), source_path);
+}
+
+}  // namespace
+
+int UsableLimit(int stored) {
+    return std::clamp<int>(stored, catalogue::kLowestLimit, catalogue::kHighestLimit);
+}
+
+std::string_view FileInBackupFolder(std::string_view destino) {
+    const std::string_view path =
+        platform::TrimTrailingBlanks(platform::TrimLeadingBlanks(destino));
+    constexpr std::string_view kFolder = "BACKUPS";
+    constexpr std::size_t kNameAt = 2 + kFolder.size() + 1;  // after ".\BACKUPS\"
+    if (path.size() <= kNameAt || path[0] != '.' || !IsSeparator(path[1]) ||
+        !IsSeparator(path[kNameAt - 1]) ||
+        platform::UpperCase(path.substr(2, kFolder.size())) != kFolder) {
+        return {};
+    }
+    const std::string_view name = path.substr(kNameAt);
+    if (std::any_of(name.begin(), name.end(), IsSeparator) || name == "." || name == "..") {
+        return {};
+    }
+    return path;
+}
+
+void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                     std::string_view source_path, int limit) {
+    limit = UsableLimit(limit);
+    catalogue::Historial& historial = catalogue.historial();
+
+    int count = 0;
+    PositionAtOldest(historial, source_path);
+    while (NextVersionOf(historial, source_path)) ++count;
+    if (count <= limit) return;
+
+    // When another running copy of the program changed the history since the count, the walk
+    // may end before the count comes down to the limit: what it finds is all it prunes.
+    PositionAtOldest(historial, source_path);
+    while (count > limit && NextVersionOf(historial, source_path)) {
+        const std::string destino = historial.HIS.DESTINO.str();
+        // The row goes first, so that a history that cannot be written keeps row and copy.
+        if (!historial.Delete().ok() &&
+            OnFailure(FailedStep::kDeleteHistoryRow) == FailureAction::kStop) {
+            return;
+        }
+        --count;
+        // A copy already gone, locked or read-only stays as it is, no longer in the history.
+        // A row naming a file outside the backup folder (imported from an older history)
+        // never costs the user that file.
+        const std::string_view file = FileInBackupFolder(destino);
+        if (!file.empty() && !file_system.Delete(file).ok() &&
+            OnFailure(FailedStep::kDeleteVersionFile) == FailureAction::kStop) {
+            return;
+        }
+    }
+}
+
+}  // namespace internal
+
+void PruneVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                   std::string_view source_path, int limit) {
+    file_system.BeginOperation();
+    internal::PruneVersionsOf(catalogue, file_system, source_path, limit);
+}
+
+void PruneAllVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system) {
+    file_system.BeginOperation();
+    catalogue::Archivos& archivos = catalogue.archivos();
+    const int limit = catalogue.config().CON.TOPE;
+    archivos.Set();
+    while (internal::NextRow(archivos)) {
+        internal::PruneVersionsOf(catalogue, file_system,
+                                  platform::SourcePath(archivos.ARC.ARCHIVO.view()), limit);
+    }
+}
+
+}  // namespace backup

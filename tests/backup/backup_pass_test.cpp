@@ -1,0 +1,390 @@
+// The backup passes over real files: the change test, "Copia TODO", paths the pass skips, paths
+// with blanks, punctuation and non-ASCII letters, a copy failing in the middle of a pass, and
+// where the interactive and the unattended pass differ.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "backup/backup.h"
+#include "backup/version_name.h"
+#include "backup_fixture.h"
+#include "platform/fault_injecting_file_system.h"
+
+namespace backup {
+namespace {
+
+using backup_testing::BackupFixture;
+using backup_testing::HistoryRow;
+using backup_testing::LastCopy;
+using backup_testing::WatchedRow;
+using testing_support::Local;
+
+constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
+
+// Sets a file's modification time after its size was changed behind the fixture's back.
+void SetModified(const std::filesystem::path& file, platform::LocalStamp modified) {
+    const std::int64_t seconds = platform::UnixSecondsFromLocalStamp(modified);
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) {
+        throw std::runtime_error("cannot set the time of " + file.string());
+    }
+}
+
+class BackupPassTest : public BackupFixture {
+protected:
+    // `count` versions of `source_path` older than any the tests make, each a file in the
+    // backup folder with its history row; returns their names.
+    std::vector<std::string> AddOlderVersions(const std::string& source_path, int count) {
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            const auto modified = Local(2013, 1, 1 + i, 8, 0, 0);
+            const std::string name =
+                BuildVersionName(kBackupFolder, source_path, modified.date, modified.time);
+            folder().WriteFile("backups/" + name.substr(10), "old", modified);
+            AddHistoryRow({source_path, name, 3, modified.date, modified.time});
+            names.push_back(name);
+        }
+        return names;
+    }
+
+    int HistoryRowsOf(const std::string& source_path) {
+        int rows = 0;
+        for (const HistoryRow& row : History()) rows += row.archivo == source_path ? 1 : 0;
+        return rows;
+    }
+};
+
+TEST_F(BackupPassTest, CopiesWhatChangedSinceItsLastCopy) {
+    const auto at = Local(2014, 7, 5, 9, 30, 47);
+    const auto midnight = Local(2014, 7, 5, 0, 0, 0);
+    struct Case {
+        const char* name;
+        const char* file;
+        std::uint64_t size;
+        platform::LocalStamp modified;
+        WatchedRow last_copy;
+        bool copied;
+    } const cases[] = {
+        {"same size, date and time", "SAME.APP", 3, at, LastCopy(3, at), false},
+        {"other size", "SIZE.APP", 3, at, LastCopy(4, at), true},
+        {"other date", "DATE.APP", 3, at, LastCopy(3, Local(2014, 7, 4, 9, 30, 47)), true},
+        {"one second later", "SECOND.APP", 3, at, LastCopy(3, Local(2014, 7, 5, 9, 30, 46)), true},
+        {"just added: all zero", "NEW.APP", 3, at, {}, true},
+        {"midnight lists as no time", "MIDNIGHT.APP", 3, midnight, LastCopy(3, midnight), false},
+        {"size past 4 GiB compares its low 32 bits", "BIG.APP", k4GiB + 3, at, LastCopy(3, at),
+         false},
+        {"exactly 4 GiB lists as size 0", "FOUR.APP", k4GiB, at, LastCopy(0, at), false},
+    };
+    for (const Case& c : cases) {
+        const std::string relative = std::string("proy/") + c.file;
+        folder().WriteFile(relative, "abc", c.modified);
+        if (c.size != 3) {
+            std::filesystem::resize_file(folder().path() / relative, c.size);  // sparse
+            SetModified(folder().path() / relative, c.modified);
+        }
+        Watch(CataloguePath(relative), c.last_copy);
+    }
+    OpenAsMainWindow(20);
+
+    RunBackupPass(catalogue(), file_system(), false);
+
+    const std::vector<WatchedRow> watched = Watched();
+    ASSERT_EQ(watched.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = CataloguePath(std::string("proy/") + c.file);
+        const std::string version =
+            BuildVersionName(kBackupFolder, path, c.modified.date, c.modified.time);
+        EXPECT_EQ(folder().Exists("backups/" + version.substr(10)), c.copied);
+        EXPECT_EQ(HistoryRowsOf(path), c.copied ? 1 : 0);
+        const WatchedRow expected =
+            c.copied ? WatchedRow{path, 3, c.modified.date, c.modified.time}
+                     : WatchedRow{path, c.last_copy.size, c.last_copy.date, c.last_copy.time};
+        EXPECT_EQ(watched[i], expected);
+    }
+}
+
+TEST_F(BackupPassTest, NothingChangedMeansNoCopyAndNoPruning) {
+    const auto at = Local(2014, 7, 5, 9, 30, 47);
+    folder().WriteFile("proy/a.app", "abc", at);
+    const std::string path = CataloguePath("proy/A.APP");
+    Watch(path, LastCopy(3, at));
+    AddOlderVersions(path, 3);
+    OpenAsMainWindow(1);
+    const std::string folder_before = BackupFolder();
+    const std::vector<HistoryRow> history_before = History();
+    platform::FaultInjectingFileSystem counting(file_system());
+
+    RunBackupPass(catalogue(), counting, false);
+
+    EXPECT_EQ(counting.Calls(platform::FileOperation::kCopy), 0);
+    EXPECT_EQ(counting.Calls(platform::FileOperation::kDelete), 0);
+    EXPECT_EQ(BackupFolder(), folder_before);
+    EXPECT_EQ(History(), history_before);
+}
+
+TEST_F(BackupPassTest, CopyAllCopiesUnchangedFilesAgainOntoTheirLastVersionAndPrunes) {
+    const auto at = Local(2014, 7, 5, 9, 30, 47);
+    folder().WriteFile("proy/a.app", "bytes of a", at);
+    folder().WriteFile("proy/b.app", "bytes of b", at);
+    const std::string a = CataloguePath("proy/A.APP");
+    const std::string b = CataloguePath("proy/B.APP");
+    Watch(a);
+    Watch(b);
+    const std::vector<std::string> older_b = AddOlderVersions(b, 2);
+    OpenAsMainWindow(20);
+    RunBackupPass(catalogue(), file_system(), false);
+    // A version damaged by hand shows whether the second pass really copied again.
+    folder().WriteFile("backups/140705-0930-A.APP", "damaged", at);
+    const std::vector<WatchedRow> watched_before = Watched();
+    StoreLimit(1);
+
+    RunBackupPass(catalogue(), file_system(), true);
+
+    EXPECT_EQ(folder().ReadFile("backups/140705-0930-A.APP"), "bytes of a");
+    EXPECT_EQ(BackupFolder(), "140705-0930-A.APP (10)\n140705-0930-B.APP (10)\n");
+    EXPECT_EQ(History(), (std::vector<HistoryRow>{
+                             {a, ".\\BACKUPS\\140705-0930-A.APP", 10, at.date, at.time},
+                             {b, ".\\BACKUPS\\140705-0930-B.APP", 10, at.date, at.time},
+                         }));
+    EXPECT_EQ(Watched(), watched_before);
+}
+
+TEST_F(BackupPassTest, SkipsWhatIsNotAPlainVisibleFileAndGoesOn) {
+    const auto at = Local(2014, 7, 5, 9, 30, 47);
+    folder().WriteFile("proy/.hidden.app", "hidden", at);
+    folder().MakeFolder("proy/folder.app");
+    ASSERT_EQ(mkfifo((folder().path() / "proy/pipe.app").c_str(), 0600), 0);
+    folder().WriteFile("ventas.app", "no folder in its path", at);
+    folder().WriteFile("proy/target.app", "through a link", at);
+    std::filesystem::create_symlink(folder().path() / "proy/folder.app",
+                                    folder().path() / "proy/linked-folder.app");
+    std::filesystem::create_symlink(folder().path() / "proy/target.app",
+                                    folder().path() / "proy/link.app");
+    struct Case {
+        const char* name;
+        std::string archivo;
+        const char* version;  // nullptr: skipped
+    } const cases[] = {
+        {"missing", CataloguePath("proy/MISSING.APP"), nullptr},
+        {"a folder", CataloguePath("proy/FOLDER.APP"), nullptr},
+        {"hidden", CataloguePath("proy/.HIDDEN.APP"), nullptr},
+        {"a pipe", CataloguePath("proy/PIPE.APP"), nullptr},
+        {"a link to a folder", CataloguePath("proy/LINKED-FOLDER.APP"), nullptr},
+        {"no base name", "VENTAS.APP", nullptr},
+        {"empty path", "", nullptr},
+        {"a link to a file is followed", CataloguePath("proy/LINK.APP"), "140705-0930-LINK.APP"},
+    };
+    for (const Case& c : cases) Watch(c.archivo, LastCopy(1, Local(2001, 1, 1, 1, 1, 1)));
+    const std::vector<WatchedRow> before = Watched();
+    OpenAsMainWindow(20);
+
+    RunBackupPass(catalogue(), file_system(), false);
+
+    EXPECT_EQ(BackupFolder(), "140705-0930-LINK.APP (14)\n");
+    const std::vector<WatchedRow> after = Watched();
+    ASSERT_EQ(after.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(HistoryRowsOf(platform::SourcePath(cases[i].archivo)), cases[i].version ? 1 : 0);
+        if (!cases[i].version) {
+            EXPECT_EQ(after[i], before[i]);
+        }
+    }
+    EXPECT_TRUE(messages().shown.empty());
+}
+
+TEST_F(BackupPassTest, HandlesBlanksPunctuationAndLettersBeyondAscii) {
+    const auto at = Local(2014, 7, 5, 9, 30, 47);
+    struct Case {
+        const char* name;
+        const char* real_name;  // below proy/
+        std::string archivo;    // as the catalogue holds it
+        const char* version;    // in the backup folder
+    } const cases[] = {
+        {"blanks inside", "mi archivo.app", CataloguePath("proy/mi archivo.app"),
+         "140705-0930-MI ARCHIVO.APP"},
+        {"commas", "a,b.app", CataloguePath("proy/a,b.app"), "140705-0930-A,B.APP"},
+        {"double quotes", "say \"hi\".app", CataloguePath("proy/say \"hi\".app"),
+         "140705-0930-SAY \"HI\".APP"},
+        {"apostrophe", "it's.app", CataloguePath("proy/it's.app"), "140705-0930-IT'S.APP"},
+        {"Latin-1 letters in lower case", "año ñandú.app", CataloguePath("proy/año ñandú.app"),
+         "140705-0930-AÑO ÑANDÚ.APP"},
+        {"leading blanks in the catalogue", "lead.app", "   " + CataloguePath("proy/lead.app"),
+         "140705-0930-LEAD.APP"},
+        {"catalogue path in lower case", "lower.app", (folder().path() / "proy/lower.app").string(),
+         "140705-0930-LOWER.APP"},
+    };
+    for (const Case& c : cases) {
+        folder().WriteFile(std::string("proy/") + c.real_name, c.real_name, at);
+        Watch(c.archivo);
+    }
+    OpenAsMainWindow(20);
+
+    RunBackupPass(catalogue(), file_system(), false);
+
+    const std::vector<HistoryRow> history = History();
+    const std::vector<WatchedRow> watched = Watched();
+    ASSERT_EQ(history.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const auto size = static_cast<std::uint32_t>(std::string_view(c.real_name).size());
+        EXPECT_EQ(folder().ReadFile(std::string("backups/") + c.version), c.real_name);
+        EXPECT_EQ(history[i],
+                  (HistoryRow{platform::SourcePath(c.archivo),
+                              std::string(".\\BACKUPS\\") + c.version, size, at.date, at.time}));
+        EXPECT_EQ(watched[i], (WatchedRow{c.archivo, size, at.date, at.time}));
+    }
+}
+
+// A copy that fails halfway through a pass: the files before and after it are stored, it
+// leaves nothing behind, and only the unattended pass goes on to prune its versions.
+struct MidPassFailure {
+    const char* name;
+    bool unattended;
+    int rows_of_failed_file;  // it had 3 versions, one beyond the limit of 2
+};
+void PrintTo(const MidPassFailure& c, std::ostream* out) { *out << c.name; }
+
+class CopyFailingMidPass : public BackupPassTest,
+                           public ::testing::WithParamInterface<MidPassFailure> {};
+
+TEST_P(CopyFailingMidPass, SparesTheOtherFilesAndLeavesNothingTorn) {
+    const auto at = Local(2014, 7, 5, 9, 30, 47);
+    folder().WriteFile("proy/a.app", "first file", at);
+    folder().WriteFile("proy/b.app", "the second file, torn after two bytes", at);
+    folder().WriteFile("proy/c.app", "third file", at);
+    const std::string a = CataloguePath("proy/A.APP");
+    const std::string b = CataloguePath("proy/B.APP");
+    const std::string c = CataloguePath("proy/C.APP");
+    for (const std::string& path : {a, b, c}) Watch(path);
+    const std::vector<std::string> older_b = AddOlderVersions(b, 3);
+    const std::vector<WatchedRow> watched_before = Watched();
+    platform::FaultInjectingFileSystem faults(file_system());
+    faults.FailCopyPartway(2, 2);
+
+    if (GetParam().unattended) {
+        StoreLimit(2);
+        RunUnattendedBackup(catalogue(), faults);
+    } else {
+        OpenAsMainWindow(2);
+        RunBackupPass(catalogue(), faults, false);
+    }
+
+    EXPECT_EQ(faults.Calls(platform::FileOperation::kCopy), 3);
+    std::string expected_folder;  // sorted: the older versions first
+    const auto kept_b = older_b.end() - GetParam().rows_of_failed_file;
+    for (auto name = kept_b; name != older_b.end(); ++name) {
+        expected_folder += name->substr(10) + " (3)\n";
+    }
+    expected_folder += "140705-0930-A.APP (10)\n140705-0930-C.APP (10)\n";
+    EXPECT_EQ(BackupFolder(), expected_folder);
+    std::vector<std::string> expected_destinos(kept_b, older_b.end());
+    expected_destinos.push_back(".\\BACKUPS\\140705-0930-A.APP");
+    expected_destinos.push_back(".\\BACKUPS\\140705-0930-C.APP");
+    EXPECT_EQ(HistoryDestinos(), expected_destinos);
+    const std::vector<WatchedRow> watched = Watched();
+    ASSERT_EQ(watched.size(), 3u);
+    EXPECT_EQ(watched[0], (WatchedRow{a, 10, at.date, at.time}));
+    EXPECT_EQ(watched[1], watched_before[1]);
+    EXPECT_EQ(watched[2], (WatchedRow{c, 10, at.date, at.time}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPasses, CopyFailingMidPass,
+    ::testing::Values(MidPassFailure{"interactive_pass_does_not_prune_it", false, 3},
+                      MidPassFailure{"unattended_pass_prunes_it_all_the_same", true, 2}),
+    [](const ::testing::TestParamInfo<MidPassFailure>& param) { return param.param.name; });
+
+// Which limit each operation prunes to, from what the settings row holds.
+enum class Operation { kUnattendedPass, kInteractivePass, kPruneAll };
+
+struct LimitCase {
+    const char* name;
+    Operation operation;
+    std::optional<std::uint8_t> stored;  // nullopt: config has no row
+    int versions_kept;
+    std::uint8_t stored_after;
+};
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
+
+class VersionLimit : public BackupPassTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(VersionLimit, IsForcedIntoOneToFiftyAndNeverRewritten) {
+    const LimitCase& c = GetParam();
+    const auto at = Local(2014, 7, 5, 9, 30, 47);
+    folder().WriteFile("proy/a.app", "changed", at);
+    const std::string a = CataloguePath("proy/A.APP");
+    Watch(a);
+    AddOlderVersions(a, 59);  // with the new version, 60: more than any limit keeps
+
+    switch (c.operation) {
+        case Operation::kUnattendedPass:
+            if (c.stored) StoreLimit(*c.stored);
+            RunUnattendedBackup(catalogue(), file_system());
+            break;
+        case Operation::kInteractivePass:
+            OpenAsMainWindow(*c.stored);
+            RunBackupPass(catalogue(), file_system(), false);
+            break;
+        case Operation::kPruneAll:
+            OpenAsMainWindow(*c.stored);
+            PruneAllVersions(catalogue(), file_system());
+            break;
+    }
+
+    EXPECT_EQ(HistoryRowsOf(a), c.versions_kept);
+    const catalogue::OpenSet tables{&catalogue().config()};
+    catalogue::Config& config = catalogue().config();
+    EXPECT_EQ(config.Records(), 1);
+    ASSERT_TRUE(config.Set().ok());
+    ASSERT_TRUE(config.Next().ok());
+    EXPECT_EQ(config.CON.TOPE, c.stored_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, VersionLimit,
+    ::testing::Values(
+        LimitCase{"unattended_without_a_settings_row_adds_one_with_20", Operation::kUnattendedPass,
+                  std::nullopt, 20, 20},
+        LimitCase{"unattended_uses_1_for_0", Operation::kUnattendedPass, 0, 1, 0},
+        LimitCase{"unattended_uses_50_for_200", Operation::kUnattendedPass, 200, 50, 200},
+        LimitCase{"unattended_uses_a_limit_in_range_as_stored", Operation::kUnattendedPass, 7, 7,
+                  7},
+        LimitCase{"interactive_uses_1_for_0", Operation::kInteractivePass, 0, 1, 0},
+        LimitCase{"interactive_uses_50_for_200", Operation::kInteractivePass, 200, 50, 200},
+        LimitCase{"interactive_upper_bound_kept", Operation::kInteractivePass, 50, 50, 50},
+        LimitCase{"prune_all_uses_1_for_0", Operation::kPruneAll, 0, 1, 0},
+        LimitCase{"prune_all_uses_50_for_200", Operation::kPruneAll, 200, 50, 200}),
+    [](const ::testing::TestParamInfo<LimitCase>& param) { return param.param.name; });
+
+TEST_F(BackupPassTest, UnattendedPassOverNoWatchedFilesStillSettlesTheSettingsAndCloses) {
+    RunUnattendedBackup(catalogue(), file_system());
+
+    for (catalogue::TableManager* table : std::initializer_list<catalogue::TableManager*>{
+             &catalogue().config(), &catalogue().historial(), &catalogue().archivos()}) {
+        SCOPED_TRACE(table->def().name);
+        EXPECT_EQ(table->use_count(), 0);
+        EXPECT_FALSE(table->file_open());
+    }
+    EXPECT_TRUE(folder().Exists("backups/ARCHIVOS.TPS"));
+    EXPECT_TRUE(folder().Exists("backups/HISTORIAL_NUEVO.TPS"));
+    const catalogue::OpenSet tables{&catalogue().config()};
+    ASSERT_EQ(catalogue().config().Records(), 1);
+    ASSERT_TRUE(catalogue().config().Set().ok());
+    ASSERT_TRUE(catalogue().config().Next().ok());
+    EXPECT_EQ(catalogue().config().CON.TOPE, catalogue::kDefaultLimit);
+    EXPECT_TRUE(messages().shown.empty());
+}
+
+}  // namespace
+}  // namespace backup
