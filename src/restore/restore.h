@@ -1,0 +1,92 @@
+// Restore and catalogue upkeep: copying stored versions back over the developer's working
+// files, adding and removing watched files, and importing the older history. It keeps no state
+// between calls.
+//
+// Restore reads the catalogue and never changes it. It copies a stored version from the backup
+// folder onto its working file through FileSystem::Copy, which writes a temporary beside the
+// target and renames it over, so a restore that fails or is interrupted leaves the working file
+// exactly as it was, and a restored file carries the stored copy's modification time (the next
+// changes-only pass therefore sees it as unchanged). No folder is ever created: a working file
+// whose folder is gone is not restored. A stored copy that is missing, a path without a base
+// name, a target the system refuses or a path too long for it restores nothing for that file.
+//
+// None of these operations shows, logs or returns anything: every failure is silent, and the
+// only messages that can appear come from the table managers when a table is opened. What they
+// may not see themselves (the rows selected in the window's lists, the files chosen in a file
+// dialog) comes in as arguments; the confirmations and the reloading of the lists belong to the
+// caller. RestoreAllFiles and the upkeep of watched files work on ARCHIVOS as the caller holds
+// it open (the main window does); history recovery opens its two tables itself and closes
+// each once. Single-threaded; no call throws.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/tables.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
+
+namespace restore {
+
+// What a row of the window's files list holds, as it was loaded from ARCHIVOS.
+struct FilesListRow {
+    platform::FieldText archivo;  // ARC:ARCHIVO
+    std::uint32_t size = 0;       // ARC:SIZE
+    platform::DayNumber date = platform::kNoDate;      // ARC:DATE
+    platform::StoredTime time = platform::kEmptyTime;  // ARC:TIME
+};
+
+// What a row of the window's history list holds, as it was loaded from HISTORIAL.
+struct HistoryListRow {
+    platform::FieldText destino;  // HIS:DESTINO, the stored copy
+    std::uint32_t size = 0;       // HIS:SIZE
+    platform::DayNumber date = platform::kNoDate;      // HIS:DATE
+    platform::StoredTime time = platform::kEmptyTime;  // HIS:TIME
+    platform::FieldText archivo;  // HIS:ARCHIVO, the source path the copy was taken from
+};
+
+// Copies the version of `source_path` stored for `date` and `time` (a day number and a stored
+// time, as ARC:DATE and ARC:TIME hold them) from the backup folder onto the working file, replacing it or creating it in its
+// existing folder. The path is used left-justified, upper-cased and without trailing blanks.
+// Nothing happens when the path has no base name or no stored copy of that version exists.
+void RestoreVersion(platform::FileSystem& files, std::string_view source_path,
+                    platform::DayNumber date, platform::StoredTime time);
+
+// Restores, for every ARCHIVOS row in stored order, the copy its date and time name (the copy
+// of its last successful backup). A row that restores nothing does not stop the walk.
+void RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& files);
+
+// The same for the selected row of the files list; no row (an empty list) restores nothing.
+void RestoreSelectedFile(platform::FileSystem& files, const std::optional<FilesListRow>& row);
+
+// Copies the stored copy the history row names onto the source path it names, without
+// testing first that the copy exists (a missing one makes the copy fail, silently).
+void RestoreSelectedVersion(platform::FileSystem& files, const HistoryListRow& row);
+
+// Adds each chosen path, in order, as AddWatchedFile does. The paths are those a file dialog
+// gives, of up to 260 characters each; an empty list adds nothing.
+void AddChosenFiles(catalogue::Catalogue& catalogue, const std::vector<std::string>& chosen_paths);
+
+// Adds a watched file unless ARC:INDICE already finds the path as given (letter case and
+// trailing blanks ignored, leading blanks counted). The new row holds the path left-justified
+// and upper-cased, size 0, date 0 and the empty time, which mark a file never copied; it is
+// added with a plain Add, and an add that fails leaves the table as it was.
+void AddWatchedFile(catalogue::Catalogue& catalogue, std::string_view path);
+
+// Deletes the first ARCHIVOS row, in stored order, whose ARC:ARCHIVO equals `name` (trailing
+// blanks ignored, letter case counted). Nothing else goes: the file's history rows, its
+// stored copies and the working file stay. No name (an empty files list) removes nothing.
+void RemoveSelectedFile(catalogue::Catalogue& catalogue, const std::optional<std::string>& name);
+
+// Copies into HISTORIAL every row of the older history HISTORIAL2, in stored order, whose
+// source path, date and time HIS:INDARCHIVO does not yet hold (letter case of the path
+// ignored); of several such rows the first wins. The version number is not carried; the rest
+// of the row is. A missing HISTORIAL.TPS is created empty. Opens both tables through their
+// managers and closes each once, so a HISTORIAL the window holds open stays open.
+void RecoverHistory(catalogue::Catalogue& catalogue);
+
+}  // namespace restore
