@@ -1,0 +1,399 @@
+// Restores over real files in a temporary working folder: what comes back (bytes and
+// modification time), what is skipped, what a failed or torn copy leaves behind, and how a
+// restore meets the next backup pass and pruning.
+#include "restore/restore.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backup/backup.h"
+#include "platform/fault_injecting_file_system.h"
+#include "upkeep_fixture.h"
+
+namespace restore {
+namespace {
+
+using platform::FaultInjectingFileSystem;
+using platform::FileOperation;
+using platform::LocalStamp;
+using restore_testing::ArchivosRows;
+using restore_testing::HistorialRows;
+using restore_testing::UpkeepFixture;
+using restore_testing::VersionRow;
+using restore_testing::WatchedRow;
+using testing_support::Local;
+
+platform::StoredTime Stored(const LocalStamp& stamp) { return platform::PackTime(stamp.time); }
+
+// The files-list row of the watched file `path`, as the window would have loaded it.
+std::optional<FilesListRow> FilesRowOf(UpkeepFixture& upkeep, const std::string& path) {
+    for (const WatchedRow& row : ArchivosRows(upkeep.archivos())) {
+        if (row.archivo == path) return FilesListRow{row.archivo, row.size, row.date, row.time};
+    }
+    return std::nullopt;
+}
+
+// The history-list row of the stored copy `destino`.
+HistoryListRow HistoryRowOf(UpkeepFixture& upkeep, const std::string& destino) {
+    for (const VersionRow& row : HistorialRows(upkeep.historial())) {
+        if (row.destino == destino) {
+            return HistoryListRow{row.destino, row.size, row.date, row.time, row.archivo};
+        }
+    }
+    ADD_FAILURE() << "no history row names " << destino;
+    return {};
+}
+
+TEST(RestoreTest, RecreatesADeletedWorkingFileFromItsNewestCopyAndThePassLeavesItAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(UpkeepFixture&, const std::string& path)> restore;
+    } const cases[] = {
+        {"the selected file",
+         [](UpkeepFixture& upkeep, const std::string& path) {
+             RestoreSelectedFile(upkeep.files(), FilesRowOf(upkeep, path));
+         }},
+        {"all files",
+         [](UpkeepFixture& upkeep, const std::string&) {
+             RestoreAllFiles(upkeep.catalogue(), upkeep.files());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpkeepFixture upkeep;
+        const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
+        const LocalStamp newest = Local(2014, 7, 6, 10, 15, 3);
+        upkeep.folder().WriteFile("PROY/VENTAS.APP", "first state", Local(2014, 7, 5, 9, 30, 47));
+        AddWatchedFile(upkeep.catalogue(), path);
+        backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+        upkeep.folder().WriteFile("PROY/VENTAS.APP", "the newest state", newest);
+        backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+        ASSERT_EQ(upkeep.folder().ReadFile("backups/140706-1015-VENTAS.APP"), "the newest state");
+        std::filesystem::remove(upkeep.folder().path() / "PROY/VENTAS.APP");
+        const std::vector<WatchedRow> watched = ArchivosRows(upkeep.archivos());
+        const std::vector<VersionRow> versions = HistorialRows(upkeep.historial());
+
+        c.restore(upkeep, path);
+
+        ASSERT_TRUE(upkeep.folder().Exists("PROY/VENTAS.APP"));
+        EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "the newest state");
+        EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), newest);
+        EXPECT_EQ(ArchivosRows(upkeep.archivos()), watched);
+        EXPECT_EQ(HistorialRows(upkeep.historial()), versions);
+
+        FaultInjectingFileSystem counting(upkeep.files());
+        backup::RunBackupPass(upkeep.catalogue(), counting, false);
+        EXPECT_EQ(counting.Calls(FileOperation::kCopy), 0);
+        EXPECT_EQ(ArchivosRows(upkeep.archivos()), watched);
+        EXPECT_EQ(HistorialRows(upkeep.historial()), versions);
+        EXPECT_TRUE(upkeep.shown().empty());
+    }
+}
+
+// One watched file of the walk: its row, its stored copy and working file before the walk
+// (none when bytes are null), and what the working file holds after it.
+struct WalkRow {
+    const char* name;
+    std::string relative;  // the working file below the working folder
+    platform::DayNumber date;
+    platform::StoredTime time;
+    const char* stored_name;  // below backups/
+    const char* stored_bytes;
+    LocalStamp stored_stamp;
+    const char* working_bytes;
+    LocalStamp working_stamp;
+    const char* bytes_after;  // null: no file there afterwards
+    LocalStamp stamp_after;
+};
+
+TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently) {
+    const LocalStamp copied = Local(2014, 7, 5, 9, 30, 47);
+    const LocalStamp edited = Local(2014, 8, 1, 17, 2, 9);
+    const LocalStamp midnight = Local(2010, 1, 1, 0, 0, 0);
+    // Folders named as many times as it takes to reach 999 characters with the file name.
+    std::string deep_folder = "DEEP/";
+    UpkeepFixture upkeep;
+    const std::size_t deep_length = 999 - upkeep.CataloguePath("").size() - 9;  // "/LONG.APP"
+    while (deep_folder.size() < deep_length) deep_folder += "SUBFOLDER/";
+    deep_folder.resize(deep_length);
+    if (deep_folder.back() == '/') deep_folder.back() = 'X';
+    const std::string long_path = deep_folder + "/LONG.APP";
+    ASSERT_EQ(upkeep.CataloguePath(long_path).size(), 999u);
+
+    const WalkRow rows[] = {
+        {"a changed working file gets its last copy back", "PROY/VENTAS.APP", copied.date,
+         Stored(copied), "140705-0930-VENTAS.APP", "as copied", copied, "edited since", edited,
+         "as copied", copied},
+        {"a file never copied (date 0, empty time) restores nothing", "PROY/NUEVO.APP",
+         platform::kNoDate, platform::kEmptyTime, nullptr, nullptr, {}, "never copied", edited,
+         "never copied", edited},
+        {"a stored copy deleted by hand is skipped", "PROY/BORRADO.DCT", copied.date,
+         Stored(copied), nullptr, nullptr, {}, "kept as it is", edited, "kept as it is", edited},
+        {"a path without a base name restores nothing", "SINCARPETA.APP", copied.date,
+         Stored(copied), "140705-0930-SINCARPETA.APP", "stored", copied, "working", edited,
+         "working", edited},
+        {"a working folder that is gone is not created again", "GONE/PERDIDO.APP", copied.date,
+         Stored(copied), "140705-0930-PERDIDO.APP", "stored", copied, nullptr, {}, nullptr, {}},
+        {"a path of 999 characters restores nothing", long_path, copied.date, Stored(copied),
+         "140705-0930-LONG.APP", "stored", copied, nullptr, {}, nullptr, {}},
+        {"a working file deleted after its copy at midnight comes back", "PROY/MEDIANOCHE.DCT",
+         midnight.date, Stored(midnight), "100101-0000-MEDIANOCHE.DCT", "from midnight",
+         midnight, nullptr, {}, "from midnight", midnight},
+    };
+    upkeep.folder().MakeFolder("DEEP");
+    for (const WalkRow& row : rows) {
+        // A path without a base name is watched as it is, relative and without a folder.
+        const bool has_folder = row.relative.find('/') != std::string::npos;
+        upkeep.AddWatched({has_folder ? upkeep.CataloguePath(row.relative) : row.relative, 11,
+                           row.date, row.time});
+        if (row.stored_bytes != nullptr) {
+            upkeep.folder().WriteFile(std::string("backups/") + row.stored_name,
+                                      row.stored_bytes, row.stored_stamp);
+        }
+        if (row.working_bytes != nullptr) {
+            upkeep.folder().WriteFile(row.relative, row.working_bytes, row.working_stamp);
+        }
+    }
+    const std::vector<WatchedRow> watched = ArchivosRows(upkeep.archivos());
+    const std::string backups_before = upkeep.FilesBesideCatalogue({"PROY", "DEEP"});
+
+    RestoreAllFiles(upkeep.catalogue(), upkeep.files());
+
+    for (const WalkRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.bytes_after == nullptr) {
+            EXPECT_FALSE(upkeep.folder().Exists(row.relative));
+            continue;
+        }
+        ASSERT_TRUE(upkeep.folder().Exists(row.relative));
+        EXPECT_EQ(upkeep.folder().ReadFile(row.relative), row.bytes_after);
+        EXPECT_EQ(upkeep.folder().Modified(row.relative), row.stamp_after);
+    }
+    EXPECT_FALSE(upkeep.folder().Exists("GONE"));
+    EXPECT_FALSE(upkeep.folder().Exists("DEEP/SUBFOLDER"));
+    EXPECT_EQ(upkeep.FilesBesideCatalogue({"PROY", "DEEP"}), backups_before);
+    EXPECT_EQ(ArchivosRows(upkeep.archivos()), watched);
+    EXPECT_TRUE(HistorialRows(upkeep.historial()).empty());
+    EXPECT_TRUE(upkeep.shown().empty());
+}
+
+TEST(RestoreTest, AnEmptyFilesListRestoresNothing) {
+    UpkeepFixture upkeep;
+    upkeep.folder().WriteFile("PROY/VENTAS.APP", "working", Local(2014, 8, 1, 17, 2, 9));
+    upkeep.folder().WriteFile("backups/140705-0930-VENTAS.APP", "stored",
+                              Local(2014, 7, 5, 9, 30, 47));
+    const std::string before = upkeep.FilesBesideCatalogue();
+
+    RestoreSelectedFile(upkeep.files(), std::nullopt);
+    RestoreAllFiles(upkeep.catalogue(), upkeep.files());
+
+    EXPECT_EQ(upkeep.FilesBesideCatalogue(), before);
+    EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "working");
+    EXPECT_TRUE(ArchivosRows(upkeep.archivos()).empty());
+    EXPECT_TRUE(upkeep.shown().empty());
+}
+
+TEST(RestoreTest, RestoreAllFilesGoesOnAfterATargetTheSystemRefuses) {
+    // A read-only or in-use working file is refused by the system on Windows; the injected
+    // fault stands in for it, as root on POSIX may replace either.
+    UpkeepFixture upkeep;
+    const LocalStamp copied = Local(2014, 7, 5, 9, 30, 47);
+    const LocalStamp edited = Local(2014, 8, 1, 17, 2, 9);
+    const char* const names[] = {"UNO.APP", "DOS.APP", "TRES.APP"};
+    for (const char* name : names) {
+        upkeep.AddWatched({upkeep.CataloguePath(std::string("PROY/") + name), 6, copied.date,
+                           Stored(copied)});
+        upkeep.folder().WriteFile(std::string("backups/140705-0930-") + name, "stored", copied);
+        upkeep.folder().WriteFile(std::string("PROY/") + name, "edited", edited);
+    }
+    FaultInjectingFileSystem faulty(upkeep.files());
+    faulty.FailCall(FileOperation::kCopy, 2);
+
+    RestoreAllFiles(upkeep.catalogue(), faulty);
+
+    EXPECT_EQ(faulty.Calls(FileOperation::kCopy), 3);
+    EXPECT_EQ(upkeep.folder().ReadFile("PROY/UNO.APP"), "stored");
+    EXPECT_EQ(upkeep.folder().ReadFile("PROY/DOS.APP"), "edited");
+    EXPECT_EQ(upkeep.folder().Modified("PROY/DOS.APP"), edited);
+    EXPECT_EQ(upkeep.folder().ReadFile("PROY/TRES.APP"), "stored");
+    EXPECT_EQ(upkeep.folder().Modified("PROY/TRES.APP"), copied);
+    EXPECT_TRUE(upkeep.shown().empty());
+}
+
+TEST(RestoreTest, AFailedOrTornCopyLeavesTheWorkingFileExactlyAsItWas) {
+    const LocalStamp copied = Local(2014, 7, 5, 9, 30, 47);
+    const LocalStamp edited = Local(2014, 8, 1, 17, 2, 9);
+    const std::string stored(1 << 20, 'S');  // large enough to be torn partway
+    struct Operation {
+        const char* name;
+        std::function<void(UpkeepFixture&, platform::FileSystem&, const std::string& path)> run;
+    } const operations[] = {
+        {"the selected file",
+         [](UpkeepFixture& upkeep, platform::FileSystem& files, const std::string& path) {
+             RestoreSelectedFile(files, FilesRowOf(upkeep, path));
+         }},
+        {"all files",
+         [](UpkeepFixture& upkeep, platform::FileSystem& files, const std::string&) {
+             RestoreAllFiles(upkeep.catalogue(), files);
+         }},
+        {"the selected version",
+         [](UpkeepFixture& upkeep, platform::FileSystem& files, const std::string&) {
+             RestoreSelectedVersion(files,
+                                    HistoryRowOf(upkeep, ".\\BACKUPS\\140705-0930-VENTAS.APP"));
+         }},
+    };
+    struct Fault {
+        const char* name;
+        std::function<void(FaultInjectingFileSystem&)> arm;
+    } const faults[] = {
+        {"copy refused", [](FaultInjectingFileSystem& f) { f.FailCall(FileOperation::kCopy, 1); }},
+        {"copy torn after 64 KiB",
+         [](FaultInjectingFileSystem& f) { f.FailCopyPartway(1, 64 * 1024); }},
+    };
+    for (const Operation& operation : operations) {
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(std::string(operation.name) + ", " + fault.name);
+            UpkeepFixture upkeep;
+            const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
+            upkeep.AddWatched({path, static_cast<std::uint32_t>(stored.size()), copied.date,
+                               Stored(copied)});
+            upkeep.AddVersion({path, ".\\BACKUPS\\140705-0930-VENTAS.APP",
+                               static_cast<std::uint32_t>(stored.size()), copied.date,
+                               Stored(copied)});
+            upkeep.folder().WriteFile("backups/140705-0930-VENTAS.APP", stored, copied);
+            upkeep.folder().WriteFile("PROY/VENTAS.APP", "the working state", edited);
+            const std::string before = upkeep.FilesBesideCatalogue();
+            FaultInjectingFileSystem faulty(upkeep.files());
+            fault.arm(faulty);
+
+            operation.run(upkeep, faulty, path);
+
+            EXPECT_EQ(faulty.Calls(FileOperation::kCopy), 1);
+            EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "the working state");
+            EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), edited);
+            // No temporary is left beside the working file or anywhere else.
+            EXPECT_EQ(upkeep.FilesBesideCatalogue(), before);
+            EXPECT_TRUE(upkeep.shown().empty());
+        }
+    }
+}
+
+TEST(RestoreTest, RestoreSelectedVersionCopiesTheChosenCopyOverItsSource) {
+    const LocalStamp older = Local(2014, 7, 5, 9, 30, 47);
+    const LocalStamp edited = Local(2014, 8, 1, 17, 2, 9);
+    struct Case {
+        const char* name;
+        const char* destino;
+        bool source_in_other_case_with_blanks;
+        const char* relative;
+        const char* bytes_after;  // null: no file there afterwards
+        LocalStamp stamp_after;
+    } const cases[] = {
+        {"an older version replaces the working file", ".\\BACKUPS\\140705-0930-VENTAS.APP",
+         false, "PROY/VENTAS.APP", "older version", older},
+        {"paths in another letter case, with blanks around them, name the same files",
+         "  .\\backups\\140705-0930-ventas.app  ", true, "PROY/VENTAS.APP", "older version",
+         older},
+        {"a stored copy that is gone restores nothing", ".\\BACKUPS\\140101-0000-VENTAS.APP",
+         false, "PROY/VENTAS.APP", "working", edited},
+        {"a working folder that is gone is not created again",
+         ".\\BACKUPS\\140705-0930-VENTAS.APP", false, "GONE/VENTAS.APP", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpkeepFixture upkeep;
+        upkeep.folder().WriteFile("backups/140705-0930-VENTAS.APP", "older version", older);
+        upkeep.folder().WriteFile("PROY/VENTAS.APP", "working", edited);
+        std::string source = upkeep.CataloguePath(c.relative);
+        if (c.source_in_other_case_with_blanks) {
+            for (char& letter : source) letter = static_cast<char>(std::tolower(letter));
+            source = "  " + source + "   ";
+        }
+        const std::string backups_before = upkeep.FilesBesideCatalogue({"PROY"});
+
+        RestoreSelectedVersion(upkeep.files(), {c.destino, 13, older.date, Stored(older), source});
+
+        if (c.bytes_after == nullptr) {
+            EXPECT_FALSE(upkeep.folder().Exists("GONE"));
+        } else {
+            EXPECT_EQ(upkeep.folder().ReadFile(c.relative), c.bytes_after);
+            EXPECT_EQ(upkeep.folder().Modified(c.relative), c.stamp_after);
+        }
+        EXPECT_EQ(upkeep.FilesBesideCatalogue({"PROY"}), backups_before);
+        EXPECT_TRUE(ArchivosRows(upkeep.archivos()).empty());
+        EXPECT_TRUE(HistorialRows(upkeep.historial()).empty());
+        EXPECT_TRUE(upkeep.shown().empty());
+    }
+}
+
+TEST(RestoreTest, AnOlderVersionRestoredThenBackedUpIsNamedByItsRowAndPrunedWhenBeyondTheLimit) {
+    const LocalStamp first = Local(2014, 7, 5, 9, 30, 47);
+    const LocalStamp second = Local(2014, 7, 6, 11, 0, 0);
+    const LocalStamp third = Local(2014, 7, 7, 12, 45, 30);
+    const LocalStamp edited = Local(2014, 8, 1, 17, 2, 9);
+    const std::string a = ".\\BACKUPS\\140705-0930-VENTAS.APP";
+    const std::string b = ".\\BACKUPS\\140706-1100-VENTAS.APP";
+    const std::string c3 = ".\\BACKUPS\\140707-1245-VENTAS.APP";
+    struct Case {
+        const char* name;
+        std::uint8_t limit_at_last_pass;
+        std::vector<std::string> versions_after;
+        bool older_copy_kept;
+    } const cases[] = {
+        {"within the limit the older version stays and restores again", 3, {a, b, c3}, true},
+        {"a lowered limit prunes it and the file then restores nothing", 2, {b, c3}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpkeepFixture upkeep;
+        upkeep.catalogue().config().CON.TOPE = 3;
+        const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
+        AddWatchedFile(upkeep.catalogue(), path);
+        for (const auto& [bytes, stamp] : {std::pair{"first", first}, std::pair{"second", second},
+                                           std::pair{"third", third}}) {
+            upkeep.folder().WriteFile("PROY/VENTAS.APP", bytes, stamp);
+            backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+        }
+        upkeep.catalogue().config().CON.TOPE = c.limit_at_last_pass;
+
+        RestoreSelectedVersion(upkeep.files(), HistoryRowOf(upkeep, a));
+
+        EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "first");
+        EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), first);
+        // The watched file's row still names the newest copy.
+        EXPECT_EQ(ArchivosRows(upkeep.archivos()),
+                  (std::vector<WatchedRow>{{path, 5, third.date, Stored(third)}}));
+
+        backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+
+        std::vector<std::string> versions;
+        for (const VersionRow& row : HistorialRows(upkeep.historial())) {
+            versions.push_back(row.destino);
+        }
+        EXPECT_EQ(versions, c.versions_after);
+        EXPECT_EQ(ArchivosRows(upkeep.archivos()),
+                  (std::vector<WatchedRow>{{path, 5, first.date, Stored(first)}}));
+        EXPECT_EQ(upkeep.folder().Exists("backups/140705-0930-VENTAS.APP"), c.older_copy_kept);
+
+        upkeep.folder().WriteFile("PROY/VENTAS.APP", "edited again", edited);
+        RestoreSelectedFile(upkeep.files(), FilesRowOf(upkeep, path));
+
+        if (c.older_copy_kept) {
+            EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "first");
+            EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), first);
+        } else {
+            EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "edited again");
+            EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), edited);
+        }
+        EXPECT_TRUE(upkeep.shown().empty());
+    }
+}
+
+}  // namespace
+}  // namespace restore
