@@ -1,0 +1,206 @@
+// Importing the older history: which rows come over and with what, how often, from which
+// file, and how the tables the recovery opens are shared with the window and closed again.
+#include "restore/restore.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/catalogue_fixture.h"
+#include "upkeep_fixture.h"
+
+namespace restore {
+namespace {
+
+using restore_testing::HistorialRows;
+using restore_testing::UpkeepFixture;
+using restore_testing::VersionRow;
+using testing_support::CatalogueFixture;
+
+struct OldRow {
+    std::string archivo;
+    std::string destino;
+    std::uint32_t size;
+    platform::DayNumber date;
+    platform::StoredTime time;
+    std::uint8_t version;
+    friend bool operator==(const OldRow&, const OldRow&) = default;
+};
+
+// Writes rows into HISTORIAL.TPS as an earlier installation left them, and closes the table.
+void WriteOlderHistory(catalogue::Historial2& older, const std::vector<OldRow>& rows) {
+    older.OpenTable();
+    for (const OldRow& row : rows) {
+        older.Clear();
+        older.HIS2.ARCHIVO = row.archivo;
+        older.HIS2.DESTINO = row.destino;
+        older.HIS2.SIZE = row.size;
+        older.HIS2.DATE = row.date;
+        older.HIS2.TIME = row.time;
+        older.HIS2.VERSION = row.version;
+        ASSERT_TRUE(older.Add().ok()) << older.ErrorText();
+    }
+    older.CloseTable();
+}
+
+std::vector<OldRow> OlderHistoryRows(catalogue::Historial2& older) {
+    std::vector<OldRow> rows;
+    older.OpenTable();
+    older.Clear();
+    older.Set();
+    while (!older.Eof() && older.Next().ok()) {
+        rows.push_back({older.HIS2.ARCHIVO.str(), older.HIS2.DESTINO.str(), older.HIS2.SIZE,
+                        older.HIS2.DATE, older.HIS2.TIME, older.HIS2.VERSION});
+    }
+    older.CloseTable();
+    return rows;
+}
+
+const std::string kPath = "C:\\PROY\\VENTAS.APP";
+const platform::DayNumber kDay = platform::DayNumberFromCivil(2014, 7, 5);
+const platform::DayNumber kNextDay = kDay + 1;
+const platform::StoredTime kMorning = platform::PackTime(platform::ClockTimeFrom(9, 30, 47, 0));
+const platform::StoredTime kNoon = platform::PackTime(platform::ClockTimeFrom(12, 0, 5, 0));
+// Hour 25: four bytes that are no time of day.
+const platform::StoredTime kNoTimeOfDay = 25u << 24;
+
+TEST(HistoryRecoveryTest, CopiesTheVersionsTheHistoryLacksOnceAndOnlyOnce) {
+    const VersionRow held{kPath, ".\\BACKUPS\\140705-0930-VENTAS.APP", 10, kDay, kMorning};
+    struct Case {
+        const char* name;
+        std::vector<VersionRow> history;
+        std::vector<OldRow> older;
+        std::vector<VersionRow> history_after;
+    } const cases[] = {
+        {"a version the history lacks comes over with everything but its number, whether or "
+         "not its copy still exists",
+         {},
+         {{kPath, ".\\BACKUPS\\GONE.APP", 10, kDay, kMorning, 4}},
+         {{kPath, ".\\BACKUPS\\GONE.APP", 10, kDay, kMorning}}},
+        {"of two rows of one version the first in stored order wins, not the lower number",
+         {},
+         {{kPath, ".\\BACKUPS\\FIRST.APP", 20, kDay, kMorning, 7},
+          {kPath, ".\\BACKUPS\\SECOND.APP", 30, kDay, kMorning, 3}},
+         {{kPath, ".\\BACKUPS\\FIRST.APP", 20, kDay, kMorning}}},
+        {"a path differing only in letter case is the version already held",
+         {held},
+         {{"c:\\proy\\Ventas.app", ".\\BACKUPS\\OTHER.APP", 30, kDay, kMorning, 1}},
+         {held}},
+        {"a row naming another stored copy of a held version is not added",
+         {held},
+         {{kPath, ".\\BACKUPS\\ANOTHER.APP", 99, kDay, kMorning, 1}},
+         {held}},
+        {"the same path at another time or on another day is another version",
+         {held},
+         {{kPath, ".\\BACKUPS\\NOON.APP", 11, kDay, kNoon, 1},
+          {kPath, ".\\BACKUPS\\NEXTDAY.APP", 12, kNextDay, kMorning, 2}},
+         {held,
+          {kPath, ".\\BACKUPS\\NOON.APP", 11, kDay, kNoon},
+          {kPath, ".\\BACKUPS\\NEXTDAY.APP", 12, kNextDay, kMorning}}},
+        {"an empty time stays empty",
+         {held},
+         {{kPath, ".\\BACKUPS\\MIDNIGHT.APP", 5, kDay, platform::kEmptyTime, 1}},
+         {held, {kPath, ".\\BACKUPS\\MIDNIGHT.APP", 5, kDay, platform::kEmptyTime}}},
+        {"a time that is no time of day arrives as the empty time",
+         {},
+         {{kPath, ".\\BACKUPS\\BAD.APP", 5, kDay, kNoTimeOfDay, 1}},
+         {{kPath, ".\\BACKUPS\\BAD.APP", 5, kDay, platform::kEmptyTime}}},
+        {"an empty older history adds nothing", {held}, {}, {held}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpkeepFixture upkeep;
+        for (const VersionRow& row : c.history) upkeep.AddVersion(row);
+        WriteOlderHistory(upkeep.catalogue().historial2(), c.older);
+
+        RecoverHistory(upkeep.catalogue());
+        EXPECT_EQ(HistorialRows(upkeep.historial()), c.history_after);
+
+        RecoverHistory(upkeep.catalogue());
+        EXPECT_EQ(HistorialRows(upkeep.historial()), c.history_after) << "after a second run";
+        EXPECT_EQ(OlderHistoryRows(upkeep.catalogue().historial2()), c.older);
+        EXPECT_TRUE(upkeep.shown().empty());
+    }
+}
+
+TEST(HistoryRecoveryTest, ClosesExactlyWhatItOpened) {
+    struct Case {
+        const char* name;
+        bool window_holds_history;
+    } const cases[] = {
+        {"a history the window holds stays open for it", true},
+        {"a history nobody holds is closed again", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogueFixture fixture;
+        catalogue::Historial& history = fixture.catalogue.historial();
+        catalogue::Historial2& older = fixture.catalogue.historial2();
+        WriteOlderHistory(older, {{kPath, ".\\BACKUPS\\OLD.APP", 10, kDay, kMorning, 1}});
+        if (c.window_holds_history) {
+            history.OpenTable();
+            history.MarkInUse();
+        }
+        const int held = c.window_holds_history ? 1 : 0;
+
+        RecoverHistory(fixture.catalogue);
+
+        EXPECT_EQ(history.use_count(), held);
+        EXPECT_EQ(history.file_open(), c.window_holds_history);
+        EXPECT_EQ(older.use_count(), 0);
+        EXPECT_FALSE(older.file_open());
+        history.OpenTable();
+        EXPECT_EQ(history.Records(), 1);
+        history.CloseTable();
+        EXPECT_TRUE(fixture.sink.shown.empty());
+    }
+}
+
+// Records the history's use count at each message, to see the recovery's own open of it.
+class UseCountAtMessage : public platform::MessageSink {
+public:
+    explicit UseCountAtMessage(const catalogue::TableManager& table) : table_(table) {}
+    void Show(platform::MessageLevel, const std::string& title, const std::string&) override {
+        seen.push_back({title, table_.use_count()});
+    }
+    std::vector<std::pair<std::string, int>> seen;
+
+private:
+    const catalogue::TableManager& table_;
+};
+
+TEST(HistoryRecoveryTest, OpensTheHistoryOnTopOfTheWindowAndStopsWhenItCannotBeOpened) {
+    CatalogueFixture fixture;
+    catalogue::Historial& history = fixture.catalogue.historial();
+    UseCountAtMessage sink(history);
+    fixture.errors.SetSink(sink);
+    const std::string damaged = "not a catalogue file at all";
+    fixture.folder.WriteFile("backups/HISTORIAL_NUEVO.TPS", damaged);
+    // The window has raised the use count; the file opens at the first use.
+    history.OpenTable();
+
+    RecoverHistory(fixture.catalogue);
+
+    EXPECT_EQ(sink.seen, (std::vector<std::pair<std::string, int>>{{"Invalid File", 2}}));
+    EXPECT_EQ(history.use_count(), 1);
+    EXPECT_EQ(fixture.catalogue.historial2().use_count(), 0);
+    EXPECT_EQ(fixture.folder.ReadFile("backups/HISTORIAL_NUEVO.TPS"), damaged);
+}
+
+TEST(HistoryRecoveryTest, AMissingOlderHistoryIsCreatedEmptyAndAddsNothing) {
+    UpkeepFixture upkeep;
+    const VersionRow held{kPath, ".\\BACKUPS\\140705-0930-VENTAS.APP", 10, kDay, kMorning};
+    upkeep.AddVersion(held);
+    ASSERT_FALSE(upkeep.folder().Exists("backups/HISTORIAL.TPS"));
+
+    RecoverHistory(upkeep.catalogue());
+
+    EXPECT_TRUE(upkeep.folder().Exists("backups/HISTORIAL.TPS"));
+    EXPECT_TRUE(OlderHistoryRows(upkeep.catalogue().historial2()).empty());
+    EXPECT_EQ(HistorialRows(upkeep.historial()), (std::vector<VersionRow>{held}));
+    EXPECT_TRUE(upkeep.shown().empty());
+}
+
+}  // namespace
+}  // namespace restore
