@@ -325,7 +325,7 @@ TEST_P(VersionLimit, IsForcedIntoOneToFiftyAndNeverRewritten) {
     folder().WriteFile("proy/a.app", "changed", at);
     const std::string a = CataloguePath("proy/A.APP");
     Watch(a);
-    AddOlderVersions(a, 59);  // with the new version, 60: more than any limit keeps
+    AddOlderVersions(a, 51);  // with the new version, 52: more than any limit keeps
 
     switch (c.operation) {
         case Operation::kUnattendedPass:
