@@ -64,7 +64,8 @@ public:
     virtual bool Exists(std::string_view path) = 0;
 
     // Replaces the file `to` (or creates it) with a copy of the plain file `from`: same bytes,
-    // same modification time, the source's permission bits. The bytes go to a temporary in the
+    // same modification time, the source's permission bits with the owner's write bit added.
+    // A target its owner made read-only is refused (StatusKind::kInvalidArgument) and kept. The bytes go to a temporary in the
     // target's folder (named with a leading "." so it never looks like a version), are flushed
     // to disk and renamed over the target, and the folder is flushed. Any failure before the
     // rename removes the temporary and leaves the target exactly as it was; a crash may leave a

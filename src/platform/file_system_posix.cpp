@@ -274,6 +274,14 @@ Status RealFileSystem::CopyWithWriteLimit(std::string_view from, std::string_vie
     const UniqueFd folder_fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder_fd) return Failure(errno, what, to);
 
+    // A file its owner made read-only is not replaced, as Windows' copy refuses it: a restore
+    // must not overwrite a working file the user protected.
+    struct stat existing {};
+    if (fstatat(folder_fd.get(), name.c_str(), &existing, 0) == 0 && S_ISREG(existing.st_mode) &&
+        (existing.st_mode & S_IWUSR) == 0) {
+        return Status::InvalidArgument(what + ": the target is read-only", std::string(to));
+    }
+
     TemporaryFile temporary(folder_fd.get());
     if (const int error = temporary.Create(); error != 0) return Failure(error, what, to);
     const int target = temporary.file().get();
@@ -282,9 +290,10 @@ Status RealFileSystem::CopyWithWriteLimit(std::string_view from, std::string_vie
         error != 0) {
         return Failure(error, what, to);
     }
-    // File systems without POSIX modes (FAT, some network shares) refuse this; the copy is
-    // still good, so that is not a failure.
-    fchmod(target, info.st_mode & 0777);
+    // The copy stays writable for its owner, so that a later copy under the same name (the
+    // same minute, "Copia TODO") can replace it. File systems without POSIX modes (FAT, some
+    // network shares) refuse this; the copy is still good, so that is not a failure.
+    fchmod(target, (info.st_mode & 0777) | S_IWUSR);
     const timespec times[2] = {info.st_atim, info.st_mtim};
     if (futimens(target, times) != 0) return Failure(errno, what, to);
     if (fsync(target) != 0) return Failure(errno, what, to);

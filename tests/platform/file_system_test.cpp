@@ -275,8 +275,8 @@ TEST(Copy, ReplacesTheTargetWithTheSourcesBytesTimeAndMode) {
          ".\\BACKUPS\\OLD.APP", "backups/OLD.APP"},
         {"a target named in another case is the one replaced", "new", 0644, "backups/old.app",
          ".\\BACKUPS\\OLD.APP", "backups/old.app"},
-        {"a read-only source over a read-only target", "read only", 0444, "backups/RO.APP",
-         ".\\BACKUPS\\RO.APP", "backups/RO.APP"},
+        {"a read-only source gives a copy its owner can replace later", "read only", 0444,
+         nullptr, ".\\BACKUPS\\RO.APP", "backups/RO.APP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,12 +298,26 @@ TEST(Copy, ReplacesTheTargetWithTheSourcesBytesTimeAndMode) {
         const struct stat target = StatOf(c.written);
         EXPECT_EQ(target.st_mtim.tv_sec, source.st_mtim.tv_sec);
         EXPECT_EQ(target.st_mtim.tv_nsec, source.st_mtim.tv_nsec);
-        EXPECT_EQ(target.st_mode & 07777, c.mode);
+        EXPECT_EQ(target.st_mode & 07777, c.mode | S_IWUSR);
         // Nothing else: no temporary left, no second file in another case.
         EXPECT_EQ(folder.Tree(), std::string(c.written) + " (" + std::to_string(c.bytes.size()) +
                                      ")\nproy/ventas.app (" + std::to_string(c.bytes.size()) +
                                      ")\n");
     }
+}
+
+TEST(Copy, RefusesToReplaceAFileItsOwnerMadeReadOnly) {
+    TempWorkingFolder folder;
+    folder.WriteFile("proy/ventas.app", "version bytes");
+    folder.WriteFile("work/ventas.app", "protected work");
+    ASSERT_EQ(chmod("work/ventas.app", 0444), 0);
+    const auto file_system = NewRealFileSystem();
+    const Status status = file_system->Copy(".\\PROY\\VENTAS.APP", ".\\WORK\\VENTAS.APP");
+    EXPECT_EQ(status.kind(), StatusKind::kInvalidArgument);
+    EXPECT_NE(status.message().find("read-only"), std::string::npos);
+    EXPECT_EQ(folder.ReadFile("work/ventas.app"), "protected work");
+    EXPECT_EQ(StatOf("work/ventas.app").st_mode & 07777, 0444u);
+    EXPECT_EQ(folder.Tree(), "proy/ventas.app (13)\nwork/ventas.app (14)\n");
 }
 
 TEST(Copy, FailsWithoutTouchingAnything) {
