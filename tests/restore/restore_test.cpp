@@ -4,6 +4,7 @@
 #include "restore/restore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <filesystem>
@@ -200,8 +201,7 @@ TEST(RestoreTest, AnEmptyFilesListRestoresNothing) {
 }
 
 TEST(RestoreTest, RestoreAllFilesGoesOnAfterATargetTheSystemRefuses) {
-    // A read-only or in-use working file is refused by the system on Windows; the injected
-    // fault stands in for it, as root on POSIX may replace either.
+    // DOS.APP is a working file its owner made read-only: it is kept, and the walk goes on.
     UpkeepFixture upkeep;
     const LocalStamp copied = Local(2014, 7, 5, 9, 30, 47);
     const LocalStamp edited = Local(2014, 8, 1, 17, 2, 9);
@@ -212,12 +212,12 @@ TEST(RestoreTest, RestoreAllFilesGoesOnAfterATargetTheSystemRefuses) {
         upkeep.folder().WriteFile(std::string("backups/140705-0930-") + name, "stored", copied);
         upkeep.folder().WriteFile(std::string("PROY/") + name, "edited", edited);
     }
-    FaultInjectingFileSystem faulty(upkeep.files());
-    faulty.FailCall(FileOperation::kCopy, 2);
+    ASSERT_EQ(chmod((upkeep.folder().path() / "PROY/DOS.APP").c_str(), 0444), 0);
+    FaultInjectingFileSystem counting(upkeep.files());
 
-    RestoreAllFiles(upkeep.catalogue(), faulty);
+    RestoreAllFiles(upkeep.catalogue(), counting);
 
-    EXPECT_EQ(faulty.Calls(FileOperation::kCopy), 3);
+    EXPECT_EQ(counting.Calls(FileOperation::kCopy), 3);
     EXPECT_EQ(upkeep.folder().ReadFile("PROY/UNO.APP"), "stored");
     EXPECT_EQ(upkeep.folder().ReadFile("PROY/DOS.APP"), "edited");
     EXPECT_EQ(upkeep.folder().Modified("PROY/DOS.APP"), edited);
