@@ -1,6 +1,8 @@
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace platform {
 namespace {
@@ -63,7 +65,48 @@ char32_t UpperLatin1(char32_t c) {
     }
 }
 
+// Code points of the bytes 0x80..0x9F of code page 1252.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
 }  // namespace
+
+std::string Cp1252ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            AppendUtf8(out, byte < 0xA0 ? kCp1252High[byte - 0x80] : char32_t{byte});
+        }
+    }
+    return out;
+}
+
+bool Utf8ToCp1252(std::string_view text, std::string& out) {
+    out.clear();
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t c;
+        const std::size_t length = DecodeUtf8(text, pos, c);
+        if (length == 0) return false;
+        pos += length;
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        const char16_t* const end = std::end(kCp1252High);
+        const char16_t* const found = std::find(std::begin(kCp1252High), end, c);
+        if (found == end) return false;
+        out += static_cast<char>(0x80 + (found - std::begin(kCp1252High)));
+    }
+    return true;
+}
 
 std::string UpperCase(std::string_view text) {
     std::string out;

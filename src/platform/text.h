@@ -17,6 +17,14 @@ inline constexpr std::size_t kFieldTextBytes = 999;
 // and every byte that is not valid UTF-8, passes unchanged.
 std::string UpperCase(std::string_view text);
 
+// Windows code page 1252 to UTF-8. The five bytes the code page leaves undefined map to the
+// control characters of the same number, as Windows converts them.
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+// UTF-8 to code page 1252; false when `text` is not UTF-8 or holds a character the code page
+// lacks.
+bool Utf8ToCp1252(std::string_view text, std::string& out);
+
 // Leading blanks moved to the end, so the text keeps its length.
 std::string LeftJustify(std::string_view text);
 

@@ -14,6 +14,7 @@
 
 #include "catalogue/tps/tps_reader.h"
 #include "platform/status.h"
+#include "platform/text.h"
 
 namespace catalogue::tps::internal {
 
@@ -107,9 +108,8 @@ platform::Status ReadLeaf(const PageSource& source, std::uint64_t offset, PageRe
 platform::Result<Table> ParseDefinition(std::string_view definition, std::uint32_t number,
                                         std::string name, const std::string& path);
 
-std::string Cp1252ToUtf8(std::string_view bytes);
-// False when `text` is not UTF-8 or holds a character the code page lacks.
-bool Utf8ToCp1252(std::string_view text, std::string& out);
+using platform::Cp1252ToUtf8;
+using platform::Utf8ToCp1252;
 
 // What a row cursor needs of a table beyond its definition.
 struct TableRows {

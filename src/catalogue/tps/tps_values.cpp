@@ -8,27 +8,6 @@
 namespace catalogue::tps {
 namespace {
 
-// Code points of bytes 0x80..0x9F; the five bytes the code page leaves undefined map to the
-// control characters of the same number, as Windows converts them.
-constexpr char16_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-void AppendUtf8(std::string& out, char32_t code_point) {
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | (code_point >> 6));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code_point >> 12));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
-}
-
 bool SameName(std::string_view a, std::string_view b) {
     return platform::UpperCase(a) == platform::UpperCase(b);
 }
@@ -225,63 +204,4 @@ platform::Result<Value> Row::Get(std::string_view name, std::size_t element) con
                                       file_->path);
 }
 
-namespace internal {
-
-std::string Cp1252ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else if (byte < 0xA0) {
-            AppendUtf8(out, kHighControls[byte - 0x80]);
-        } else {
-            AppendUtf8(out, byte);
-        }
-    }
-    return out;
-}
-
-bool Utf8ToCp1252(std::string_view text, std::string& out) {
-    out.clear();
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::uint8_t lead = U8(text, i);
-        std::size_t length = 1;
-        char32_t code_point = lead;
-        if (lead >= 0x80) {
-            if ((lead & 0xE0) == 0xC0) {
-                length = 2;
-                code_point = lead & 0x1Fu;
-            } else if ((lead & 0xF0) == 0xE0) {
-                length = 3;
-                code_point = lead & 0x0Fu;
-            } else {
-                return false;  // not UTF-8, or beyond the code page's characters
-            }
-            if (i + length > text.size()) return false;
-            for (std::size_t k = 1; k < length; ++k) {
-                if ((U8(text, i + k) & 0xC0) != 0x80) return false;
-                code_point = code_point << 6 | (U8(text, i + k) & 0x3Fu);
-            }
-        }
-        i += length;
-        if (code_point < 0x80 || (code_point >= 0xA0 && code_point <= 0xFF)) {
-            out += static_cast<char>(code_point);
-            continue;
-        }
-        bool found = false;
-        for (std::size_t k = 0; k < 32 && !found; ++k) {
-            if (kHighControls[k] == code_point) {
-                out += static_cast<char>(0x80 + k);
-                found = true;
-            }
-        }
-        if (!found) return false;
-    }
-    return true;
-}
-
-}  // namespace internal
 }  // namespace catalogue::tps
