@@ -4,10 +4,11 @@
 // knows how such a path reaches a real file.
 #pragma once
 
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace platform {
 
@@ -33,21 +34,35 @@ public:
     void NoteCreated(const std::string& native_path);
     void NoteRemoved(const std::string& native_path);
 
-    void ForgetListings() { listings_.clear(); }
+    void ForgetListings() {
+        listings_.clear();
+        folders_.clear();
+    }
 
 private:
     struct Listing {
         bool readable = false;
-        std::set<std::string, std::less<>> names;
-        std::map<std::string, std::set<std::string>, std::less<>> by_upper_case;
+        std::unordered_set<std::string> names;
+        // Upper-cased name → the names that fold to it, sorted (nearly always just one).
+        std::unordered_map<std::string, std::vector<std::string>> by_upper_case;
         void Add(const std::string& name);
         void Remove(const std::string& name);
+    };
+    // A catalogue folder resolved: its native path, and whether every component matched (when
+    // one did not, the names below it are kept as given).
+    struct Folder {
+        std::string native;
+        bool matched;
     };
     const Listing& ListingOf(const std::string& native_folder);
     // The entry of `folder` that `component` names, or empty when none does.
     std::string Match(const std::string& native_folder, std::string_view component);
+    Folder ResolveFolder(std::string_view catalogue_folder, bool absolute);
+    std::string Append(const Folder& folder, std::string_view component);
 
-    std::map<std::string, Listing, std::less<>> listings_;
+    std::unordered_map<std::string, Listing> listings_;
+    // Each folder of the watched files is resolved once per operation, not once per file.
+    std::unordered_map<std::string, Folder> folders_;
 };
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // case but the catalogue's paths do not.
 #include <dirent.h>
 
+#include <algorithm>
+
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -49,53 +51,66 @@ const PathResolver::Listing& PathResolver::ListingOf(const std::string& native_f
 
 std::string PathResolver::Match(const std::string& native_folder, std::string_view component) {
     const Listing& listing = ListingOf(native_folder);
-    if (!listing.readable) return std::string(component);  // take the name on trust
-    if (listing.names.count(component) != 0) return std::string(component);
+    std::string name(component);
+    if (!listing.readable || listing.names.count(name) != 0) return name;  // trusted or exact
     const auto folded = listing.by_upper_case.find(UpperCase(component));
-    return folded == listing.by_upper_case.end() ? std::string() : *folded->second.begin();
+    return folded == listing.by_upper_case.end() ? std::string() : folded->second.front();
+}
+
+std::string PathResolver::Append(const Folder& folder, std::string_view component) {
+    if (!folder.matched || component == "..") return JoinPath(folder.native, component);
+    const std::string match = Match(folder.native, component);
+    return JoinPath(folder.native, match.empty() ? std::string(component) : match);
+}
+
+PathResolver::Folder PathResolver::ResolveFolder(std::string_view catalogue_folder,
+                                                 bool absolute) {
+    const std::string key = (absolute ? "/" : ".") + std::string(catalogue_folder);
+    if (const auto found = folders_.find(key); found != folders_.end()) return found->second;
+    Folder folder{absolute ? "/" : ".", true};
+    std::size_t pos = 0;
+    while (pos < catalogue_folder.size()) {
+        std::size_t end = pos;
+        while (end < catalogue_folder.size() && !IsSeparator(catalogue_folder[end])) ++end;
+        const std::string_view component = catalogue_folder.substr(pos, end - pos);
+        pos = end + 1;
+        if (component.empty() || component == ".") continue;
+        if (!folder.matched || component == "..") {
+            folder.native = JoinPath(folder.native, component);
+            continue;
+        }
+        const std::string match = Match(folder.native, component);
+        folder.matched = !match.empty();
+        folder.native = JoinPath(folder.native, folder.matched ? match : std::string(component));
+    }
+    folders_.emplace(key, folder);
+    return folder;
 }
 
 std::string PathResolver::Resolve(std::string_view catalogue_path) {
-    std::string native;
-    std::size_t pos = 0;
-    if (!catalogue_path.empty() && IsSeparator(catalogue_path[0])) {
-        native = "/";
-        pos = 1;
-    } else {
-        native = ".";
-    }
-    bool matching = true;  // false once a component named nothing: the rest is kept as given
-    while (pos <= catalogue_path.size()) {
-        std::size_t end = pos;
-        while (end < catalogue_path.size() && !IsSeparator(catalogue_path[end])) ++end;
-        const std::string_view component = catalogue_path.substr(pos, end - pos);
-        pos = end + 1;
-        if (component.empty() || component == ".") continue;
-        if (component == ".." || !matching) {
-            native = JoinPath(native, component);
-            continue;
-        }
-        const std::string match = Match(native, component);
-        if (match.empty()) {
-            matching = false;
-            native = JoinPath(native, component);
-        } else {
-            native = JoinPath(native, match);
-        }
-    }
-    return native;
+    const bool absolute = !catalogue_path.empty() && IsSeparator(catalogue_path[0]);
+    std::string_view rest = absolute ? catalogue_path.substr(1) : catalogue_path;
+    const std::size_t last = rest.find_last_of("\\/");
+    const std::string_view folder_part =
+        last == std::string_view::npos ? std::string_view() : rest.substr(0, last);
+    const std::string_view leaf = last == std::string_view::npos ? rest : rest.substr(last + 1);
+    const Folder folder = ResolveFolder(folder_part, absolute);
+    if (leaf.empty() || leaf == ".") return folder.native;
+    return Append(folder, leaf);
 }
 
 void PathResolver::Listing::Add(const std::string& name) {
-    names.insert(name);
-    by_upper_case[UpperCase(name)].insert(name);
+    if (!names.insert(name).second) return;
+    std::vector<std::string>& same = by_upper_case[UpperCase(name)];
+    same.insert(std::lower_bound(same.begin(), same.end(), name), name);
 }
 
 void PathResolver::Listing::Remove(const std::string& name) {
     if (names.erase(name) == 0) return;
     const auto folded = by_upper_case.find(UpperCase(name));
-    folded->second.erase(name);
-    if (folded->second.empty()) by_upper_case.erase(folded);
+    std::vector<std::string>& same = folded->second;
+    same.erase(std::find(same.begin(), same.end(), name));
+    if (same.empty()) by_upper_case.erase(folded);
 }
 
 void PathResolver::NoteCreated(const std::string& native_path) {
