@@ -48,7 +48,9 @@ struct HistoryRow {
 
 class BackupFixture : public ::testing::Test {
 protected:
-    explicit BackupFixture(bool make_backup_folder = true) : fixture_(make_backup_folder) {}
+    explicit BackupFixture(bool make_backup_folder = true,
+                           catalogue::ManagerSettings settings = {})
+        : fixture_(make_backup_folder, settings) {}
 
     catalogue::Catalogue& catalogue() { return fixture_.catalogue; }
     const testing_support::TempWorkingFolder& folder() const { return fixture_.folder; }

@@ -2,9 +2,12 @@
 // version older than the stored ones, every watched file at once, and history rows that name
 // files outside the backup folder.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,8 @@ using testing_support::Local;
 
 class PruningTest : public BackupFixture {
 protected:
+    using BackupFixture::BackupFixture;
+
     // A version of `source_path` modified at `modified`: its file in the backup folder and its
     // history row. Returns its name (HIS:DESTINO).
     std::string AddVersion(const std::string& source_path, platform::LocalStamp modified) {
@@ -176,6 +181,35 @@ TEST_F(PruningTest, PruneAllVersionsPrunesEveryWatchedFileAndNoOtherPath) {
               "140101-0800-OLD.APP (7)\n140102-0800-OLD.APP (7)\n"
               "140103-0800-A.APP (7)\n140103-0800-GONE.APP (7)\n"
               "140103-0800-OLD.APP (7)\n");
+}
+
+// A history that cannot be written (another program held its write lock too long, so it was
+// opened for reading only) loses no copy: the row goes before its file, and a row that cannot
+// be deleted stops the pruning with both in place.
+class PruningReadOnlyHistory : public PruningTest {
+protected:
+    PruningReadOnlyHistory()
+        : PruningTest(/*make_backup_folder=*/true,
+                      catalogue::ManagerSettings{std::chrono::milliseconds(50)}) {}
+};
+
+TEST_F(PruningReadOnlyHistory, KeepsEveryRowAndCopy) {
+    const std::string path = "C:\\PROY\\A.APP";
+    const std::vector<std::string> versions = {AddVersion(path, Local(2014, 1, 1, 8, 0, 0)),
+                                               AddVersion(path, Local(2014, 1, 2, 8, 0, 0)),
+                                               AddVersion(path, Local(2014, 1, 3, 8, 0, 0))};
+    // Another program, through a connection of its own.
+    sqlite3* connection = nullptr;
+    ASSERT_EQ(sqlite3_open("backups/HISTORIAL_NUEVO.TPS", &connection), SQLITE_OK);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> other(connection, &sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(other.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const catalogue::OpenSet tables{&catalogue().historial()};
+    ASSERT_TRUE(catalogue().historial().read_only());
+
+    PruneVersions(catalogue(), file_system(), path, 1);
+
+    EXPECT_EQ(FilesAmong(versions), versions);
+    EXPECT_EQ(VersionsOf(path), versions);
 }
 
 // A history may hold rows that name files anywhere (imported from an older history, edited by
