@@ -316,7 +316,7 @@ std::string SqliteTable::SelectColumns() const {
     return list;
 }
 
-Result<std::optional<StoredRow>> SqliteTable::QueryRow(sqlite3_stmt* statement) {
+Result<std::optional<StoredRow>> SqliteTable::QueryRow(sqlite3_stmt* statement, bool single) {
     const int code = sqlite3_step(statement);
     if (code == SQLITE_DONE) {
         sqlite3_reset(statement);
@@ -337,7 +337,7 @@ Result<std::optional<StoredRow>> SqliteTable::QueryRow(sqlite3_stmt* statement) 
             row.fields.emplace_back(std::int64_t{sqlite3_column_int64(statement, column)});
         }
     }
-    sqlite3_reset(statement);
+    if (single) sqlite3_reset(statement);
     return std::optional<StoredRow>(std::move(row));
 }
 
@@ -427,27 +427,35 @@ Result<std::optional<StoredRow>> SqliteTable::Find(const KeyDef& key,
     return QueryRow(statement);
 }
 
-Result<std::optional<StoredRow>> SqliteTable::After(const ScanPosition& position) {
-    sqlite3_stmt* statement;
+Result<std::vector<StoredRow>> SqliteTable::After(const ScanPosition& position,
+                                                  std::size_t limit) {
+    std::string sql = "SELECT " + SelectColumns() + " FROM " + def_.name + " WHERE ";
     if (position.key == nullptr) {
-        statement = Prepare("SELECT " + SelectColumns() + " FROM " + def_.name +
-                            " WHERE rowid > ? ORDER BY rowid LIMIT 1");
-        if (statement == nullptr) return Fail(last_code_, "reading the next row");
-        sqlite3_bind_int64(statement, 1, position.rowid);
-        return QueryRow(statement);
+        sql += "rowid > ? ORDER BY rowid";
+    } else {
+        const KeyDef& key = *position.key;
+        std::string marks;
+        for (std::size_t i = 0; i <= key.columns.size(); ++i) marks += i == 0 ? "?" : ", ?";
+        sql += "(" + KeyColumnList(key) + ", rowid) > (" + marks + ")";
+        if (key.included != nullptr) sql += " AND " + std::string(key.included);
+        sql += " ORDER BY " + KeyColumnList(key) + ", rowid";
     }
-    const KeyDef& key = *position.key;
-    std::string marks;
-    for (std::size_t i = 0; i <= key.columns.size(); ++i) marks += i == 0 ? "?" : ", ?";
-    std::string sql = "SELECT " + SelectColumns() + " FROM " + def_.name + " WHERE (" +
-                      KeyColumnList(key) + ", rowid) > (" + marks + ")";
-    if (key.included != nullptr) sql += " AND " + std::string(key.included);
-    statement = Prepare(sql + " ORDER BY " + KeyColumnList(key) + ", rowid LIMIT 1");
+    sqlite3_stmt* statement = Prepare(sql + " LIMIT ?");
     if (statement == nullptr) return Fail(last_code_, "reading the next row");
     int index = 1;
-    for (const Value& value : position.key_values) Bind(statement, index++, value);
-    sqlite3_bind_int64(statement, index, position.rowid);
-    return QueryRow(statement);
+    if (position.key != nullptr) {
+        for (const Value& value : position.key_values) Bind(statement, index++, value);
+    }
+    sqlite3_bind_int64(statement, index++, position.rowid);
+    sqlite3_bind_int64(statement, index, static_cast<std::int64_t>(limit));
+    std::vector<StoredRow> rows;
+    for (;;) {
+        auto row = QueryRow(statement, false);
+        if (!row.ok()) return row.status();
+        if (!row.value()) break;
+        rows.push_back(std::move(*row.value()));
+    }
+    return rows;
 }
 
 }  // namespace catalogue

@@ -61,8 +61,9 @@ public:
     // The first row, in the key's order, whose key equals the one of `fields`.
     platform::Result<std::optional<StoredRow>> Find(const KeyDef& key,
                                                     const std::vector<Value>& fields);
-    // The row after `position`; nullopt at the end.
-    platform::Result<std::optional<StoredRow>> After(const ScanPosition& position);
+    // Up to `limit` rows after `position`, in the scan's order; none at the end.
+    platform::Result<std::vector<StoredRow>> After(const ScanPosition& position,
+                                                   std::size_t limit);
 
     // The key's values of a row's fields, in key order.
     std::vector<Value> KeyValues(const KeyDef& key, const std::vector<Value>& fields) const;
@@ -78,7 +79,9 @@ private:
     sqlite3_stmt* Prepare(const std::string& sql);
     platform::Status Fail(int code, const std::string& what);
     platform::Status Execute(const std::string& sql);
-    platform::Result<std::optional<StoredRow>> QueryRow(sqlite3_stmt* statement);
+    // Steps `statement` once; `single`: reset it after the row, as for a lookup.
+    platform::Result<std::optional<StoredRow>> QueryRow(sqlite3_stmt* statement,
+                                                        bool single = true);
     std::string SelectColumns() const;
 
     sqlite3* db_;

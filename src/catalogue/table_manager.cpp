@@ -1,5 +1,6 @@
 #include "catalogue/table_manager.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "catalogue/legacy_rows.h"
@@ -57,7 +58,7 @@ void TableManager::CloseTable() {
     if (--use_count_ == 0) {
         store_.reset();
         last_read_.reset();
-        peeked_.reset();
+        DropReadAhead();
         scan_started_ = false;
     }
 }
@@ -189,6 +190,11 @@ Status TableManager::Record(Status status) {
     return status;
 }
 
+void TableManager::DropReadAhead() {
+    ahead_.clear();
+    read_ahead_ = kFirstReadAhead;
+}
+
 Status TableManager::NotOpen() {
     Status status = Record(Status::IoError("File Not Open"));
     error_code_ = kFileNotOpen;
@@ -222,7 +228,7 @@ int TableManager::InsertRow() {
 
 Status TableManager::Add() {
     if (!EnsureOpen()) return NotOpen();
-    peeked_.reset();
+    DropReadAhead();
     const auto added = store_->Insert(BufferFields());
     if (!added.ok()) return Record(added.status());
     last_read_ = added.value();
@@ -232,14 +238,14 @@ Status TableManager::Add() {
 Status TableManager::Put() {
     if (!EnsureOpen()) return NotOpen();
     if (!last_read_) return Record(Status::NotFound("no row has been read"));
-    peeked_.reset();
+    DropReadAhead();
     return Record(store_->Update(*last_read_, BufferFields()));
 }
 
 Status TableManager::Delete() {
     if (!EnsureOpen()) return NotOpen();
     if (!last_read_) return Record(Status::NotFound("no row has been read"));
-    peeked_.reset();
+    DropReadAhead();
     const Status removed = store_->Remove(*last_read_);
     if (removed.ok()) last_read_.reset();
     return Record(removed);
@@ -260,7 +266,7 @@ Status TableManager::Get(const KeyDef& key) {
 
 Status TableManager::Set() {
     if (!EnsureOpen()) return NotOpen();
-    peeked_.reset();
+    DropReadAhead();
     scan_ = ScanPosition{nullptr, {}, 0};
     scan_started_ = true;
     return Record(Status::Ok());
@@ -268,7 +274,7 @@ Status TableManager::Set() {
 
 Status TableManager::Set(const KeyDef& key) {
     if (!EnsureOpen()) return NotOpen();
-    peeked_.reset();
+    DropReadAhead();
     scan_ = ScanPosition{&key, store_->KeyValues(key, BufferFields()), LLONG_MIN};
     scan_started_ = true;
     return Record(Status::Ok());
@@ -277,28 +283,31 @@ Status TableManager::Set(const KeyDef& key) {
 Status TableManager::Next() {
     if (!EnsureOpen()) return NotOpen();
     if (!scan_started_) return Record(Status::NotFound("no scan has been started"));
-    std::optional<StoredRow> row = std::move(peeked_);
-    peeked_.reset();
-    if (!row) {
-        auto after = store_->After(scan_);
-        if (!after.ok()) return Record(after.status());
-        row = std::move(after.value());
+    if (ahead_.empty()) {
+        if (const Status fetched = FetchAhead(); !fetched.ok()) return Record(fetched);
     }
-    if (!row) return Record(Status::NotFound("Record Not Found: the scan is at its end"));
-    scan_.rowid = row->rowid;
-    if (scan_.key != nullptr) scan_.key_values = store_->KeyValues(*scan_.key, row->fields);
-    LoadBuffer(row->fields);
-    last_read_ = row->rowid;
+    if (ahead_.empty()) return Record(Status::NotFound("Record Not Found: the scan is at its end"));
+    StoredRow row = std::move(ahead_.front());
+    ahead_.pop_front();
+    scan_.rowid = row.rowid;
+    if (scan_.key != nullptr) scan_.key_values = store_->KeyValues(*scan_.key, row.fields);
+    LoadBuffer(row.fields);
+    last_read_ = row.rowid;
     return Record(Status::Ok());
+}
+
+Status TableManager::FetchAhead() {
+    auto rows = store_->After(scan_, read_ahead_);
+    if (!rows.ok()) return rows.status();
+    for (StoredRow& row : rows.value()) ahead_.push_back(std::move(row));
+    read_ahead_ = std::min(read_ahead_ * 2, kMostReadAhead);
+    return Status::Ok();
 }
 
 bool TableManager::Eof() {
     if (!EnsureOpen() || !scan_started_) return true;
-    if (peeked_) return false;
-    auto after = store_->After(scan_);
-    if (!after.ok() || !after.value()) return true;
-    peeked_ = std::move(after.value());
-    return false;
+    if (ahead_.empty() && !FetchAhead().ok()) return true;
+    return ahead_.empty();
 }
 
 std::int64_t TableManager::Records() {

@@ -4,12 +4,15 @@
 // the error manager. It also carries the table's row operations, which never show anything
 // and leave their outcome in the error state: code 0 and an empty text on success.
 //
-// A scan (Set, then Eof before each Next) holds nothing between calls: each Next reads the
+// A scan (Set, then Eof before each Next) holds nothing between calls: each Next gives the
 // first row after the last one read, in the scan's order, so a deleted row never stops a scan
-// and another running copy of the program is never blocked by it. Single-threaded.
+// and another running copy of the program is never blocked by it. Rows are read a few at a
+// time (up to 256) and kept until any write through the same manager, so another program's
+// changes show at the next batch. Single-threaded.
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +90,11 @@ private:
     void RaiseInvalidFile(const platform::Status& status);
     platform::Status Record(platform::Status status);
     platform::Status NotOpen();
+    platform::Status FetchAhead();
+    void DropReadAhead();
+
+    static constexpr std::size_t kFirstReadAhead = 4;
+    static constexpr std::size_t kMostReadAhead = 256;
     platform::Status ReadInto(platform::Result<std::optional<StoredRow>> row);
     platform::MessageFields FieldsFor(const platform::Status& status) const;
 
@@ -99,7 +107,9 @@ private:
     std::optional<std::int64_t> last_read_;  // rowid of the row last read
     ScanPosition scan_;
     bool scan_started_ = false;
-    std::optional<StoredRow> peeked_;  // the row Eof found next, until something changes
+    // Rows after the scan's position, read ahead; dropped by every write and every Set.
+    std::deque<StoredRow> ahead_;
+    std::size_t read_ahead_ = kFirstReadAhead;  // grows while a scan runs undisturbed
 
     int error_code_ = 0;
     std::string error_text_;
