@@ -40,11 +40,19 @@ public:
     }
 
 private:
+    // Lets the listings be searched with a string_view, without making a string of it.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
     struct Listing {
         bool readable = false;
-        std::unordered_set<std::string> names;
+        std::unordered_set<std::string, TextHash, std::equal_to<>> names;
         // Upper-cased name → the names that fold to it, sorted (nearly always just one).
-        std::unordered_map<std::string, std::vector<std::string>> by_upper_case;
+        std::unordered_map<std::string, std::vector<std::string>, TextHash, std::equal_to<>>
+            by_upper_case;
         void Add(const std::string& name);
         void Remove(const std::string& name);
     };
@@ -60,9 +68,9 @@ private:
     Folder ResolveFolder(std::string_view catalogue_folder, bool absolute);
     std::string Append(const Folder& folder, std::string_view component);
 
-    std::unordered_map<std::string, Listing> listings_;
+    std::unordered_map<std::string, Listing, TextHash, std::equal_to<>> listings_;
     // Each folder of the watched files is resolved once per operation, not once per file.
-    std::unordered_map<std::string, Folder> folders_;
+    std::unordered_map<std::string, Folder, TextHash, std::equal_to<>> folders_;
 };
 
 }  // namespace platform

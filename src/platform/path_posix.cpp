@@ -51,8 +51,9 @@ const PathResolver::Listing& PathResolver::ListingOf(const std::string& native_f
 
 std::string PathResolver::Match(const std::string& native_folder, std::string_view component) {
     const Listing& listing = ListingOf(native_folder);
-    std::string name(component);
-    if (!listing.readable || listing.names.count(name) != 0) return name;  // trusted or exact
+    if (!listing.readable || listing.names.find(component) != listing.names.end()) {
+        return std::string(component);  // taken on trust, or the exact name
+    }
     const auto folded = listing.by_upper_case.find(UpperCase(component));
     return folded == listing.by_upper_case.end() ? std::string() : folded->second.front();
 }
@@ -65,7 +66,8 @@ std::string PathResolver::Append(const Folder& folder, std::string_view componen
 
 PathResolver::Folder PathResolver::ResolveFolder(std::string_view catalogue_folder,
                                                  bool absolute) {
-    const std::string key = (absolute ? "/" : ".") + std::string(catalogue_folder);
+    std::string key(absolute ? "/" : ".");
+    key.append(catalogue_folder);
     if (const auto found = folders_.find(key); found != folders_.end()) return found->second;
     Folder folder{absolute ? "/" : ".", true};
     std::size_t pos = 0;
