@@ -2,6 +2,11 @@
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
                     -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual)
+# GCC 12 reports -Wrestrict for std::string concatenation at -O3 where no overlap can happen
+# (GCC bug 105651); it would make a Release build with warnings as errors fail on sound code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(ARCAVEX_WERROR)
   add_compile_options(-Werror)
 endif()
