@@ -3,14 +3,13 @@
 // read left untouched.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "catalogue/tables.h"
 #include "support/catalogue_fixture.h"
-#include "support/tps_writer.h"
+#include "support/legacy_catalogue.h"
 
 namespace catalogue {
 namespace {
@@ -19,13 +18,8 @@ using catalogue::tps::FieldType;
 using testing_support::CatalogueFixture;
 using testing_support::TpsTableSpec;
 
-void PutU32(std::string& image, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) image[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-}
-
-void PutText(std::string& image, std::size_t at, const std::string& cp1252) {
-    std::memcpy(image.data() + at, cp1252.data(), cp1252.size());
-}
+using testing_support::PutText;
+using testing_support::PutU32;
 
 // ARCHIVOS.TPS as earlier installations wrote it.
 TpsTableSpec LegacyArchivos() {
@@ -49,21 +43,6 @@ std::string ArchivosImage(const std::string& cp1252_path, std::uint32_t size, st
     PutU32(image, 1004, date);
     PutU32(image, 1008, time);
     return image;
-}
-
-// HISTORIAL.TPS, the older history, with its date as a DATE.
-TpsTableSpec LegacyHistorial2() {
-    TpsTableSpec spec;
-    spec.fields = {{"HIS2:ARCHIVO", FieldType::kCString, 0, 1000},
-                   {"HIS2:DESTINO", FieldType::kCString, 1000, 1000},
-                   {"HIS2:SIZE", FieldType::kULong, 2000, 4},
-                   {"HIS2:DATE", FieldType::kDate, 2004, 4},
-                   {"HIS2:TIME", FieldType::kTime, 2008, 4},
-                   {"HIS2:VERSION", FieldType::kByte, 2012, 1}};
-    spec.keys = {{"HIS2:INDARCHIVO", catalogue::tps::kKeyDuplicates | catalogue::tps::kKeyNoCase,
-                  {{"HIS2:ARCHIVO"}, {"HIS2:VERSION"}}},
-                 {"HIS2:INDVERSION", 0, {{"HIS2:VERSION"}}}};
-    return spec;
 }
 
 constexpr std::uint32_t kNineThirty = 0x091E0F00;  // 09:30:15.00 as stored
@@ -134,7 +113,7 @@ TEST(LegacyCatalogue, AConfigFileKeepsItsLimit) {
 
 TEST(LegacyCatalogue, TheOlderHistoryIsReadWhereItLies) {
     CatalogueFixture fixture;
-    TpsTableSpec spec = LegacyHistorial2();
+    TpsTableSpec spec = testing_support::LegacyHistorial2Table();
     std::string row(2013, '\0');
     PutText(row, 0, "C:\\PROY\\VENTAS.APP");
     PutText(row, 1000, ".\\BACKUPS\\140705-0930-VENTAS.APP");

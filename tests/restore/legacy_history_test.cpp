@@ -2,19 +2,17 @@
 // TopSpeed file: its rows come into HISTORIAL, and the file itself is never changed.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "catalogue/tables.h"
 #include "restore/restore.h"
 #include "support/catalogue_fixture.h"
-#include "support/tps_writer.h"
+#include "support/legacy_catalogue.h"
 
 namespace restore {
 namespace {
 
-using catalogue::tps::FieldType;
 using testing_support::CatalogueFixture;
 
 struct OldVersion {
@@ -27,32 +25,21 @@ struct OldVersion {
 };
 
 std::string Image(const OldVersion& version) {
+    using testing_support::PutU32;
     std::string image(2013, '\0');
-    std::memcpy(image.data(), version.archivo.data(), version.archivo.size());
-    std::memcpy(image.data() + 1000, version.destino.data(), version.destino.size());
-    const auto put = [&](std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i) image[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-    };
-    put(2000, version.size);
-    put(2004, static_cast<std::uint32_t>(version.year) << 16 |
-                  static_cast<std::uint32_t>(version.month) << 8 |
-                  static_cast<std::uint32_t>(version.day));
-    put(2008, version.time);
+    testing_support::PutText(image, 0, version.archivo);
+    testing_support::PutText(image, 1000, version.destino);
+    PutU32(image, 2000, version.size);
+    PutU32(image, 2004, static_cast<std::uint32_t>(version.year) << 16 |
+                            static_cast<std::uint32_t>(version.month) << 8 |
+                            static_cast<std::uint32_t>(version.day));
+    PutU32(image, 2008, version.time);
     image[2012] = static_cast<char>(version.version);
     return image;
 }
 
 void WriteOlderHistory(const std::vector<OldVersion>& versions) {
-    testing_support::TpsTableSpec spec;
-    spec.fields = {{"HIS2:ARCHIVO", FieldType::kCString, 0, 1000},
-                   {"HIS2:DESTINO", FieldType::kCString, 1000, 1000},
-                   {"HIS2:SIZE", FieldType::kULong, 2000, 4},
-                   {"HIS2:DATE", FieldType::kDate, 2004, 4},
-                   {"HIS2:TIME", FieldType::kTime, 2008, 4},
-                   {"HIS2:VERSION", FieldType::kByte, 2012, 1}};
-    spec.keys = {{"HIS2:INDARCHIVO", catalogue::tps::kKeyDuplicates | catalogue::tps::kKeyNoCase,
-                  {{"HIS2:ARCHIVO"}, {"HIS2:VERSION"}}},
-                 {"HIS2:INDVERSION", 0, {{"HIS2:VERSION"}}}};
+    testing_support::TpsTableSpec spec = testing_support::LegacyHistorial2Table();
     for (const OldVersion& version : versions) spec.rows.push_back(Image(version));
     testing_support::WriteTpsFile("backups/HISTORIAL.TPS", spec);
 }
