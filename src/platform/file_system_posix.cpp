@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/file_system.h"
@@ -225,7 +226,11 @@ Status Failure(int error, const std::string& what, std::string_view at_fault) {
 
 class RealFileSystem final : public FileSystem {
 public:
-    void BeginOperation() override { resolver_.ForgetListings(); }
+    ~RealFileSystem() override { CloseFolders(); }
+    void BeginOperation() override {
+        resolver_.ForgetListings();
+        CloseFolders();
+    }
     PathInfo Examine(std::string_view path) override;
     bool Exists(std::string_view path) override { return Examine(path).exists; }
     Status Delete(std::string_view path) override;
@@ -234,14 +239,42 @@ private:
     Status CopyWithWriteLimit(std::string_view from, std::string_view to,
                               std::uint64_t write_limit) override;
 
+    // Stats a native path relative to an open descriptor of its folder, as `find` does, so
+    // that the kernel does not walk the whole path again for every file of a folder.
+    int StatInFolder(const std::string& native, struct stat* info);
+    void CloseFolders();
+
     PathResolver resolver_;
+    // Folders of this operation's examined files; a few, so that descriptors never run out.
+    std::unordered_map<std::string, int> folders_;
+    static constexpr std::size_t kMostOpenFolders = 32;
 };
+
+void RealFileSystem::CloseFolders() {
+    for (const auto& [folder, fd] : folders_) {
+        if (fd >= 0) close(fd);
+    }
+    folders_.clear();
+}
+
+int RealFileSystem::StatInFolder(const std::string& native, struct stat* info) {
+    const auto [folder, name] = SplitFolder(native);
+    auto found = folders_.find(folder);
+    if (found == folders_.end() && folders_.size() < kMostOpenFolders) {
+        const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        found = folders_.emplace(folder, fd).first;
+    }
+    if (found == folders_.end() || found->second < 0 || name.empty()) {
+        return stat(native.c_str(), info);
+    }
+    return fstatat(found->second, name.c_str(), info, 0);
+}
 
 PathInfo RealFileSystem::Examine(std::string_view path) {
     const std::string native = resolver_.Resolve(path);
     struct stat info {};
     PathInfo result;
-    if (stat(native.c_str(), &info) != 0) {
+    if (StatInFolder(native, &info) != 0) {
         result.exists = !MeansAbsent(errno);
         return result;
     }
