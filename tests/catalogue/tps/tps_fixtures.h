@@ -43,6 +43,17 @@ using catalogue::tps::Table;
 using catalogue::tps::TpsFile;
 using catalogue::tps::Value;
 
+// The sample files whose contents are not described: only their own row counts are known.
+struct UnlabelledFile {
+    const char* file;
+    std::optional<std::string_view> owner;
+};
+inline const UnlabelledFile kUnlabelledFiles[] = {
+    {"tps-unlabelled/Zipcodes.tps", {}},
+    {"tps-unlabelled/INVHIST.TPS", {}},
+    {"tps-unlabelled/Zuper_owner_Password.tps", "Password"},
+};
+
 inline std::string FixturePath(std::string_view relative) {
     return std::string(ARCAVEX_TPS_FIXTURES) + "/" + std::string(relative);
 }

@@ -573,15 +573,7 @@ TEST(TpsReader, EncryptedTwinsHoldTheSameRows) {
 }
 
 TEST(TpsReader, ReadsFilesItWasNotTunedTo) {
-    struct Case {
-        const char* file;
-        std::optional<std::string_view> owner;
-    } const cases[] = {
-        {"tps-unlabelled/Zipcodes.tps", {}},
-        {"tps-unlabelled/INVHIST.TPS", {}},
-        {"tps-unlabelled/Zuper_owner_Password.tps", "Password"},
-    };
-    for (const Case& c : cases) {
+    for (const tps_test::UnlabelledFile& c : tps_test::kUnlabelledFiles) {
         SCOPED_TRACE(c.file);
         const std::optional<TpsFile> file = OpenFixture(c.file, c.owner);
         if (!file) continue;

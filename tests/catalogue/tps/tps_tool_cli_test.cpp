@@ -321,16 +321,8 @@ TEST(TpsToolCli, EncryptedTwinsDumpAlike) {
 }
 
 TEST(TpsToolCli, DumpsEveryTableOfTheUndescribedFiles) {
-    struct Case {
-        const char* file;
-        std::optional<std::string_view> owner;
-    } const cases[] = {
-        {"tps-unlabelled/Zipcodes.tps", {}},
-        {"tps-unlabelled/INVHIST.TPS", {}},
-        {"tps-unlabelled/Zuper_owner_Password.tps", "Password"},
-    };
     TempWorkingFolder folder;
-    for (const Case& c : cases) {
+    for (const tps_test::UnlabelledFile& c : tps_test::kUnlabelledFiles) {
         SCOPED_TRACE(c.file);
         const std::optional<catalogue::tps::TpsFile> file = tps_test::OpenFixture(c.file, c.owner);
         if (!file) continue;
