@@ -400,6 +400,28 @@ Result<std::int64_t> SqliteTable::Count() {
     return count;
 }
 
+Result<std::optional<StoredRow>> SqliteTable::At(std::int64_t rowid) {
+    sqlite3_stmt* statement =
+        Prepare("SELECT " + SelectColumns() + " FROM " + def_.name + " WHERE rowid = ?");
+    if (statement == nullptr) return Fail(last_code_, "reading a row");
+    sqlite3_bind_int64(statement, 1, rowid);
+    return QueryRow(statement);
+}
+
+Status SqliteTable::Begin() { return Execute("BEGIN IMMEDIATE"); }
+
+Status SqliteTable::Commit() {
+    Status committed = Execute("COMMIT");
+    // A busy or failed commit can leave the transaction open; it must not linger.
+    if (!committed.ok() && sqlite3_get_autocommit(db_) == 0) Execute("ROLLBACK");
+    return committed;
+}
+
+Status SqliteTable::Rollback() {
+    if (sqlite3_get_autocommit(db_) != 0) return Status::Ok();
+    return Execute("ROLLBACK");
+}
+
 std::vector<Value> SqliteTable::KeyValues(const KeyDef& key,
                                           const std::vector<Value>& fields) const {
     const std::vector<Value> stored = StoredValues(def_, fields);

@@ -58,6 +58,14 @@ public:
     platform::Status Update(std::int64_t rowid, const std::vector<Value>& fields);
     platform::Status Remove(std::int64_t rowid);
     platform::Result<std::int64_t> Count();
+    // The row stored at `rowid`; none when it is no longer there.
+    platform::Result<std::optional<StoredRow>> At(std::int64_t rowid);
+
+    // A transaction holding the write lock from its start (waiting as Open's `busy_wait`
+    // says). A commit that fails is rolled back, so nothing of it reaches the file.
+    platform::Status Begin();
+    platform::Status Commit();
+    platform::Status Rollback();
     // The first row, in the key's order, whose key equals the one of `fields`.
     platform::Result<std::optional<StoredRow>> Find(const KeyDef& key,
                                                     const std::vector<Value>& fields);

@@ -259,6 +259,31 @@ Status TableManager::ReadInto(platform::Result<std::optional<StoredRow>> row) {
     return Record(Status::Ok());
 }
 
+Status TableManager::Reget(std::int64_t position) {
+    if (!EnsureOpen()) return NotOpen();
+    last_read_.reset();
+    return ReadInto(store_->At(position));
+}
+
+Status TableManager::BeginTransaction() {
+    if (!EnsureOpen()) return NotOpen();
+    return Record(store_->Begin());
+}
+
+Status TableManager::Commit() {
+    if (!EnsureOpen()) return NotOpen();
+    const Status committed = store_->Commit();
+    // Rows read ahead inside the transaction may be gone with it.
+    if (!committed.ok()) DropReadAhead();
+    return Record(committed);
+}
+
+void TableManager::Rollback() {
+    if (store_ == nullptr) return;
+    DropReadAhead();
+    Record(store_->Rollback());
+}
+
 Status TableManager::Get(const KeyDef& key) {
     if (!EnsureOpen()) return NotOpen();
     return ReadInto(store_->Find(key, BufferFields()));

@@ -73,6 +73,19 @@ public:
     bool Eof();                                // true when the scan has no further row
     std::int64_t Records();                    // the number of rows
 
+    // The stored position of the row last read or added, for Reget; none before that.
+    std::optional<std::int64_t> Position() const { return last_read_; }
+    // Reads the row stored at `position` into the buffer and makes it the row last read,
+    // leaving a running scan where it was. Fails (no row last read) when it is gone.
+    platform::Status Reget(std::int64_t position);
+
+    // Groups the writes that follow into one transaction, holding the table's write lock
+    // until Commit or Rollback: they reach the file together at Commit, or not at all. A
+    // commit that fails is rolled back. Reads through this manager see the group's writes.
+    platform::Status BeginTransaction();
+    platform::Status Commit();
+    void Rollback();
+
     int ErrorCode() const { return error_code_; }
     const std::string& ErrorText() const { return error_text_; }
 

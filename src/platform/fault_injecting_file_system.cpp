@@ -1,8 +1,9 @@
 // Chosen calls fail; all others reach the wrapped file system unchanged.
 #include "platform/fault_injecting_file_system.h"
 
-#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -24,19 +25,56 @@ PathInfo FaultInjectingFileSystem::Examine(std::string_view path) {
     return wrapped_.Examine(path);
 }
 
-Status FaultInjectingFileSystem::CopyWithWriteLimit(std::string_view from, std::string_view to,
-                                                    std::uint64_t write_limit) {
+// A batch of the wrapped file system's, with the injected failures of its calls kept beside
+// it: a call failed outright never reaches the wrapped batch.
+class FaultInjectingFileSystem::Batch final : public CopyBatch {
+public:
+    Batch(FaultInjectingFileSystem& owner, std::unique_ptr<CopyBatch> wrapped)
+        : owner_(owner), wrapped_(std::move(wrapped)) {}
+
+    std::vector<Status> Publish() override {
+        std::vector<Status> published = wrapped_->Publish();
+        std::vector<Status> outcomes;
+        std::size_t next = 0;
+        for (std::optional<Status>& failure : injected_) {
+            outcomes.push_back(failure ? std::move(*failure) : std::move(published[next++]));
+        }
+        return outcomes;
+    }
+
+private:
+    // The injector's own limits replace the caller's: tests tear copies through it alone.
+    Status AddWithWriteLimit(std::string_view from, std::string_view to,
+                             std::uint64_t /*write_limit*/) override {
+        CopyCall call = owner_.NextCopyCall(from, to);
+        injected_.push_back(call.failure);
+        if (call.failure) return *call.failure;
+        return AddTo(*wrapped_, from, to, call.write_limit);
+    }
+
+    FaultInjectingFileSystem& owner_;
+    std::unique_ptr<CopyBatch> wrapped_;
+    std::vector<std::optional<Status>> injected_;  // per call: its injected failure, if any
+};
+
+std::unique_ptr<CopyBatch> FaultInjectingFileSystem::NewCopyBatch() {
+    return std::make_unique<Batch>(*this, wrapped_.NewCopyBatch());
+}
+
+FaultInjectingFileSystem::CopyCall FaultInjectingFileSystem::NextCopyCall(std::string_view from,
+                                                                          std::string_view to) {
     const int call = Count(FileOperation::kCopy);
+    CopyCall chosen;
     if (failing_calls_[Index(FileOperation::kCopy)].erase(call) != 0) {
-        return Status::IoError(
+        chosen.failure = Status::IoError(
             "cannot copy " + std::string(from) + " to " + std::string(to) + ": injected fault",
             std::string(to));
     }
     if (const auto partway = partway_copies_.find(call); partway != partway_copies_.end()) {
-        write_limit = std::min(write_limit, partway->second);
+        chosen.write_limit = partway->second;
         partway_copies_.erase(partway);
     }
-    return wrapped_.CopyWithWriteLimit(from, to, write_limit);
+    return chosen;
 }
 
 Status FaultInjectingFileSystem::Delete(std::string_view path) {

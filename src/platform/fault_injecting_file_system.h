@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -25,6 +27,7 @@ public:
     // no entry); the failed copy or delete touches nothing and returns StatusKind::kIoError.
     void FailCall(FileOperation operation, int nth);
 
+    // Copies are counted as they are added to a batch (a single Copy is a batch of one).
     // Makes the nth copy from now on (1: the next one) fail partway through the wrapped file
     // system's own code: its writes fail as on a full disk once `bytes_written` bytes have gone
     // to the temporary. A source no longer than that is copied whole and the copy succeeds.
@@ -36,11 +39,24 @@ public:
     void BeginOperation() override { wrapped_.BeginOperation(); }
     PathInfo Examine(std::string_view path) override;
     bool Exists(std::string_view path) override { return wrapped_.Exists(path); }
+    // Each Add of its batches is a copy call, counted and failed as chosen.
+    std::unique_ptr<CopyBatch> NewCopyBatch() override;
     Status Delete(std::string_view path) override;
 
 private:
-    Status CopyWithWriteLimit(std::string_view from, std::string_view to,
-                              std::uint64_t write_limit) override;
+    class Batch;
+
+    // What was chosen for a copy call: an outright failure, or a limit on its writes.
+    struct CopyCall {
+        std::optional<Status> failure;
+        std::uint64_t write_limit = UINT64_MAX;
+    };
+    // Counts a copy call and takes what was chosen for it.
+    CopyCall NextCopyCall(std::string_view from, std::string_view to);
+    static Status AddTo(CopyBatch& batch, std::string_view from, std::string_view to,
+                        std::uint64_t write_limit) {
+        return batch.AddWithWriteLimit(from, to, write_limit);
+    }
 
     static std::size_t Index(FileOperation operation) {
         return static_cast<std::size_t>(operation);

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/status.h"
@@ -47,6 +48,43 @@ struct PathInfo {
     friend bool operator==(const PathInfo&, const PathInfo&) = default;
 };
 
+// Copies made durable together, so that many share the disk's flushes. Add writes a copy's
+// bytes to a temporary in its target's folder (named with a leading "." so it never looks like
+// a version); Publish flushes every temporary to disk, renames each over its target in the
+// order added, and flushes each target folder once. Nothing is named before Publish, so a
+// crash at any moment leaves at most temporaries behind, never a torn file under a target's
+// name, and every target stays exactly as it was until its own rename. A batch dropped
+// without Publish removes its temporaries. Not thread-safe.
+class CopyBatch {
+public:
+    virtual ~CopyBatch() = default;
+
+    // Stages a copy of the plain file `from` over `to` (same bytes, same modification time, the
+    // source's permission bits with the owner's write bit added). A target its owner made
+    // read-only is refused (StatusKind::kInvalidArgument). A failure leaves nothing behind and
+    // is Publish's outcome for this copy as well. The target's folder must exist.
+    Status Add(std::string_view from, std::string_view to) {
+        return AddWithWriteLimit(from, to, kNoWriteLimit);
+    }
+
+    // The outcome of each Add, in the order added. A copy that could not be flushed or renamed
+    // leaves its target as it was. Only if flushing a folder fails after the renames does a
+    // failed Status come with the new bytes already in place. Called once.
+    virtual std::vector<Status> Publish() = 0;
+
+protected:
+    static constexpr std::uint64_t kNoWriteLimit = UINT64_MAX;
+
+private:
+    friend class FaultInjectingFileSystem;
+
+    // Add, with a limit on the bytes written to the temporary: once `write_limit` bytes are
+    // written, the next write fails as it would on a full disk, so the fault injector can tear
+    // a copy halfway through the real code. A source no longer than the limit is copied whole.
+    virtual Status AddWithWriteLimit(std::string_view from, std::string_view to,
+                                     std::uint64_t write_limit) = 0;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -56,41 +94,24 @@ public:
     virtual void BeginOperation() = 0;
 
     // One stat of the path, links followed. The entry is present only for a plain file: none
-    // for a folder, a hidden file (POSIX: a name starting with "."), a system file (POSIX:
+    // for a folder, a hidden file (POSIX: a name starting with ".") or a system file (POSIX:
     // anything but a regular file once links are followed) or a path that cannot be examined.
     virtual PathInfo Examine(std::string_view path) = 0;
 
     // Examine(path).exists, for callers that only ask whether a file or folder is there.
     virtual bool Exists(std::string_view path) = 0;
 
-    // Replaces the file `to` (or creates it) with a copy of the plain file `from`: same bytes,
-    // same modification time, the source's permission bits with the owner's write bit added.
-    // A target its owner made read-only is refused (StatusKind::kInvalidArgument) and kept. The bytes go to a temporary in the
-    // target's folder (named with a leading "." so it never looks like a version), are flushed
-    // to disk and renamed over the target, and the folder is flushed. Any failure before the
-    // rename removes the temporary and leaves the target exactly as it was; a crash may leave a
-    // temporary behind, never a torn file under the target's name. Only if flushing the folder
-    // fails after the rename does a failed Status come with the new bytes already in place.
-    // The target's folder must exist: no folder is ever created.
-    Status Copy(std::string_view from, std::string_view to) {
-        return CopyWithWriteLimit(from, to, kNoWriteLimit);
-    }
+    // A batch of copies published together (CopyBatch). It must not outlive this.
+    virtual std::unique_ptr<CopyBatch> NewCopyBatch() = 0;
+
+    // Replaces the file `to` (or creates it) with a copy of the plain file `from`, as a batch
+    // of one: the copy is durable under its name when this returns successfully, and a
+    // failure leaves the target exactly as it was (see CopyBatch for the one exception).
+    virtual Status Copy(std::string_view from, std::string_view to);
 
     // Removes a file (a link itself, not what it points to). A folder is refused with
     // StatusKind::kInvalidArgument and left as it is.
     virtual Status Delete(std::string_view path) = 0;
-
-protected:
-    static constexpr std::uint64_t kNoWriteLimit = UINT64_MAX;
-
-private:
-    friend class FaultInjectingFileSystem;
-
-    // Copy, with a limit on the bytes written to the temporary: once `write_limit` bytes are
-    // written, the next write fails as it would on a full disk, so the fault injector can tear
-    // a copy halfway through the real code. A source no longer than the limit is copied whole.
-    virtual Status CopyWithWriteLimit(std::string_view from, std::string_view to,
-                                      std::uint64_t write_limit) = 0;
 };
 
 // The file system of this machine, with its own folder-listing cache.

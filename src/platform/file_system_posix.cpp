@@ -15,8 +15,10 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/file_system_posix_internal.h"
@@ -121,6 +123,7 @@ public:
     }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept {
         std::swap(fd_, other.fd_);
         return *this;
@@ -233,12 +236,10 @@ public:
     }
     PathInfo Examine(std::string_view path) override;
     bool Exists(std::string_view path) override { return Examine(path).exists; }
+    std::unique_ptr<CopyBatch> NewCopyBatch() override;
     Status Delete(std::string_view path) override;
 
 private:
-    Status CopyWithWriteLimit(std::string_view from, std::string_view to,
-                              std::uint64_t write_limit) override;
-
     // Stats a native path relative to an open descriptor of its folder, as `find` does, so
     // that the kernel does not walk the whole path again for every file of a folder.
     int StatInFolder(const std::string& native, struct stat* info);
@@ -287,11 +288,49 @@ PathInfo RealFileSystem::Examine(std::string_view path) {
     return result;
 }
 
-Status RealFileSystem::CopyWithWriteLimit(std::string_view from, std::string_view to,
-                                          std::uint64_t write_limit) {
-    const std::string what = "cannot copy " + std::string(from) + " to " + std::string(to);
+// One staged copy: its temporary, already holding the bytes, and where it goes.
+struct StagedCopy {
+    std::string what;       // "cannot copy A to B", the start of any failure's message
+    std::string to;         // the target's catalogue path
+    std::string native_to;  // the target, resolved
+    std::string folder;     // the target's folder, resolved
+    std::string name;       // the target's name in that folder
+    UniqueFd folder_fd;
+    std::unique_ptr<TemporaryFile> temporary;  // none once the copy failed
+    Status outcome = Status::Ok();
+};
+
+class RealCopyBatch final : public CopyBatch {
+public:
+    explicit RealCopyBatch(PathResolver& resolver) : resolver_(resolver) {}
+    std::vector<Status> Publish() override;
+
+private:
+    Status AddWithWriteLimit(std::string_view from, std::string_view to,
+                             std::uint64_t write_limit) override;
+    Status Stage(std::string_view from, StagedCopy& copy, std::uint64_t write_limit);
+    // Flushes each folder a rename went to once; a folder that cannot be flushed fails the
+    // copies renamed into it.
+    void FlushFolders();
+
+    PathResolver& resolver_;
+    std::vector<StagedCopy> copies_;
+};
+
+Status RealCopyBatch::AddWithWriteLimit(std::string_view from, std::string_view to,
+                                        std::uint64_t write_limit) {
+    StagedCopy& copy = copies_.emplace_back();
+    copy.what = "cannot copy " + std::string(from) + " to " + std::string(to);
+    copy.to = std::string(to);
+    copy.outcome = Stage(from, copy, write_limit);
+    if (!copy.outcome.ok()) copy.temporary.reset();
+    return copy.outcome;
+}
+
+Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, std::uint64_t write_limit) {
+    const std::string& what = copy.what;
     const std::string native_from = resolver_.Resolve(from);
-    const std::string native_to = resolver_.Resolve(to);
+    copy.native_to = resolver_.Resolve(copy.to);
 
     // Non-blocking, so that opening a pipe by mistake returns at once and is refused below; it
     // changes nothing for a regular file.
@@ -303,39 +342,78 @@ Status RealFileSystem::CopyWithWriteLimit(std::string_view from, std::string_vie
         return Status::InvalidArgument(what + ": not a plain file", std::string(from));
     }
 
-    const auto [folder, name] = SplitFolder(native_to);
-    const UniqueFd folder_fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder_fd) return Failure(errno, what, to);
+    std::tie(copy.folder, copy.name) = SplitFolder(copy.native_to);
+    copy.folder_fd = UniqueFd(open(copy.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!copy.folder_fd) return Failure(errno, what, copy.to);
 
     // A file its owner made read-only is not replaced, as Windows' copy refuses it: a restore
     // must not overwrite a working file the user protected.
     struct stat existing {};
-    if (fstatat(folder_fd.get(), name.c_str(), &existing, 0) == 0 && S_ISREG(existing.st_mode) &&
-        (existing.st_mode & S_IWUSR) == 0) {
-        return Status::InvalidArgument(what + ": the target is read-only", std::string(to));
+    if (fstatat(copy.folder_fd.get(), copy.name.c_str(), &existing, 0) == 0 &&
+        S_ISREG(existing.st_mode) && (existing.st_mode & S_IWUSR) == 0) {
+        return Status::InvalidArgument(what + ": the target is read-only", copy.to);
     }
 
-    TemporaryFile temporary(folder_fd.get());
-    if (const int error = temporary.Create(); error != 0) return Failure(error, what, to);
-    const int target = temporary.file().get();
+    copy.temporary = std::make_unique<TemporaryFile>(copy.folder_fd.get());
+    if (const int error = copy.temporary->Create(); error != 0) return Failure(error, what, copy.to);
+    const int target = copy.temporary->file().get();
     if (const int error = internal::CopyFileBytes(source.get(), target,
                                                   internal::CopyMechanism::kReflink, write_limit);
         error != 0) {
-        return Failure(error, what, to);
+        return Failure(error, what, copy.to);
     }
     // The copy stays writable for its owner, so that a later copy under the same name (the
     // same minute, "Copia TODO") can replace it. File systems without POSIX modes (FAT, some
     // network shares) refuse this; the copy is still good, so that is not a failure.
     fchmod(target, (info.st_mode & 0777) | S_IWUSR);
     const timespec times[2] = {info.st_atim, info.st_mtim};
-    if (futimens(target, times) != 0) return Failure(errno, what, to);
-    if (fsync(target) != 0) return Failure(errno, what, to);
-    if (const int error = temporary.file().Close(); error != 0) return Failure(error, what, to);
-    if (const int error = temporary.RenameTo(name); error != 0) return Failure(error, what, to);
-    resolver_.NoteCreated(native_to);
-    // Some file systems cannot flush a folder (EINVAL); the rename stands there as it is.
-    if (fsync(folder_fd.get()) != 0 && errno != EINVAL) return Failure(errno, what, to);
+    if (futimens(target, times) != 0) return Failure(errno, what, copy.to);
     return Status::Ok();
+}
+
+std::vector<Status> RealCopyBatch::Publish() {
+    // Every temporary is flushed before any is named: the flushes of a batch come after all
+    // its bytes are written, so the file system commits them together.
+    for (StagedCopy& copy : copies_) {
+        if (!copy.outcome.ok()) continue;
+        UniqueFd& file = copy.temporary->file();
+        int error = fsync(file.get()) == 0 ? 0 : errno;
+        if (const int closed = file.Close(); error == 0) error = closed;
+        if (error != 0) {
+            copy.outcome = Failure(error, copy.what, copy.to);
+            copy.temporary.reset();
+        }
+    }
+    for (StagedCopy& copy : copies_) {
+        if (!copy.outcome.ok()) continue;
+        if (const int error = copy.temporary->RenameTo(copy.name); error != 0) {
+            copy.outcome = Failure(error, copy.what, copy.to);
+            copy.temporary.reset();
+            continue;
+        }
+        resolver_.NoteCreated(copy.native_to);
+    }
+    FlushFolders();
+    std::vector<Status> outcomes;
+    outcomes.reserve(copies_.size());
+    for (StagedCopy& copy : copies_) outcomes.push_back(std::move(copy.outcome));
+    copies_.clear();
+    return outcomes;
+}
+
+void RealCopyBatch::FlushFolders() {
+    std::unordered_map<std::string, int> flushed;  // folder → 0 or the errno of its flush
+    for (StagedCopy& copy : copies_) {
+        if (!copy.outcome.ok()) continue;
+        auto [flush, first] = flushed.try_emplace(copy.folder, 0);
+        // Some file systems cannot flush a folder (EINVAL); the renames stand there as they are.
+        if (first && fsync(copy.folder_fd.get()) != 0 && errno != EINVAL) flush->second = errno;
+        if (flush->second != 0) copy.outcome = Failure(flush->second, copy.what, copy.to);
+    }
+}
+
+std::unique_ptr<CopyBatch> RealFileSystem::NewCopyBatch() {
+    return std::make_unique<RealCopyBatch>(resolver_);
 }
 
 Status RealFileSystem::Delete(std::string_view path) {

@@ -2,7 +2,9 @@
 // scan, clearing in both modes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,67 @@ TEST_F(RowsTest, PutKeepsTheRowsPlaceInStoredOrder) {
     archivos().ARC.ARCHIVO = "c:\\z";
     ASSERT_TRUE(archivos().Get(Archivos::INDICE).ok());
     EXPECT_EQ(archivos().ARC.SIZE, 4'000'000'000u);
+}
+
+TEST_F(RowsTest, RegetReturnsToARowReadEarlierAndTheScanGoesOnWhereItWas) {
+    for (const char* path : {"C:\\A", "C:\\B", "C:\\C", "C:\\D"}) AddWatched(archivos(), path);
+    ASSERT_TRUE(archivos().Set().ok());
+    ASSERT_TRUE(archivos().Next().ok());
+    ASSERT_TRUE(archivos().Next().ok());
+    const std::optional<std::int64_t> b = archivos().Position();
+    ASSERT_TRUE(b.has_value());
+    ASSERT_TRUE(archivos().Next().ok());
+    ASSERT_EQ(archivos().ARC.ARCHIVO.str(), "C:\\C");
+
+    ASSERT_TRUE(archivos().Reget(*b).ok());
+    EXPECT_EQ(archivos().ARC.ARCHIVO.str(), "C:\\B");
+    archivos().ARC.SIZE = 7;
+    ASSERT_TRUE(archivos().Put().ok());
+    ASSERT_FALSE(archivos().Eof());
+    ASSERT_TRUE(archivos().Next().ok());
+    EXPECT_EQ(archivos().ARC.ARCHIVO.str(), "C:\\D");
+    EXPECT_TRUE(archivos().Eof());
+
+    archivos().Clear();
+    archivos().ARC.ARCHIVO = "C:\\B";
+    ASSERT_TRUE(archivos().Get(Archivos::INDICE).ok());
+    EXPECT_EQ(archivos().ARC.SIZE, 7u);
+    // A row deleted since leaves no row to write over: Put then changes nothing.
+    ASSERT_TRUE(archivos().Delete().ok());
+    EXPECT_FALSE(archivos().Reget(*b).ok());
+    archivos().ARC.SIZE = 9;
+    EXPECT_FALSE(archivos().Put().ok());
+    EXPECT_EQ(ScanArchivos(archivos(), false),
+              (std::vector<std::string>{"C:\\A", "C:\\C", "C:\\D"}));
+}
+
+TEST_F(RowsTest, ATransactionsWritesReachOtherProgramsAtCommitOrNever) {
+    AddWatched(archivos(), "C:\\KEPT");
+    // Another running copy of the program, with its own connections to the same files.
+    Catalogue other(fixture.errors, ManagerSettings{std::chrono::milliseconds(100)});
+    other.archivos().OpenTable();
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        ASSERT_TRUE(archivos().BeginTransaction().ok());
+        AddWatched(archivos(), "C:\\GROUPED");
+        archivos().Clear();
+        archivos().ARC.ARCHIVO = "C:\\KEPT";
+        ASSERT_TRUE(archivos().Get(Archivos::INDICE).ok());
+        ASSERT_TRUE(archivos().Delete().ok());
+        // This manager sees its own writes; the other program sees none of them yet.
+        EXPECT_EQ(ScanArchivos(archivos(), false), (std::vector<std::string>{"C:\\GROUPED"}));
+        EXPECT_EQ(ScanArchivos(other.archivos(), false),
+                  (std::vector<std::string>{"C:\\KEPT"}));
+        if (commit) {
+            ASSERT_TRUE(archivos().Commit().ok());
+        } else {
+            archivos().Rollback();
+        }
+        const std::vector<std::string> expected =
+            commit ? std::vector<std::string>{"C:\\GROUPED"} : std::vector<std::string>{"C:\\KEPT"};
+        EXPECT_EQ(ScanArchivos(archivos(), false), expected);
+        EXPECT_EQ(ScanArchivos(other.archivos(), false), expected);
+    }
 }
 
 TEST_F(RowsTest, APathOf1200CharactersKeepsItsFirst999) {

@@ -16,6 +16,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/fault_injecting_file_system.h"
 #include "platform/file_system_posix_internal.h"
@@ -415,6 +416,101 @@ TEST(Copy, ThatFailsMidwayLeavesTheOldTargetAndNoTemporary) {
     EXPECT_EQ(folder.ReadFile("backups/V.APP"), "the version already there");
     EXPECT_EQ(folder.Modified("backups/V.APP"), Local(2014, 7, 5, 9, 30, 0));
     EXPECT_EQ(folder.Tree(), tree);
+}
+
+TEST(CopyBatch, NamesNothingUntilPublishedThenEveryCopyInTheOrderAdded) {
+    TempWorkingFolder folder;
+    folder.WriteFile("proy/a.app", "first state", Local(2014, 7, 5, 9, 30, 15));
+    folder.WriteFile("proy/b.app", "second state", Local(2014, 7, 5, 9, 30, 45));
+    folder.WriteFile("proy/c.app", RandomBytes(300'000), Local(2015, 1, 2, 3, 4, 5));
+    folder.WriteFile("backups/OLD.APP", "the version already there");
+    const auto file_system = NewRealFileSystem();
+    const std::unique_ptr<CopyBatch> batch = file_system->NewCopyBatch();
+    ASSERT_TRUE(batch->Add(".\\PROY\\A.APP", ".\\BACKUPS\\SAME.APP").ok());
+    ASSERT_TRUE(batch->Add(".\\PROY\\B.APP", ".\\BACKUPS\\SAME.APP").ok());
+    ASSERT_TRUE(batch->Add(".\\PROY\\C.APP", ".\\BACKUPS\\OLD.APP").ok());
+
+    // Staged: the bytes are written beside the targets, under hidden names only.
+    EXPECT_FALSE(folder.Exists("backups/SAME.APP"));
+    EXPECT_EQ(folder.ReadFile("backups/OLD.APP"), "the version already there");
+    EXPECT_FALSE(file_system->Exists(".\\BACKUPS\\SAME.APP"));
+
+    const std::vector<Status> outcomes = batch->Publish();
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (const Status& outcome : outcomes) EXPECT_TRUE(outcome.ok()) << outcome.ToString();
+    // Two copies to one name: the later one is what stays, as if copied one after the other.
+    EXPECT_EQ(folder.ReadFile("backups/SAME.APP"), "second state");
+    EXPECT_EQ(folder.Modified("backups/SAME.APP"), Local(2014, 7, 5, 9, 30, 45));
+    EXPECT_TRUE(folder.ReadFile("backups/OLD.APP") == folder.ReadFile("proy/c.app"));
+    EXPECT_EQ(folder.Modified("backups/OLD.APP"), Local(2015, 1, 2, 3, 4, 5));
+    EXPECT_TRUE(file_system->Exists(".\\BACKUPS\\SAME.APP"));
+    EXPECT_EQ(folder.Tree({"proy"}), "backups/OLD.APP (300000)\nbackups/SAME.APP (12)\n");
+}
+
+TEST(CopyBatch, DroppedUnpublishedLeavesEverythingAsItWas) {
+    TempWorkingFolder folder;
+    folder.WriteFile("proy/a.app", RandomBytes(100'000));
+    folder.WriteFile("backups/OLD.APP", "the version already there");
+    const std::string tree = folder.Tree();
+    const auto file_system = NewRealFileSystem();
+    {
+        const std::unique_ptr<CopyBatch> batch = file_system->NewCopyBatch();
+        ASSERT_TRUE(batch->Add(".\\PROY\\A.APP", ".\\BACKUPS\\OLD.APP").ok());
+        ASSERT_TRUE(batch->Add(".\\PROY\\A.APP", ".\\BACKUPS\\NEW.APP").ok());
+    }
+    EXPECT_EQ(folder.Tree(), tree);
+    EXPECT_EQ(folder.ReadFile("backups/OLD.APP"), "the version already there");
+}
+
+TEST(CopyBatch, AFailedCopyLeavesItsTargetAsItWasAndTheOthersArePublished) {
+    TempWorkingFolder folder;
+    folder.WriteFile("proy/a.app", "a bytes");
+    folder.WriteFile("backups/KEPT.APP", "protected");
+    ASSERT_EQ(chmod("backups/KEPT.APP", 0444), 0);
+    folder.WriteFile("backups/FOLDER.APP/inside", "inside");
+    const auto real = NewRealFileSystem();
+    FaultInjectingFileSystem file_system(*real);
+    file_system.FailCall(FileOperation::kCopy, 4);
+
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        bool add_ok;      // staging succeeded
+        bool publish_ok;  // the copy is in place
+    } const cases[] = {
+        {"a good copy", ".\\PROY\\A.APP", ".\\BACKUPS\\ONE.APP", true, true},
+        {"a missing source fails when added", ".\\PROY\\NADA.APP", ".\\BACKUPS\\TWO.APP",
+         false, false},
+        {"a read-only target is refused when added", ".\\PROY\\A.APP", ".\\BACKUPS\\KEPT.APP",
+         false, false},
+        {"an injected failure never reaches the disk", ".\\PROY\\A.APP",
+         ".\\BACKUPS\\THREE.APP", false, false},
+        {"a folder under the target's name fails when renamed", ".\\PROY\\A.APP",
+         ".\\BACKUPS\\FOLDER.APP", true, false},
+        {"a good copy after the failures", ".\\PROY\\A.APP", ".\\BACKUPS\\FOUR.APP", true, true},
+    };
+    const std::unique_ptr<CopyBatch> batch = file_system.NewCopyBatch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(batch->Add(c.from, c.to).ok(), c.add_ok);
+    }
+    const std::vector<Status> outcomes = batch->Publish();
+    ASSERT_EQ(outcomes.size(), std::size(cases));
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(outcomes[i].ok(), cases[i].publish_ok) << outcomes[i].ToString();
+        if (!outcomes[i].ok()) {
+            EXPECT_EQ(outcomes[i].message().rfind(std::string("cannot copy ") + cases[i].from +
+                                                      " to " + cases[i].to + ": ",
+                                                  0),
+                      0u);
+        }
+    }
+    EXPECT_EQ(folder.ReadFile("backups/KEPT.APP"), "protected");
+    EXPECT_EQ(folder.Tree({"proy"}),
+              "backups/FOLDER.APP/inside (6)\nbackups/FOUR.APP (7)\nbackups/KEPT.APP (9)\n"
+              "backups/ONE.APP (7)\n");
 }
 
 TEST(Delete, RemovesAFileAndRefusesAFolder) {

@@ -1,0 +1,12 @@
+// What every file system shares: a single copy is a batch of one.
+#include "platform/file_system.h"
+
+namespace platform {
+
+Status FileSystem::Copy(std::string_view from, std::string_view to) {
+    const std::unique_ptr<CopyBatch> batch = NewCopyBatch();
+    if (Status staged = batch->Add(from, to); !staged.ok()) return staged;
+    return batch->Publish().front();
+}
+
+}  // namespace platform
