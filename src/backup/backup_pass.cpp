@@ -1,18 +1,24 @@
 // The two backup passes: one walk over the watched files in stored order with the change
-// test, run with the rules in which the interactive and the unattended pass differ.
+// test, run with the rules in which the interactive and the unattended pass differ. The
+// versions are made in groups (backup/version_group.h) so that they share the disk's flushes.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backup/backup.h"
 #include "backup/backup_internal.h"
+#include "backup/version_group.h"
 #include "platform/text.h"
 
 namespace backup {
 namespace {
 
+using internal::CatalogueTransaction;
 using internal::FailedStep;
 using internal::FailureAction;
+using internal::GroupedFile;
 using internal::OnFailure;
+using internal::VersionGroup;
 
 // Where the two passes differ.
 struct PassRules {
@@ -28,27 +34,47 @@ bool Unchanged(const platform::DirectoryEntry& entry, const catalogue::ArchivosR
            entry.time == platform::UnpackTime(row.TIME);
 }
 
+// The catalogue steps of a published group, file by file in the order of the walk: the
+// history row and the watched file's row of each version, then its pruning.
+void RecordGroup(catalogue::Catalogue& catalogue, VersionGroup& group, const PassRules& rules) {
+    const std::vector<GroupedFile>& files = group.Publish();
+    CatalogueTransaction transaction(catalogue);
+    for (const GroupedFile& file : files) {
+        // Back to the file's row, as the walk had it (another program may have deleted it
+        // since: then the row is not written, as a one-at-a-time pass would find it).
+        catalogue.archivos().Reget(file.position);
+        const BackupOutcome outcome =
+            internal::StoreVersion(catalogue, group.view(), file.source_path, file.entry);
+        if (outcome == BackupOutcome::kCopyFailed) {
+            if (OnFailure(FailedStep::kCopyVersion) == FailureAction::kStop) break;
+            if (!rules.prune_after_failed_copy) continue;
+        }
+        internal::PruneVersionsOf(catalogue, group.view(), file.source_path, rules.limit);
+    }
+    group.Finish(transaction.Commit());
+}
+
+// Walks every watched file in stored order and gathers those that need a version into groups,
+// each published and recorded before the walk goes on.
 void WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                       const PassRules& rules) {
     catalogue::Archivos& archivos = catalogue.archivos();
     archivos.Set();
-    while (internal::NextRow(archivos)) {
-        const std::string source_path = platform::SourcePath(archivos.ARC.ARCHIVO.view());
-        // No entry for a path that is missing, a folder, hidden, a system file or cannot be
-        // examined: the row keeps its values and the next pass looks again.
-        const std::optional<platform::DirectoryEntry> entry =
-            file_system.Examine(internal::FileSystemPath(source_path)).entry;
-        if (!entry) continue;
-        if (!rules.copy_unchanged && Unchanged(*entry, archivos.ARC)) continue;
-
-        const BackupOutcome outcome =
-            internal::StoreVersion(catalogue, file_system, source_path, *entry);
-        if (outcome == BackupOutcome::kNoName) continue;
-        if (outcome == BackupOutcome::kCopyFailed) {
-            if (OnFailure(FailedStep::kCopyVersion) == FailureAction::kStop) return;
-            if (!rules.prune_after_failed_copy) continue;
+    bool walking = true;
+    while (walking) {
+        VersionGroup group(file_system);
+        while (!group.full() && (walking = internal::NextRow(archivos))) {
+            const std::string source_path = platform::SourcePath(archivos.ARC.ARCHIVO.view());
+            // No entry for a path that is missing, a folder, hidden, a system file or cannot
+            // be examined: the row keeps its values and the next pass looks again.
+            const std::optional<platform::DirectoryEntry> entry =
+                file_system.Examine(internal::FileSystemPath(source_path)).entry;
+            if (!entry) continue;
+            if (!rules.copy_unchanged && Unchanged(*entry, archivos.ARC)) continue;
+            // A path without a base name gets no version and is not pruned.
+            group.Add(*archivos.Position(), source_path, *entry);
         }
-        internal::PruneVersionsOf(catalogue, file_system, source_path, rules.limit);
+        if (!group.empty()) RecordGroup(catalogue, group, rules);
     }
 }
 

@@ -56,7 +56,8 @@ void TableManager::MarkInUse() {
 void TableManager::CloseTable() {
     if (use_count_ == 0) return;
     if (--use_count_ == 0) {
-        store_.reset();
+        store_.reset();  // a transaction still open is rolled back with the connection
+        in_transaction_ = added_in_transaction_ = false;
         last_read_.reset();
         DropReadAhead();
         scan_started_ = false;
@@ -231,6 +232,7 @@ Status TableManager::Add() {
     DropReadAhead();
     const auto added = store_->Insert(BufferFields());
     if (!added.ok()) return Record(added.status());
+    if (in_transaction_) added_in_transaction_ = true;
     last_read_ = added.value();
     return Record(Status::Ok());
 }
@@ -267,18 +269,26 @@ Status TableManager::Reget(std::int64_t position) {
 
 Status TableManager::BeginTransaction() {
     if (!EnsureOpen()) return NotOpen();
-    return Record(store_->Begin());
+    const Status began = store_->Begin();
+    in_transaction_ = began.ok();
+    added_in_transaction_ = false;
+    return Record(began);
 }
 
 Status TableManager::Commit() {
     if (!EnsureOpen()) return NotOpen();
     const Status committed = store_->Commit();
-    // Rows read ahead inside the transaction may be gone with it.
-    if (!committed.ok()) DropReadAhead();
+    if (!committed.ok()) {
+        // Rows read ahead inside the transaction may be gone with it.
+        DropReadAhead();
+        if (added_in_transaction_) errors_.Throw(MessageId::kInsertFailed, FieldsFor(committed));
+    }
+    in_transaction_ = added_in_transaction_ = false;
     return Record(committed);
 }
 
 void TableManager::Rollback() {
+    in_transaction_ = added_in_transaction_ = false;
     if (store_ == nullptr) return;
     DropReadAhead();
     Record(store_->Rollback());

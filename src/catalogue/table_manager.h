@@ -80,8 +80,10 @@ public:
     platform::Status Reget(std::int64_t position);
 
     // Groups the writes that follow into one transaction, holding the table's write lock
-    // until Commit or Rollback: they reach the file together at Commit, or not at all. A
-    // commit that fails is rolled back. Reads through this manager see the group's writes.
+    // until Commit or Rollback: they reach the file together at Commit, or not at all. Reads
+    // through this manager see the group's writes. A commit that fails is rolled back; when
+    // the transaction added rows, that is shown as the notice of a failed InsertRow ("Record
+    // Insert Error"), as those rows were not created after all.
     platform::Status BeginTransaction();
     platform::Status Commit();
     void Rollback();
@@ -116,6 +118,9 @@ private:
     ManagerSettings settings_;
     int use_count_ = 0;
     std::unique_ptr<SqliteTable> store_;
+
+    bool in_transaction_ = false;
+    bool added_in_transaction_ = false;  // whether a failed commit loses rows the user expects
 
     std::optional<std::int64_t> last_read_;  // rowid of the row last read
     ScanPosition scan_;

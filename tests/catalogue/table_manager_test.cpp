@@ -4,16 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include "catalogue/tables.h"
 #include "support/catalogue_fixture.h"
+#include "support/file_size_limit.h"
 
 namespace catalogue {
 namespace {
@@ -282,30 +281,38 @@ TEST(TableManager, InsertRowReportsEachFailureAsANoticeAndGoesOn) {
     EXPECT_EQ(fixture.sink.shown.size(), 3u);
 }
 
-TEST(TableManager, InsertRowOnAFullDiskShowsRecordInsertError) {
-    CatalogueFixture fixture;
-    Historial& historial = fixture.catalogue.historial();
-    historial.OpenTable();
-    historial.MarkInUse();
-    // Files may not grow past their present size: the next page SQLite writes fails.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit tight = saved;
-    tight.rlim_cur = 8192;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    historial.HIS.ARCHIVO = std::string(999, 'X');
-    historial.HIS.DESTINO = std::string(999, 'Y');
-    const int level = historial.InsertRow();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, SIG_DFL);
-    EXPECT_NE(level, 0);
-    ASSERT_EQ(fixture.sink.Titles(), std::vector<std::string>{"Record Insert Error"});
-    EXPECT_EQ(fixture.sink.shown[0].text.rfind(
-                  "An error was experienced during the creation of a record.|File: Historial|Error: ",
-                  0),
-              0u);
-    EXPECT_EQ(historial.Records(), 0);
+TEST(TableManager, ARowThatCannotBeWrittenOnAFullDiskShowsRecordInsertError) {
+    // Alone, the insert fails; inside a transaction the insert is held in memory and the
+    // commit fails: either way the row was not created and the user is told so once.
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "inside a transaction" : "alone");
+        CatalogueFixture fixture;
+        Historial& historial = fixture.catalogue.historial();
+        historial.OpenTable();
+        historial.MarkInUse();
+        if (grouped) {
+            ASSERT_TRUE(historial.BeginTransaction().ok());
+        }
+        int level = 0;
+        bool committed = false;
+        {
+            // Files may not grow past their present size: the next page SQLite writes fails.
+            const testing_support::FileSizeLimit limit(8192);
+            ASSERT_TRUE(limit.set());
+            historial.HIS.ARCHIVO = std::string(999, 'X');
+            historial.HIS.DESTINO = std::string(999, 'Y');
+            level = historial.InsertRow();
+            if (grouped) committed = historial.Commit().ok();
+        }
+        EXPECT_EQ(level != 0, !grouped);
+        EXPECT_FALSE(committed);
+        ASSERT_EQ(fixture.sink.Titles(), std::vector<std::string>{"Record Insert Error"});
+        EXPECT_EQ(fixture.sink.shown[0].text.rfind("An error was experienced during the creation "
+                                                   "of a record.|File: Historial|Error: ",
+                                                   0),
+                  0u);
+        EXPECT_EQ(historial.Records(), 0);
+    }
 }
 
 TEST(TableManager, TwoProgramsWritingOneTableKeepTheRowsOfBoth) {

@@ -4,13 +4,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -21,6 +19,7 @@
 #include "platform/fault_injecting_file_system.h"
 #include "platform/file_system_posix_internal.h"
 #include "platform/text.h"
+#include "support/file_size_limit.h"
 #include "support/temp_working_folder.h"
 
 namespace platform {
@@ -35,6 +34,7 @@ void PrintTo(const PathInfo& info, std::ostream* out) {
 
 namespace {
 
+using testing_support::FileSizeLimit;
 using testing_support::Local;
 using testing_support::TempWorkingFolder;
 
@@ -366,32 +366,6 @@ TEST(Copy, FailsWithoutTouchingAnything) {
     }
     EXPECT_FALSE(folder.Exists("NOFOLDER"));
 }
-
-// Lowers the largest file this process may write, so that writes past it fail with EFBIG as
-// they would on a full disk, even for root; restores the limit when it goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        // Without this the kernel ends the process with SIGXFSZ instead of failing the write.
-        saved_handler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        set_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, saved_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool set() const { return set_; }
-
-private:
-    rlimit saved_{};
-    sighandler_t saved_handler_ = SIG_DFL;
-    bool set_ = false;
-};
 
 TEST(Copy, ThatFailsMidwayLeavesTheOldTargetAndNoTemporary) {
     TempWorkingFolder folder;

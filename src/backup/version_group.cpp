@@ -1,0 +1,136 @@
+// A group of versions: staged together, published together, and recorded in the catalogue one
+// file at a time through a view of the backup folder as each step would have found it.
+#include "backup/version_group.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "backup/backup_internal.h"
+#include "backup/version_name.h"
+#include "platform/text.h"
+
+namespace backup::internal {
+namespace {
+
+// One spelling per file of the backup folder: the folder's names ignore letter case, and a
+// history row may name a version with either separator.
+std::string Folded(std::string_view path) {
+    std::string folded = platform::UpperCase(path);
+    std::replace(folded.begin(), folded.end(), '/', '\\');
+    return folded;
+}
+
+}  // namespace
+
+class VersionGroup::View final : public platform::FileSystem {
+public:
+    View(platform::FileSystem& real, std::unordered_map<std::string, bool> exists,
+         const std::vector<GroupedFile>& files, std::vector<platform::Status> outcomes)
+        : real_(real), exists_(std::move(exists)), files_(files), outcomes_(std::move(outcomes)) {}
+
+    // The steps run within the operation of the pass that made the group.
+    void BeginOperation() override {}
+    platform::PathInfo Examine(std::string_view path) override { return real_.Examine(path); }
+    bool Exists(std::string_view path) override {
+        const auto known = exists_.find(Folded(path));
+        return known != exists_.end() ? known->second : real_.Exists(path);
+    }
+    std::unique_ptr<platform::CopyBatch> NewCopyBatch() override { return real_.NewCopyBatch(); }
+
+    // The published outcome of the next file's copy; the steps ask for them in the group's
+    // order, so anything else is a copy this group never staged.
+    platform::Status Copy(std::string_view from, std::string_view to) override {
+        if (next_ >= files_.size() || Folded(to) != Folded(files_[next_].version_name)) {
+            return platform::Status::IoError("cannot copy " + std::string(from) + " to " +
+                                                 std::string(to) + ": not staged in this group",
+                                             std::string(to));
+        }
+        platform::Status outcome = std::move(outcomes_[next_++]);
+        if (outcome.ok()) exists_[Folded(to)] = true;
+        return outcome;
+    }
+
+    platform::Status Delete(std::string_view path) override {
+        exists_[Folded(path)] = false;
+        deletions_.emplace_back(path);
+        return platform::Status::Ok();
+    }
+
+    // A version deleted by a step and named again by a later one keeps the later bytes.
+    void DeleteFiles() {
+        for (const std::string& path : deletions_) {
+            // Gone already, locked or read-only: it stays, as pruning leaves such a copy.
+            if (!exists_[Folded(path)]) real_.Delete(path);
+        }
+        deletions_.clear();
+    }
+
+private:
+    platform::FileSystem& real_;
+    std::unordered_map<std::string, bool> exists_;  // by folded name, as the steps left it
+    const std::vector<GroupedFile>& files_;
+    std::vector<platform::Status> outcomes_;
+    std::size_t next_ = 0;
+    std::vector<std::string> deletions_;
+};
+
+VersionGroup::VersionGroup(platform::FileSystem& file_system)
+    : file_system_(file_system), batch_(file_system.NewCopyBatch()) {}
+
+VersionGroup::~VersionGroup() = default;
+
+bool VersionGroup::Add(std::int64_t position, std::string_view source_path,
+                       const platform::DirectoryEntry& entry) {
+    std::string name = BuildVersionName(kBackupFolder, source_path, entry.date, entry.time);
+    if (name.empty()) return false;
+    // Asked before anything of the group is named, for the view's first answer.
+    existed_before_.try_emplace(Folded(name), file_system_.Exists(name));
+    // A copy that cannot be staged is still a step: the view gives it its failure.
+    batch_->Add(FileSystemPath(source_path), name);
+    files_.push_back({position, std::string(source_path), entry, std::move(name)});
+    bytes_ += entry.size;
+    return true;
+}
+
+const std::vector<GroupedFile>& VersionGroup::Publish() {
+    view_ = std::make_unique<View>(file_system_, std::move(existed_before_), files_,
+                                   batch_->Publish());
+    return files_;
+}
+
+platform::FileSystem& VersionGroup::view() { return *view_; }
+
+void VersionGroup::Finish(bool history_committed) {
+    if (history_committed && view_ != nullptr) view_->DeleteFiles();
+}
+
+CatalogueTransaction::CatalogueTransaction(catalogue::Catalogue& catalogue)
+    : catalogue_(catalogue),
+      historial_open_(catalogue.historial().BeginTransaction().ok()),
+      archivos_open_(catalogue.archivos().BeginTransaction().ok()) {}
+
+CatalogueTransaction::~CatalogueTransaction() {
+    if (historial_open_) catalogue_.historial().Rollback();
+    if (archivos_open_) catalogue_.archivos().Rollback();
+}
+
+bool CatalogueTransaction::Commit() {
+    bool history_committed = true;
+    if (historial_open_) {
+        historial_open_ = false;
+        history_committed = catalogue_.historial().Commit().ok();
+    }
+    if (archivos_open_) {
+        archivos_open_ = false;
+        if (history_committed) {
+            // A watched-files row that cannot be written keeps its old values: the next pass
+            // copies that file again onto the same name.
+            catalogue_.archivos().Commit();
+        } else {
+            catalogue_.archivos().Rollback();
+        }
+    }
+    return history_committed;
+}
+
+}  // namespace backup::internal
