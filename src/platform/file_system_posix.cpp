@@ -247,7 +247,13 @@ private:
 
     PathResolver resolver_;
     // Folders of this operation's examined files; a few, so that descriptors never run out.
-    std::unordered_map<std::string, int> folders_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> folders_;
     static constexpr std::size_t kMostOpenFolders = 32;
 };
 
@@ -259,16 +265,21 @@ void RealFileSystem::CloseFolders() {
 }
 
 int RealFileSystem::StatInFolder(const std::string& native, struct stat* info) {
-    const auto [folder, name] = SplitFolder(native);
+    const std::size_t slash = native.rfind('/');
+    const std::string_view folder = slash == std::string::npos ? std::string_view(".")
+                                    : slash == 0               ? std::string_view("/")
+                                                               : std::string_view(native).substr(0, slash);
+    const char* name = native.c_str() + (slash == std::string::npos ? 0 : slash + 1);
     auto found = folders_.find(folder);
     if (found == folders_.end() && folders_.size() < kMostOpenFolders) {
-        const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        found = folders_.emplace(folder, fd).first;
+        const std::string folder_path(folder);
+        const int fd = open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        found = folders_.emplace(folder_path, fd).first;
     }
-    if (found == folders_.end() || found->second < 0 || name.empty()) {
+    if (found == folders_.end() || found->second < 0 || *name == '\0') {
         return stat(native.c_str(), info);
     }
-    return fstatat(found->second, name.c_str(), info, 0);
+    return fstatat(found->second, name, info, 0);
 }
 
 PathInfo RealFileSystem::Examine(std::string_view path) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -36,7 +35,7 @@ public:
 
     void ForgetListings() {
         listings_.clear();
-        folders_.clear();
+        for (auto& folders : folders_) folders.clear();
     }
 
 private:
@@ -47,30 +46,35 @@ private:
             return std::hash<std::string_view>{}(text);
         }
     };
+    template <typename Value>
+    using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
     struct Listing {
         bool readable = false;
-        std::unordered_set<std::string, TextHash, std::equal_to<>> names;
-        // Upper-cased name → the names that fold to it, sorted (nearly always just one).
-        std::unordered_map<std::string, std::vector<std::string>, TextHash, std::equal_to<>>
-            by_upper_case;
+        // Upper-cased name → the first, in sorted order, of the names that fold to it.
+        TextMap<std::string> first;
+        // The further names that fold to the same (a folder holding both "a.app" and "A.APP"),
+        // sorted; nearly always none, so a lookup seldom needs this.
+        TextMap<std::vector<std::string>> more;
         void Add(const std::string& name);
         void Remove(const std::string& name);
     };
-    // A catalogue folder resolved: its native path, and whether every component matched (when
-    // one did not, the names below it are kept as given).
+    // A catalogue folder resolved: its native path, whether every component matched (when one
+    // did not, the names below it are kept as given), and its listing once read.
     struct Folder {
         std::string native;
         bool matched;
+        const Listing* listing = nullptr;
     };
     const Listing& ListingOf(const std::string& native_folder);
-    // The entry of `folder` that `component` names, or empty when none does.
-    std::string Match(const std::string& native_folder, std::string_view component);
-    Folder ResolveFolder(std::string_view catalogue_folder, bool absolute);
-    std::string Append(const Folder& folder, std::string_view component);
+    // The entry of `listing` that `component` names, or empty when none does.
+    std::string_view Match(const Listing& listing, std::string_view component);
+    Folder& ResolveFolder(std::string_view catalogue_folder, bool absolute);
 
-    std::unordered_map<std::string, Listing, TextHash, std::equal_to<>> listings_;
-    // Each folder of the watched files is resolved once per operation, not once per file.
-    std::unordered_map<std::string, Folder, TextHash, std::equal_to<>> folders_;
+    TextMap<Listing> listings_;
+    // Each folder of the watched files is resolved once per operation, not once per file;
+    // absolute and relative catalogue folders apart.
+    TextMap<Folder> folders_[2];
+    std::string folded_;  // scratch space for the upper-cased component being matched
 };
 
 }  // namespace platform

@@ -49,26 +49,26 @@ const PathResolver::Listing& PathResolver::ListingOf(const std::string& native_f
     return listings_.emplace(native_folder, std::move(listing)).first->second;
 }
 
-std::string PathResolver::Match(const std::string& native_folder, std::string_view component) {
-    const Listing& listing = ListingOf(native_folder);
-    if (!listing.readable || listing.names.find(component) != listing.names.end()) {
-        return std::string(component);  // taken on trust, or the exact name
+std::string_view PathResolver::Match(const Listing& listing, std::string_view component) {
+    if (!listing.readable) return component;  // taken on trust
+    UpperCaseInto(component, folded_);
+    const auto first = listing.first.find(folded_);
+    if (first == listing.first.end()) return {};
+    // The exact name when the folder holds one, else the first in sorted order.
+    if (first->second == component || listing.more.empty()) return first->second;
+    if (const auto more = listing.more.find(folded_); more != listing.more.end()) {
+        const auto exact = std::find(more->second.begin(), more->second.end(), component);
+        if (exact != more->second.end()) return *exact;
     }
-    const auto folded = listing.by_upper_case.find(UpperCase(component));
-    return folded == listing.by_upper_case.end() ? std::string() : folded->second.front();
+    return first->second;
 }
 
-std::string PathResolver::Append(const Folder& folder, std::string_view component) {
-    if (!folder.matched || component == "..") return JoinPath(folder.native, component);
-    const std::string match = Match(folder.native, component);
-    return JoinPath(folder.native, match.empty() ? std::string(component) : match);
-}
-
-PathResolver::Folder PathResolver::ResolveFolder(std::string_view catalogue_folder,
-                                                 bool absolute) {
-    std::string key(absolute ? "/" : ".");
-    key.append(catalogue_folder);
-    if (const auto found = folders_.find(key); found != folders_.end()) return found->second;
+PathResolver::Folder& PathResolver::ResolveFolder(std::string_view catalogue_folder,
+                                                  bool absolute) {
+    auto& folders = folders_[absolute ? 1 : 0];
+    if (const auto found = folders.find(catalogue_folder); found != folders.end()) {
+        return found->second;
+    }
     Folder folder{absolute ? "/" : ".", true};
     std::size_t pos = 0;
     while (pos < catalogue_folder.size()) {
@@ -81,12 +81,11 @@ PathResolver::Folder PathResolver::ResolveFolder(std::string_view catalogue_fold
             folder.native = JoinPath(folder.native, component);
             continue;
         }
-        const std::string match = Match(folder.native, component);
+        const std::string_view match = Match(ListingOf(folder.native), component);
         folder.matched = !match.empty();
-        folder.native = JoinPath(folder.native, folder.matched ? match : std::string(component));
+        folder.native = JoinPath(folder.native, folder.matched ? match : component);
     }
-    folders_.emplace(key, folder);
-    return folder;
+    return folders.emplace(catalogue_folder, std::move(folder)).first->second;
 }
 
 std::string PathResolver::Resolve(std::string_view catalogue_path) {
@@ -96,23 +95,43 @@ std::string PathResolver::Resolve(std::string_view catalogue_path) {
     const std::string_view folder_part =
         last == std::string_view::npos ? std::string_view() : rest.substr(0, last);
     const std::string_view leaf = last == std::string_view::npos ? rest : rest.substr(last + 1);
-    const Folder folder = ResolveFolder(folder_part, absolute);
+    Folder& folder = ResolveFolder(folder_part, absolute);
     if (leaf.empty() || leaf == ".") return folder.native;
-    return Append(folder, leaf);
+    if (!folder.matched || leaf == "..") return JoinPath(folder.native, leaf);
+    if (folder.listing == nullptr) folder.listing = &ListingOf(folder.native);
+    const std::string_view match = Match(*folder.listing, leaf);
+    return JoinPath(folder.native, match.empty() ? leaf : match);
 }
 
 void PathResolver::Listing::Add(const std::string& name) {
-    if (!names.insert(name).second) return;
-    std::vector<std::string>& same = by_upper_case[UpperCase(name)];
-    same.insert(std::lower_bound(same.begin(), same.end(), name), name);
+    const std::string folded = UpperCase(name);
+    const auto [first_name, added] = first.try_emplace(folded, name);
+    if (added || first_name->second == name) return;
+    std::vector<std::string>& others = more[folded];
+    // The sorted-first name stays in `first`; the one it displaces joins the others.
+    std::string other = name;
+    if (other < first_name->second) std::swap(other, first_name->second);
+    const auto at = std::lower_bound(others.begin(), others.end(), other);
+    if (at == others.end() || *at != other) others.insert(at, std::move(other));
 }
 
 void PathResolver::Listing::Remove(const std::string& name) {
-    if (names.erase(name) == 0) return;
-    const auto folded = by_upper_case.find(UpperCase(name));
-    std::vector<std::string>& same = folded->second;
-    same.erase(std::find(same.begin(), same.end(), name));
-    if (same.empty()) by_upper_case.erase(folded);
+    const std::string folded = UpperCase(name);
+    const auto first_name = first.find(folded);
+    if (first_name == first.end()) return;
+    const auto others = more.find(folded);
+    if (first_name->second == name) {
+        if (others == more.end()) {
+            first.erase(first_name);
+            return;
+        }
+        first_name->second = std::move(others->second.front());
+        others->second.erase(others->second.begin());
+    } else if (others != more.end()) {
+        const auto at = std::find(others->second.begin(), others->second.end(), name);
+        if (at != others->second.end()) others->second.erase(at);
+    }
+    if (others != more.end() && others->second.empty()) more.erase(others);
 }
 
 void PathResolver::NoteCreated(const std::string& native_path) {

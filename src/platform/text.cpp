@@ -110,9 +110,21 @@ bool Utf8ToCp1252(std::string_view text, std::string& out) {
 
 std::string UpperCase(std::string_view text) {
     std::string out;
+    UpperCaseInto(text, out);
+    return out;
+}
+
+void UpperCaseInto(std::string_view text, std::string& out) {
+    out.clear();
     out.reserve(text.size());
     std::size_t pos = 0;
     while (pos < text.size()) {
+        // ASCII, nearly every character of a path, needs no decoding.
+        if (const char byte = text[pos]; static_cast<unsigned char>(byte) < 0x80) {
+            out += byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+            ++pos;
+            continue;
+        }
         char32_t c;
         const std::size_t length = DecodeUtf8(text, pos, c);
         if (length == 0) {  // not UTF-8: keep the byte as it is
@@ -127,7 +139,6 @@ std::string UpperCase(std::string_view text) {
         }
         pos += length;
     }
-    return out;
 }
 
 std::string_view TrimTrailingBlanks(std::string_view text) {

@@ -16,6 +16,8 @@ inline constexpr std::size_t kFieldTextBytes = 999;
 // Windows Latin-1 code page (á→Á, ñ→Ñ, ü→Ü, œ→Œ, š→Š, ž→Ž, ÿ→Ÿ ...). Every other character,
 // and every byte that is not valid UTF-8, passes unchanged.
 std::string UpperCase(std::string_view text);
+// The same into `out`, replacing what it held, for callers that fold many texts in a row.
+void UpperCaseInto(std::string_view text, std::string& out);
 
 // Windows code page 1252 to UTF-8. The five bytes the code page leaves undefined map to the
 // control characters of the same number, as Windows converts them.

@@ -88,5 +88,41 @@ TEST(PathResolver, KeepsItsListingsUntilTold) {
     EXPECT_EQ(resolver.Resolve(".\\BACKUPS\\CC.TXT"), "./backups/CC.TXT");
 }
 
+TEST(PathResolver, KeepsSeveralNamesOfOneSpellingInStepAsFilesComeAndGo) {
+    TempWorkingFolder folder;
+    folder.WriteFile("d/b.app", "x");
+    PathResolver resolver;
+    ASSERT_EQ(resolver.Resolve(".\\D\\B.APP"), "./d/b.app");
+
+    struct Step {
+        const char* name;
+        const char* created;  // or null
+        const char* removed;  // or null
+        // What ".\D\B.APP", ".\d\b.app" and ".\d\b.APP" resolve to afterwards.
+        const char* upper;
+        const char* lower;
+        const char* mixed;
+    } const steps[] = {
+        {"a name sorting first becomes the one any spelling finds", "./d/B.app", nullptr,
+         "./d/B.app", "./d/b.app", "./d/B.app"},
+        {"a third name is found by its exact spelling", "./d/b.APP", nullptr, "./d/B.app",
+         "./d/b.app", "./d/b.APP"},
+        {"removing the first leaves the next in sorted order", nullptr, "./d/B.app", "./d/b.APP",
+         "./d/b.app", "./d/b.APP"},
+        {"removing one of the others", nullptr, "./d/b.app", "./d/b.APP", "./d/b.APP",
+         "./d/b.APP"},
+        {"removing the last: nothing matches, the name is kept as given", nullptr, "./d/b.APP",
+         "./d/B.APP", "./d/b.app", "./d/b.APP"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.created != nullptr) resolver.NoteCreated(step.created);
+        if (step.removed != nullptr) resolver.NoteRemoved(step.removed);
+        EXPECT_EQ(resolver.Resolve(".\\D\\B.APP"), step.upper);
+        EXPECT_EQ(resolver.Resolve(".\\d\\b.app"), step.lower);
+        EXPECT_EQ(resolver.Resolve(".\\d\\b.APP"), step.mixed);
+    }
+}
+
 }  // namespace
 }  // namespace platform
