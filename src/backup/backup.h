@@ -11,10 +11,13 @@
 // as it was, to be tried again by the next pass; the only messages a pass can cause are the
 // table managers' own (opening a table, inserting a history row).
 //
-// What is left on disk: a copy is crash-safe (platform::FileSystem::Copy), so a failed or
-// interrupted copy never leaves a torn file under a version's name and never harms the version
-// that was there. Pruning deletes only files inside the backup folder; a history row naming a
-// file elsewhere loses its row, never the file. Single-threaded; no call throws.
+// What is left on disk: a copy is crash-safe (platform::CopyBatch), so a failed or interrupted
+// copy never leaves a torn file under a version's name and never harms the version that was
+// there. The passes make versions in groups that share the disk's flushes and write a group's
+// rows only once its versions are on disk (backup/version_group.h); what they leave is what
+// storing one file after the other leaves. Pruning deletes only files inside the backup
+// folder; a history row naming a file elsewhere loses its row, never the file.
+// Single-threaded; no call throws.
 #pragma once
 
 #include <string_view>
