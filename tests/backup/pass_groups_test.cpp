@@ -28,6 +28,15 @@ protected:
     std::string Version(const std::string& source_path, platform::LocalStamp modified) {
         return BuildVersionName(kBackupFolder, source_path, modified.date, modified.time);
     }
+
+    // A version stored by an earlier pass: its file in the backup folder and its history row.
+    void AddStoredVersion(const std::string& source_path, const std::string& bytes,
+                          platform::LocalStamp modified) {
+        const std::string version = Version(source_path, modified);
+        folder().WriteFile("backups/" + version.substr(10), bytes, modified);
+        AddHistoryRow({source_path, version, static_cast<std::uint32_t>(bytes.size()),
+                       modified.date, modified.time});
+    }
 };
 
 TEST_F(PassGroupsTest, ManyFilesAcrossSeveralGroupsAreCopiedRecordedAndPrunedInWalkOrder) {
@@ -61,11 +70,7 @@ TEST_F(PassGroupsTest, ManyFilesAcrossSeveralGroupsAreCopiedRecordedAndPrunedInW
         }
         Watch(path);
         if (i % 10 == 0) {
-            for (const auto stamp : {older_stamp, old_stamp}) {
-                const std::string version = Version(path, stamp);
-                folder().WriteFile("backups/" + version.substr(10), "old", stamp);
-                AddHistoryRow({path, version, 3, stamp.date, stamp.time});
-            }
+            for (const auto stamp : {older_stamp, old_stamp}) AddStoredVersion(path, "old", stamp);
             expected_history.push_back(
                 {path, Version(path, old_stamp), 3, old_stamp.date, old_stamp.time});
             lines.push_back(Version(path, old_stamp).substr(10) + " (3)");
@@ -133,10 +138,7 @@ TEST_F(PassGroupsTest, EachFileFindsTheBackupFolderAsTheFilesBeforeItLeftIt) {
         SCOPED_TRACE(c.name);
         folder().WriteFile("x/v.app", "x bytes", c.x_modified);
         folder().WriteFile("y/v.app", "y bytes", later_in_minute);
-        if (c.x_has_old_version_under_shared_name) {
-            folder().WriteFile("backups/" + shared_name.substr(10), "x old", minute);
-            AddHistoryRow({x, shared_name, 5, minute.date, minute.time});
-        }
+        if (c.x_has_old_version_under_shared_name) AddStoredVersion(x, "x old", minute);
         Watch(x);
         Watch(y);
         StoreLimit(c.limit);
@@ -177,8 +179,7 @@ TEST_F(PassGroupsTest, ANewVersionPrunedAtOnceIsGoneAndTheOthersOfItsGroupStay) 
     const std::string b = CataloguePath("proy/B.APP");
     folder().WriteFile("proy/a.app", "copied over from an old tree", old_state);
     folder().WriteFile("proy/b.app", "b", at);
-    folder().WriteFile("backups/" + Version(a, stored).substr(10), "stored", stored);
-    AddHistoryRow({a, Version(a, stored), 6, stored.date, stored.time});
+    AddStoredVersion(a, "stored", stored);
     Watch(a);
     Watch(b);
     OpenAsMainWindow(1);
@@ -224,8 +225,7 @@ TEST_F(PassGroupsTest, AHistoryThatCannotBeWrittenKeepsEveryRowAndEveryOldVersio
     const std::string b = CataloguePath("proy/B.APP");
     folder().WriteFile("proy/a.app", "first", at);
     folder().WriteFile("proy/b.app", "second", at);
-    folder().WriteFile("backups/" + Version(a, stored).substr(10), "old", stored);
-    AddHistoryRow({a, Version(a, stored), 3, stored.date, stored.time});
+    AddStoredVersion(a, "old", stored);
     Watch(a);
     Watch(b);
     OpenAsMainWindow(1);
