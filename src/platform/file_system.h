@@ -1,5 +1,6 @@
 // The one interface through which everything above the platform touches files: examining a
-// path, testing that it exists, copying a file crash-safely over another and deleting one.
+// path, testing that it exists, copying files crash-safely (one, or a batch flushed together)
+// and deleting one.
 //
 // Every path given to it is a catalogue path in the Windows form (".\BACKUPS\X.APP",
 // "/HOME/ANA/PROY/VENTAS.APP"); the file system resolves it to a native path itself, ignoring
@@ -94,7 +95,7 @@ public:
     virtual void BeginOperation() = 0;
 
     // One stat of the path, links followed. The entry is present only for a plain file: none
-    // for a folder, a hidden file (POSIX: a name starting with ".") or a system file (POSIX:
+    // for a folder, a hidden file (POSIX: a name starting with "."), a system file (POSIX:
     // anything but a regular file once links are followed) or a path that cannot be examined.
     virtual PathInfo Examine(std::string_view path) = 0;
 
