@@ -246,6 +246,7 @@ TEST_F(PassGroupsTest, AHistoryThatCannotBeWrittenKeepsEveryRowAndEveryOldVersio
     EXPECT_EQ(Watched(), watched_before);
     EXPECT_EQ(BackupFolder(),
               "130101-0800-A.APP (3)\n140705-0930-A.APP (5)\n140705-0930-B.APP (6)\n");
+    // The rows of one group fail together, and the user is told once.
     EXPECT_EQ(messages().Titles(), std::vector<std::string>{"Record Insert Error"});
 }
 
