@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -49,7 +49,7 @@ private:
     // What was chosen for a copy call: an outright failure, or a limit on its writes.
     struct CopyCall {
         std::optional<Status> failure;
-        std::uint64_t write_limit = UINT64_MAX;
+        std::uint64_t write_limit = CopyBatch::kNoWriteLimit;
     };
     // Counts a copy call and takes what was chosen for it.
     CopyCall NextCopyCall(std::string_view from, std::string_view to);

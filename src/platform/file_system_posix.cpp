@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 #include <system_error>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "platform/file_system.h"
 #include "platform/file_system_posix_internal.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace internal {
@@ -203,14 +203,7 @@ private:
 bool MeansAbsent(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG; }
 
 bool IsHidden(const std::string& native_path) {
-    const std::size_t slash = native_path.rfind('/');
-    return native_path.compare(slash == std::string::npos ? 0 : slash + 1, 1, ".") == 0;
-}
-
-std::pair<std::string, std::string> SplitFolder(const std::string& native_path) {
-    const std::size_t slash = native_path.rfind('/');
-    if (slash == std::string::npos) return {".", native_path};
-    return {slash == 0 ? "/" : native_path.substr(0, slash), native_path.substr(slash + 1)};
+    return SplitNativePath(native_path).second.starts_with('.');
 }
 
 Status Failure(int error, const std::string& what, std::string_view at_fault) {
@@ -247,13 +240,7 @@ private:
 
     PathResolver resolver_;
     // Folders of this operation's examined files; a few, so that descriptors never run out.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
-        }
-    };
-    std::unordered_map<std::string, int, TextHash, std::equal_to<>> folders_;
+    TextMap<int> folders_;
     static constexpr std::size_t kMostOpenFolders = 32;
 };
 
@@ -265,21 +252,17 @@ void RealFileSystem::CloseFolders() {
 }
 
 int RealFileSystem::StatInFolder(const std::string& native, struct stat* info) {
-    const std::size_t slash = native.rfind('/');
-    const std::string_view folder = slash == std::string::npos ? std::string_view(".")
-                                    : slash == 0               ? std::string_view("/")
-                                                               : std::string_view(native).substr(0, slash);
-    const char* name = native.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    const auto [folder, name] = SplitNativePath(native);
     auto found = folders_.find(folder);
     if (found == folders_.end() && folders_.size() < kMostOpenFolders) {
         const std::string folder_path(folder);
         const int fd = open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         found = folders_.emplace(folder_path, fd).first;
     }
-    if (found == folders_.end() || found->second < 0 || *name == '\0') {
+    if (found == folders_.end() || found->second < 0 || name.empty()) {
         return stat(native.c_str(), info);
     }
-    return fstatat(found->second, name, info, 0);
+    return fstatat(found->second, name.data(), info, 0);
 }
 
 PathInfo RealFileSystem::Examine(std::string_view path) {
@@ -353,7 +336,9 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, std::uint64
         return Status::InvalidArgument(what + ": not a plain file", std::string(from));
     }
 
-    std::tie(copy.folder, copy.name) = SplitFolder(copy.native_to);
+    const auto [folder, name] = SplitNativePath(copy.native_to);
+    copy.folder = folder;
+    copy.name = name;
     copy.folder_fd = UniqueFd(open(copy.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!copy.folder_fd) return Failure(errno, what, copy.to);
 

@@ -6,14 +6,21 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "platform/text.h"
 
 namespace platform {
 
 // The part of a source path after its last folder separator ("\", and "/" on POSIX), with
 // trailing blanks removed; empty when the path has no separator or ends with one.
 std::string_view BaseName(std::string_view source_path);
+
+// A native path's folder ("." when it has none, "/" at the root) and its last component, as
+// views into `native_path`; the component ends where the path does, so its data() is a
+// NUL-terminated name.
+std::pair<std::string_view, std::string_view> SplitNativePath(const std::string& native_path);
 
 // Resolves catalogue paths to native ones. On POSIX "\" becomes "/" and every component is
 // matched ignoring letter case: an entry of exactly that name when the folder holds one,
@@ -39,15 +46,6 @@ public:
     }
 
 private:
-    // Lets the listings be searched with a string_view, without making a string of it.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
-        }
-    };
-    template <typename Value>
-    using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
     struct Listing {
         bool readable = false;
         // Upper-cased name → the first, in sorted order, of the names that fold to it.

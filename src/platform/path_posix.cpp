@@ -19,13 +19,14 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
     return path;
 }
 
-std::pair<std::string, std::string> SplitFolder(const std::string& native_path) {
-    const std::size_t slash = native_path.rfind('/');
-    if (slash == std::string::npos) return {".", native_path};
-    return {slash == 0 ? "/" : native_path.substr(0, slash), native_path.substr(slash + 1)};
-}
-
 }  // namespace
+
+std::pair<std::string_view, std::string_view> SplitNativePath(const std::string& native_path) {
+    const std::string_view path = native_path;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
 
 std::string_view BaseName(std::string_view source_path) {
     const std::size_t separator = source_path.find_last_of("\\/");
@@ -135,15 +136,15 @@ void PathResolver::Listing::Remove(const std::string& name) {
 }
 
 void PathResolver::NoteCreated(const std::string& native_path) {
-    const auto [folder, name] = SplitFolder(native_path);
+    const auto [folder, name] = SplitNativePath(native_path);
     const auto found = listings_.find(folder);
-    if (found != listings_.end() && found->second.readable) found->second.Add(name);
+    if (found != listings_.end() && found->second.readable) found->second.Add(std::string(name));
 }
 
 void PathResolver::NoteRemoved(const std::string& native_path) {
-    const auto [folder, name] = SplitFolder(native_path);
+    const auto [folder, name] = SplitNativePath(native_path);
     const auto found = listings_.find(folder);
-    if (found != listings_.end()) found->second.Remove(name);
+    if (found != listings_.end()) found->second.Remove(std::string(name));
 }
 
 }  // namespace platform

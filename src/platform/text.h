@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace platform {
 
@@ -18,6 +20,17 @@ inline constexpr std::size_t kFieldTextBytes = 999;
 std::string UpperCase(std::string_view text);
 // The same into `out`, replacing what it held, for callers that fold many texts in a row.
 void UpperCaseInto(std::string_view text, std::string& out);
+
+// Hashes texts so that a map keyed by std::string can be searched with a string_view,
+// without making a string of it.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+template <typename Value>
+using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
 
 // Windows code page 1252 to UTF-8. The five bytes the code page leaves undefined map to the
 // control characters of the same number, as Windows converts them.
