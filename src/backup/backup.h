@@ -22,6 +22,7 @@
 
 #include <string_view>
 
+#include "backup/progress.h"
 #include "catalogue/tables.h"
 #include "platform/file_system.h"
 
@@ -46,9 +47,10 @@ BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSyste
 // watched file that changed since its last copy (of every listable one when `copy_all`), and
 // prunes each file copied to the limit held in config's current row (a value outside 1..50 is
 // taken as the nearest of 1 and 50). ARCHIVOS, HISTORIAL and config must be open, the settings
-// row loaded. A file whose copy failed is not pruned.
+// row loaded. A file whose copy failed is not pruned. `progress` hears of every watched file
+// examined and of every file about to be copied.
 void RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                   bool copy_all);
+                   bool copy_all, const ProgressCallback& progress = {});
 
 // The pass of a run from a scheduler: opens config, HISTORIAL and ARCHIVOS itself and closes
 // them at the end; takes the limit from the first settings row, adding a row with the default
@@ -68,6 +70,8 @@ void PruneVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_s
 // PruneVersions for every watched file in ARCHIVOS, with the limit held in config's current
 // row, whether the file still exists or not. Versions of paths no longer watched are kept.
 // ARCHIVOS, HISTORIAL and config must be open. Asks nothing: confirming is the caller's job.
-void PruneAllVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system);
+// `progress` hears of every watched file whose versions were counted.
+void PruneAllVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                      const ProgressCallback& progress = {});
 
 }  // namespace backup

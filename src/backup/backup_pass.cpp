@@ -57,20 +57,28 @@ void RecordGroup(catalogue::Catalogue& catalogue, VersionGroup& group, const Pas
 // Walks every watched file in stored order and gathers those that need a version into groups,
 // each published and recorded before the walk goes on.
 void WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                      const PassRules& rules) {
+                      const PassRules& rules, const ProgressCallback& progress) {
     catalogue::Archivos& archivos = catalogue.archivos();
+    Progress told;
+    told.files_to_examine = archivos.Records();
     archivos.Set();
     bool walking = true;
     while (walking) {
         VersionGroup group(file_system);
         while (!group.full() && (walking = internal::NextRow(archivos))) {
+            ++told.files_done;
             const std::string source_path = platform::SourcePath(archivos.ARC.ARCHIVO.view());
             // No entry for a path that is missing, a folder, hidden, a system file or cannot
             // be examined: the row keeps its values and the next pass looks again.
             const std::optional<platform::DirectoryEntry> entry =
                 file_system.Examine(internal::FileSystemPath(source_path)).entry;
-            if (!entry) continue;
-            if (!rules.copy_unchanged && Unchanged(*entry, archivos.ARC)) continue;
+            if (!entry || (!rules.copy_unchanged && Unchanged(*entry, archivos.ARC))) {
+                Report(progress, told);
+                continue;
+            }
+            told.copying = source_path;
+            Report(progress, told);
+            told.copying = {};
             // A path without a base name gets no version and is not pruned.
             group.Add(*archivos.Position(), source_path, *entry);
         }
@@ -95,12 +103,13 @@ int LimitFromSettings(catalogue::Config& config) {
 }  // namespace
 
 void RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                   bool copy_all) {
+                   bool copy_all, const ProgressCallback& progress) {
     file_system.BeginOperation();
     WalkWatchedFiles(catalogue, file_system,
                      {.copy_unchanged = copy_all,
                       .prune_after_failed_copy = false,
-                      .limit = catalogue.config().CON.TOPE});
+                      .limit = catalogue.config().CON.TOPE},
+                     progress);
 }
 
 void RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& file_system) {
@@ -109,7 +118,8 @@ void RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& 
                                     &catalogue.archivos()};
     const int limit = LimitFromSettings(catalogue.config());
     WalkWatchedFiles(catalogue, file_system,
-                     {.copy_unchanged = false, .prune_after_failed_copy = true, .limit = limit});
+                     {.copy_unchanged = false, .prune_after_failed_copy = true, .limit = limit},
+                     {});
 }
 
 }  // namespace backup

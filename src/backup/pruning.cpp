@@ -91,14 +91,19 @@ void PruneVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_s
     internal::PruneVersionsOf(catalogue, file_system, source_path, limit);
 }
 
-void PruneAllVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system) {
+void PruneAllVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                      const ProgressCallback& progress) {
     file_system.BeginOperation();
     catalogue::Archivos& archivos = catalogue.archivos();
     const int limit = catalogue.config().CON.TOPE;
+    Progress told;
+    told.files_to_examine = archivos.Records();
     archivos.Set();
     while (internal::NextRow(archivos)) {
         internal::PruneVersionsOf(catalogue, file_system,
                                   platform::SourcePath(archivos.ARC.ARCHIVO.view()), limit);
+        ++told.files_done;
+        Report(progress, told);
     }
 }
 

@@ -41,7 +41,10 @@ TableManager::TableManager(const TableDef& def, platform::ErrorManager& errors,
                            ManagerSettings settings)
     : def_(def), errors_(errors), settings_(settings) {}
 
-TableManager::~TableManager() = default;
+TableManager::~TableManager() {
+    store_.reset();
+    EndTransaction();
+}
 
 bool TableManager::read_only() const {
     return store_ != nullptr && store_->access() == SqliteTable::Access::kReadOnly;
@@ -57,7 +60,7 @@ void TableManager::CloseTable() {
     if (use_count_ == 0) return;
     if (--use_count_ == 0) {
         store_.reset();  // a transaction still open is rolled back with the connection
-        in_transaction_ = added_in_transaction_ = false;
+        EndTransaction();
         last_read_.reset();
         DropReadAhead();
         scan_started_ = false;
@@ -272,6 +275,8 @@ Status TableManager::BeginTransaction() {
     const Status began = store_->Begin();
     in_transaction_ = began.ok();
     added_in_transaction_ = false;
+    // The write lock is held until Commit or Rollback: a message window must not wait then.
+    if (in_transaction_) errors_.HoldNotices();
     return Record(began);
 }
 
@@ -283,15 +288,21 @@ Status TableManager::Commit() {
         DropReadAhead();
         if (added_in_transaction_) errors_.Throw(MessageId::kInsertFailed, FieldsFor(committed));
     }
-    in_transaction_ = added_in_transaction_ = false;
+    EndTransaction();
     return Record(committed);
 }
 
-void TableManager::Rollback() {
+void TableManager::EndTransaction() {
+    if (in_transaction_) errors_.ReleaseNotices();
     in_transaction_ = added_in_transaction_ = false;
-    if (store_ == nullptr) return;
-    DropReadAhead();
-    Record(store_->Rollback());
+}
+
+void TableManager::Rollback() {
+    if (store_ != nullptr) {
+        DropReadAhead();
+        Record(store_->Rollback());
+    }
+    EndTransaction();
 }
 
 Status TableManager::Get(const KeyDef& key) {

@@ -104,6 +104,7 @@ private:
     void OpenLegacyInPlace(const std::string& native_path);
     void RaiseInvalidFile(const platform::Status& status);
     platform::Status Record(platform::Status status);
+    void EndTransaction();
     platform::Status NotOpen();
     platform::Status FetchAhead();
     void DropReadAhead();

@@ -105,12 +105,27 @@ MessageLevel ErrorManager::Throw(MessageId id, const MessageFields& fields) {
     const MessageText message = TextOf(id);
     const std::string text = Fill(message.text, fields);
     if (logging_) AppendToLog(text);
-    if (!silent_) {
-        sink_->Show(message.level, message.title,
-                    message.level == MessageLevel::kFatal ? text + kFatalSuffix : text);
+    if (message.level == MessageLevel::kFatal) {
+        ShowHeld();
+        if (!silent_) sink_->Show(message.level, message.title, text + kFatalSuffix);
+        end_program_(kFatalExitStatus);
+    } else if (holds_ > 0) {
+        if (!silent_) held_.push_back({message.level, message.title, text});
+    } else if (!silent_) {
+        sink_->Show(message.level, message.title, text);
     }
-    if (message.level == MessageLevel::kFatal) end_program_(kFatalExitStatus);
     return message.level;
+}
+
+void ErrorManager::ReleaseNotices() {
+    if (holds_ > 0 && --holds_ == 0) ShowHeld();
+}
+
+void ErrorManager::ShowHeld() {
+    // Taken out first: a sink that raises a message of its own must not see them again.
+    const std::vector<Shown> held = std::move(held_);
+    held_.clear();
+    for (const Shown& notice : held) sink_->Show(notice.level, notice.title, notice.text);
 }
 
 void ErrorManager::AppendToLog(const std::string& text) const {

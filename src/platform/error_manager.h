@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -73,8 +74,21 @@ public:
     // Fills a text's %Name placeholders from `fields`; unknown ones are left as they are.
     static std::string Fill(std::string_view text, const MessageFields& fields);
 
+    // While notices are held (holds nest), a notice is logged at once but shown only when the
+    // last hold is released, so that no message window waits for a person while this program
+    // holds a lock another program waits for (a table's write lock during a transaction). A
+    // fatal message shows the held notices, then itself, and ends the program as always.
+    void HoldNotices() { ++holds_; }
+    void ReleaseNotices();
+
 private:
+    struct Shown {
+        MessageLevel level;
+        std::string title;
+        std::string text;
+    };
     void AppendToLog(const std::string& text) const;
+    void ShowHeld();
 
     MessageSink* sink_;
     std::string log_path_;
@@ -82,6 +96,20 @@ private:
     bool silent_ = false;
     bool logging_ = false;
     std::string procedure_;
+    int holds_ = 0;
+    std::vector<Shown> held_;
+};
+
+// Holds the notices of an error manager for the life of the object.
+class NoticesHeld {
+public:
+    explicit NoticesHeld(ErrorManager& errors) : errors_(errors) { errors_.HoldNotices(); }
+    ~NoticesHeld() { errors_.ReleaseNotices(); }
+    NoticesHeld(const NoticesHeld&) = delete;
+    NoticesHeld& operator=(const NoticesHeld&) = delete;
+
+private:
+    ErrorManager& errors_;
 };
 
 }  // namespace platform

@@ -32,14 +32,22 @@ void RestoreVersion(platform::FileSystem& files, std::string_view source_path,
     CopyBackVersion(files, source_path, date, time);
 }
 
-void RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& files) {
+void RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& files,
+                     const backup::ProgressCallback& progress) {
     catalogue::Archivos& archivos = catalogue.archivos();
     files.BeginOperation();
+    backup::Progress told;
+    told.files_to_examine = archivos.Records();
     if (!archivos.Set().ok()) return;
     while (!archivos.Eof()) {
         if (!archivos.Next().ok()) return;
+        told.copying = archivos.ARC.ARCHIVO.view();
+        backup::Report(progress, told);
         CopyBackVersion(files, archivos.ARC.ARCHIVO.view(), archivos.ARC.DATE, archivos.ARC.TIME);
+        ++told.files_done;
     }
+    told.copying = {};
+    backup::Report(progress, told);
 }
 
 void RestoreSelectedFile(platform::FileSystem& files, const std::optional<FilesListRow>& row) {

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backup/progress.h"
 #include "catalogue/tables.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -58,7 +59,9 @@ void RestoreVersion(platform::FileSystem& files, std::string_view source_path,
 
 // Restores, for every ARCHIVOS row in stored order, the copy its date and time name (the copy
 // of its last successful backup). A row that restores nothing does not stop the walk.
-void RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& files);
+// `progress` hears of every row read and of every file about to be copied back.
+void RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& files,
+                     const backup::ProgressCallback& progress = {});
 
 // The same for the selected row of the files list; no row (an empty list) restores nothing.
 void RestoreSelectedFile(platform::FileSystem& files, const std::optional<FilesListRow>& row);

@@ -70,6 +70,40 @@ TEST(ErrorManager, SilentAndLoggingWriteOneLinePerMessageAndShowNothing) {
         << log;
 }
 
+TEST(ErrorManager, HeldNoticesAreLoggedAtOnceAndShownWhenTheLastHoldEnds) {
+    TempWorkingFolder folder;
+    RecordingSink sink;
+    ErrorManager errors(sink, "ABCError.Log", [](int) {});
+    errors.SetLogging(true);
+    {
+        const NoticesHeld outer(errors);
+        {
+            const NoticesHeld inner(errors);
+            errors.Throw(MessageId::kInvalidKey, {{"File", "Archivos"}});
+        }
+        errors.Throw(MessageId::kAccessDenied, {{"File", "config"}});
+        EXPECT_TRUE(sink.shown.empty());
+        EXPECT_NE(folder.ReadFile("ABCError.Log").find("Could not get write access"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(sink.Titles(), (std::vector<std::string>{"Invalid Key", "Access Denied"}));
+    errors.ReleaseNotices();  // one release too many holds nothing afterwards
+    errors.Throw(MessageId::kInvalidKey, {{"File", "Historial"}});
+    EXPECT_EQ(sink.shown.size(), 3u);
+}
+
+TEST(ErrorManager, AFatalMessageWhileNoticesAreHeldShowsThemFirst) {
+    TempWorkingFolder folder;
+    RecordingSink sink;
+    std::vector<int> ended;
+    ErrorManager errors(sink, "ABCError.Log", [&](int status) { ended.push_back(status); });
+    const NoticesHeld held(errors);
+    errors.Throw(MessageId::kInvalidKey, {{"File", "Archivos"}});
+    errors.Throw(MessageId::kOpenFailed, {{"File", "Historial"}, {"ErrorText", "disk error"}});
+    EXPECT_EQ(sink.Titles(), (std::vector<std::string>{"Invalid Key", "File Access Error"}));
+    EXPECT_EQ(ended, std::vector<int>{kFatalExitStatus});
+}
+
 TEST(ErrorManager, RemembersTheCurrentProcedure) {
     RecordingSink sink;
     ErrorManager errors(sink, "ABCError.Log");

@@ -1,0 +1,30 @@
+// What a long operation of the engine (a backup pass, a pruning, a restore of every file)
+// tells its caller as it goes, so that a window can show how far it is. The engine knows
+// nothing of how it is shown; a caller that wants nothing passes an empty callback.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace backup {
+
+struct Progress {
+    std::int64_t files_done = 0;        // watched files dealt with so far
+    std::int64_t files_to_examine = 0;  // all of them, as counted when the operation began
+    std::string_view copying;           // the file being copied now; empty between copies
+    // The operation waits for another program that holds the backup folder; it goes on by
+    // itself once that program is done.
+    bool waiting_for_lock = false;
+};
+
+// Called on the operation's own thread, between its steps; the view in `copying` lives only
+// for the call.
+using ProgressCallback = std::function<void(const Progress&)>;
+
+// Tells `callback`, when there is one.
+inline void Report(const ProgressCallback& callback, const Progress& progress) {
+    if (callback) callback(progress);
+}
+
+}  // namespace backup
