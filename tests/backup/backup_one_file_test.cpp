@@ -9,21 +9,22 @@
 #include <vector>
 
 #include "backup/backup.h"
-#include "backup_fixture.h"
 #include "platform/fault_injecting_file_system.h"
+#include "support/working_catalogue.h"
 
 namespace backup {
 namespace {
 
-using backup_testing::BackupFixture;
-using backup_testing::Entry;
-using backup_testing::HistoryRow;
-using backup_testing::LastCopy;
-using backup_testing::WatchedRow;
+using testing_support::Entry;
+using testing_support::HistoryRow;
+using testing_support::LastCopy;
 using testing_support::Local;
+using testing_support::Stored;
+using testing_support::WatchedRow;
+using testing_support::WorkingCatalogueTest;
 
-class BackupOneFileTest : public BackupFixture {
-protected:
+class BackupOneFileTest : public WorkingCatalogueTest {
+  protected:
     // Makes the watched file's row current, as a pass does before storing a version.
     void ReadWatchedRow() {
         catalogue::Archivos& archivos = catalogue().archivos();
@@ -40,15 +41,15 @@ TEST_F(BackupOneFileTest, NewNameGetsAHistoryRowAndTheWatchedRowTheEntry) {
     OpenAsMainWindow(20);
     ReadWatchedRow();
 
-    EXPECT_EQ(BackupOneFile(catalogue(), file_system(), path, Entry(8, modified)),
+    EXPECT_EQ(BackupOneFile(catalogue(), files(), path, Entry(8, modified)),
               BackupOutcome::kCopied);
 
     EXPECT_EQ(BackupFolder(), "140705-0930-VENTAS.APP (8)\n");
     EXPECT_EQ(folder().ReadFile("backups/140705-0930-VENTAS.APP"), "contents");
     EXPECT_EQ(folder().Modified("backups/140705-0930-VENTAS.APP"), modified);
     EXPECT_EQ(History(), (std::vector<HistoryRow>{{path, ".\\BACKUPS\\140705-0930-VENTAS.APP", 8,
-                                                   modified.date, modified.time}}));
-    EXPECT_EQ(Watched(), (std::vector<WatchedRow>{{path, 8, modified.date, modified.time}}));
+                                                   modified.date, Stored(modified)}}));
+    EXPECT_EQ(Watched(), (std::vector<WatchedRow>{{path, 8, modified.date, Stored(modified)}}));
     EXPECT_TRUE(messages().shown.empty());
 }
 
@@ -60,7 +61,7 @@ TEST_F(BackupOneFileTest, SourceThatCannotBeCopiedChangesNothing) {
     OpenAsMainWindow(20);
     ReadWatchedRow();
 
-    EXPECT_EQ(BackupOneFile(catalogue(), file_system(), path, Entry(8, modified)),
+    EXPECT_EQ(BackupOneFile(catalogue(), files(), path, Entry(8, modified)),
               BackupOutcome::kCopyFailed);
 
     EXPECT_EQ(BackupFolder(), "");
@@ -75,17 +76,17 @@ TEST_F(BackupOneFileTest, SecondCopyWithinTheMinuteKeepsOneNameAndTheFirstRow) {
     folder().WriteFile("proy/VENTAS.APP", "first", first);
     Watch(path);
     OpenAsMainWindow(20);
-    RunBackupPass(catalogue(), file_system(), false);
+    RunBackupPass(catalogue(), files(), false);
 
     folder().WriteFile("proy/VENTAS.APP", "second, longer", second);
-    RunBackupPass(catalogue(), file_system(), false);
+    RunBackupPass(catalogue(), files(), false);
 
     EXPECT_EQ(BackupFolder(), "140705-0930-VENTAS.APP (14)\n");
     EXPECT_EQ(folder().ReadFile("backups/140705-0930-VENTAS.APP"), "second, longer");
     EXPECT_EQ(folder().Modified("backups/140705-0930-VENTAS.APP"), second);
     EXPECT_EQ(History(), (std::vector<HistoryRow>{{path, ".\\BACKUPS\\140705-0930-VENTAS.APP", 5,
-                                                   first.date, first.time}}));
-    EXPECT_EQ(Watched(), (std::vector<WatchedRow>{{path, 14, second.date, second.time}}));
+                                                   first.date, Stored(first)}}));
+    EXPECT_EQ(Watched(), (std::vector<WatchedRow>{{path, 14, second.date, Stored(second)}}));
 }
 
 TEST_F(BackupOneFileTest, FailedCopyLeavesTheVersionThereUntouched) {
@@ -109,14 +110,14 @@ TEST_F(BackupOneFileTest, FailedCopyLeavesTheVersionThereUntouched) {
         const auto first = Local(2014, 7, 5, 9, 30, 10);
         folder().WriteFile(source, "first version", first);
         Watch(CataloguePath(source));
-        RunBackupPass(catalogue(), file_system(), false);
+        RunBackupPass(catalogue(), files(), false);
         const std::string folder_before = BackupFolder();
         const std::vector<HistoryRow> history_before = History();
         const std::vector<WatchedRow> watched_before = Watched();
 
         // Changed within the same minute, so the failed copy aims at the version's own name.
         folder().WriteFile(source, "second version, much longer", Local(2014, 7, 5, 9, 30, 40));
-        platform::FaultInjectingFileSystem faults(file_system());
+        platform::FaultInjectingFileSystem faults(files());
         c.inject(faults);
         RunBackupPass(catalogue(), faults, false);
 
@@ -129,9 +130,9 @@ TEST_F(BackupOneFileTest, FailedCopyLeavesTheVersionThereUntouched) {
     }
 }
 
-class BackupFolderNamedInAnyCase : public BackupFixture {
-protected:
-    BackupFolderNamedInAnyCase() : BackupFixture(/*make_backup_folder=*/false) {}
+class BackupFolderNamedInAnyCase : public WorkingCatalogueTest {
+  protected:
+    BackupFolderNamedInAnyCase() : WorkingCatalogueTest({.backup_folder = false}) {}
 };
 
 TEST_F(BackupFolderNamedInAnyCase, VersionsAndCatalogueShareTheOneFolder) {
@@ -142,7 +143,7 @@ TEST_F(BackupFolderNamedInAnyCase, VersionsAndCatalogueShareTheOneFolder) {
     Watch(path);
     OpenAsMainWindow(20);
 
-    RunBackupPass(catalogue(), file_system(), false);
+    RunBackupPass(catalogue(), files(), false);
 
     std::vector<std::string> top_level;
     for (const auto& entry : std::filesystem::directory_iterator(folder().path())) {

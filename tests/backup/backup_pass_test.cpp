@@ -14,17 +14,18 @@
 
 #include "backup/backup.h"
 #include "backup/version_name.h"
-#include "backup_fixture.h"
 #include "platform/fault_injecting_file_system.h"
+#include "support/working_catalogue.h"
 
 namespace backup {
 namespace {
 
-using backup_testing::BackupFixture;
-using backup_testing::HistoryRow;
-using backup_testing::LastCopy;
-using backup_testing::WatchedRow;
+using testing_support::HistoryRow;
+using testing_support::LastCopy;
 using testing_support::Local;
+using testing_support::Stored;
+using testing_support::WatchedRow;
+using testing_support::WorkingCatalogueTest;
 
 constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
 
@@ -37,8 +38,8 @@ void SetModified(const std::filesystem::path& file, platform::LocalStamp modifie
     }
 }
 
-class BackupPassTest : public BackupFixture {
-protected:
+class BackupPassTest : public WorkingCatalogueTest {
+  protected:
     // `count` versions of `source_path` older than any the tests make, each a file in the
     // backup folder with its history row; returns their names.
     std::vector<std::string> AddOlderVersions(const std::string& source_path, int count) {
@@ -48,7 +49,7 @@ protected:
             const std::string name =
                 BuildVersionName(kBackupFolder, source_path, modified.date, modified.time);
             folder().WriteFile("backups/" + name.substr(10), "old", modified);
-            AddHistoryRow({source_path, name, 3, modified.date, modified.time});
+            AddHistoryRow({source_path, name, 3, modified.date, Stored(modified)});
             names.push_back(name);
         }
         return names;
@@ -93,7 +94,7 @@ TEST_F(BackupPassTest, CopiesWhatChangedSinceItsLastCopy) {
     }
     OpenAsMainWindow(20);
 
-    RunBackupPass(catalogue(), file_system(), false);
+    RunBackupPass(catalogue(), files(), false);
 
     const std::vector<WatchedRow> watched = Watched();
     ASSERT_EQ(watched.size(), std::size(cases));
@@ -106,7 +107,7 @@ TEST_F(BackupPassTest, CopiesWhatChangedSinceItsLastCopy) {
         EXPECT_EQ(folder().Exists("backups/" + version.substr(10)), c.copied);
         EXPECT_EQ(HistoryRowsOf(path), c.copied ? 1 : 0);
         const WatchedRow expected =
-            c.copied ? WatchedRow{path, 3, c.modified.date, c.modified.time}
+            c.copied ? WatchedRow{path, 3, c.modified.date, Stored(c.modified)}
                      : WatchedRow{path, c.last_copy.size, c.last_copy.date, c.last_copy.time};
         EXPECT_EQ(watched[i], expected);
     }
@@ -121,7 +122,7 @@ TEST_F(BackupPassTest, NothingChangedMeansNoCopyAndNoPruning) {
     OpenAsMainWindow(1);
     const std::string folder_before = BackupFolder();
     const std::vector<HistoryRow> history_before = History();
-    platform::FaultInjectingFileSystem counting(file_system());
+    platform::FaultInjectingFileSystem counting(files());
 
     RunBackupPass(catalogue(), counting, false);
 
@@ -141,19 +142,19 @@ TEST_F(BackupPassTest, CopyAllCopiesUnchangedFilesAgainOntoTheirLastVersionAndPr
     Watch(b);
     const std::vector<std::string> older_b = AddOlderVersions(b, 2);
     OpenAsMainWindow(20);
-    RunBackupPass(catalogue(), file_system(), false);
+    RunBackupPass(catalogue(), files(), false);
     // A version damaged by hand shows whether the second pass really copied again.
     folder().WriteFile("backups/140705-0930-A.APP", "damaged", at);
     const std::vector<WatchedRow> watched_before = Watched();
     StoreLimit(1);
 
-    RunBackupPass(catalogue(), file_system(), true);
+    RunBackupPass(catalogue(), files(), true);
 
     EXPECT_EQ(folder().ReadFile("backups/140705-0930-A.APP"), "bytes of a");
     EXPECT_EQ(BackupFolder(), "140705-0930-A.APP (10)\n140705-0930-B.APP (10)\n");
     EXPECT_EQ(History(), (std::vector<HistoryRow>{
-                             {a, ".\\BACKUPS\\140705-0930-A.APP", 10, at.date, at.time},
-                             {b, ".\\BACKUPS\\140705-0930-B.APP", 10, at.date, at.time},
+                             {a, ".\\BACKUPS\\140705-0930-A.APP", 10, at.date, Stored(at)},
+                             {b, ".\\BACKUPS\\140705-0930-B.APP", 10, at.date, Stored(at)},
                          }));
     EXPECT_EQ(Watched(), watched_before);
 }
@@ -187,7 +188,7 @@ TEST_F(BackupPassTest, SkipsWhatIsNotAPlainVisibleFileAndGoesOn) {
     const std::vector<WatchedRow> before = Watched();
     OpenAsMainWindow(20);
 
-    RunBackupPass(catalogue(), file_system(), false);
+    RunBackupPass(catalogue(), files(), false);
 
     EXPECT_EQ(BackupFolder(), "140705-0930-LINK.APP (14)\n");
     const std::vector<WatchedRow> after = Watched();
@@ -229,7 +230,7 @@ TEST_F(BackupPassTest, HandlesBlanksPunctuationAndLettersBeyondAscii) {
     }
     OpenAsMainWindow(20);
 
-    RunBackupPass(catalogue(), file_system(), false);
+    RunBackupPass(catalogue(), files(), false);
 
     const std::vector<HistoryRow> history = History();
     const std::vector<WatchedRow> watched = Watched();
@@ -241,8 +242,8 @@ TEST_F(BackupPassTest, HandlesBlanksPunctuationAndLettersBeyondAscii) {
         EXPECT_EQ(folder().ReadFile(std::string("backups/") + c.version), c.real_name);
         EXPECT_EQ(history[i],
                   (HistoryRow{platform::SourcePath(c.archivo),
-                              std::string(".\\BACKUPS\\") + c.version, size, at.date, at.time}));
-        EXPECT_EQ(watched[i], (WatchedRow{c.archivo, size, at.date, at.time}));
+                              std::string(".\\BACKUPS\\") + c.version, size, at.date, Stored(at)}));
+        EXPECT_EQ(watched[i], (WatchedRow{c.archivo, size, at.date, Stored(at)}));
     }
 }
 
@@ -269,7 +270,7 @@ TEST_P(CopyFailingMidPass, SparesTheOtherFilesAndLeavesNothingTorn) {
     for (const std::string& path : {a, b, c}) Watch(path);
     const std::vector<std::string> older_b = AddOlderVersions(b, 3);
     const std::vector<WatchedRow> watched_before = Watched();
-    platform::FaultInjectingFileSystem faults(file_system());
+    platform::FaultInjectingFileSystem faults(files());
     faults.FailCopyPartway(2, 2);
 
     if (GetParam().unattended) {
@@ -294,9 +295,9 @@ TEST_P(CopyFailingMidPass, SparesTheOtherFilesAndLeavesNothingTorn) {
     EXPECT_EQ(HistoryDestinos(), expected_destinos);
     const std::vector<WatchedRow> watched = Watched();
     ASSERT_EQ(watched.size(), 3u);
-    EXPECT_EQ(watched[0], (WatchedRow{a, 10, at.date, at.time}));
+    EXPECT_EQ(watched[0], (WatchedRow{a, 10, at.date, Stored(at)}));
     EXPECT_EQ(watched[1], watched_before[1]);
-    EXPECT_EQ(watched[2], (WatchedRow{c, 10, at.date, at.time}));
+    EXPECT_EQ(watched[2], (WatchedRow{c, 10, at.date, Stored(at)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -330,15 +331,15 @@ TEST_P(VersionLimit, IsForcedIntoOneToFiftyAndNeverRewritten) {
     switch (c.operation) {
         case Operation::kUnattendedPass:
             if (c.stored) StoreLimit(*c.stored);
-            RunUnattendedBackup(catalogue(), file_system());
+            RunUnattendedBackup(catalogue(), files());
             break;
         case Operation::kInteractivePass:
             OpenAsMainWindow(*c.stored);
-            RunBackupPass(catalogue(), file_system(), false);
+            RunBackupPass(catalogue(), files(), false);
             break;
         case Operation::kPruneAll:
             OpenAsMainWindow(*c.stored);
-            PruneAllVersions(catalogue(), file_system());
+            PruneAllVersions(catalogue(), files());
             break;
     }
 
@@ -368,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LimitCase>& param) { return param.param.name; });
 
 TEST_F(BackupPassTest, UnattendedPassOverNoWatchedFilesStillSettlesTheSettingsAndCloses) {
-    RunUnattendedBackup(catalogue(), file_system());
+    RunUnattendedBackup(catalogue(), files());
 
     for (catalogue::TableManager* table : std::initializer_list<catalogue::TableManager*>{
              &catalogue().config(), &catalogue().historial(), &catalogue().archivos()}) {

@@ -11,20 +11,21 @@
 
 #include "backup/backup.h"
 #include "backup/version_name.h"
-#include "backup_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/working_catalogue.h"
 
 namespace backup {
 namespace {
 
-using backup_testing::BackupFixture;
-using backup_testing::HistoryRow;
-using backup_testing::LastCopy;
-using backup_testing::WatchedRow;
+using testing_support::HistoryRow;
+using testing_support::LastCopy;
 using testing_support::Local;
+using testing_support::Stored;
+using testing_support::WatchedRow;
+using testing_support::WorkingCatalogueTest;
 
-class PassGroupsTest : public BackupFixture {
-protected:
+class PassGroupsTest : public WorkingCatalogueTest {
+  protected:
     std::string Version(const std::string& source_path, platform::LocalStamp modified) {
         return BuildVersionName(kBackupFolder, source_path, modified.date, modified.time);
     }
@@ -35,7 +36,7 @@ protected:
         const std::string version = Version(source_path, modified);
         folder().WriteFile("backups/" + version.substr(10), bytes, modified);
         AddHistoryRow({source_path, version, static_cast<std::uint32_t>(bytes.size()),
-                       modified.date, modified.time});
+                       modified.date, Stored(modified)});
     }
 };
 
@@ -65,26 +66,26 @@ TEST_F(PassGroupsTest, ManyFilesAcrossSeveralGroupsAreCopiedRecordedAndPrunedInW
         if (i % 7 == 0) {
             Watch(path, LastCopy(static_cast<std::uint32_t>(bytes.size()), modified));
             expected_watched.push_back(
-                {path, static_cast<std::uint32_t>(bytes.size()), modified.date, modified.time});
+                {path, static_cast<std::uint32_t>(bytes.size()), modified.date, Stored(modified)});
             continue;
         }
         Watch(path);
         if (i % 10 == 0) {
             for (const auto stamp : {older_stamp, old_stamp}) AddStoredVersion(path, "old", stamp);
             expected_history.push_back(
-                {path, Version(path, old_stamp), 3, old_stamp.date, old_stamp.time});
+                {path, Version(path, old_stamp), 3, old_stamp.date, Stored(old_stamp)});
             lines.push_back(Version(path, old_stamp).substr(10) + " (3)");
         }
         const std::string version = Version(path, modified);
         expected_history.push_back({path, version, static_cast<std::uint32_t>(bytes.size()),
-                                    modified.date, modified.time});
+                                    modified.date, Stored(modified)});
         expected_watched.push_back(
-            {path, static_cast<std::uint32_t>(bytes.size()), modified.date, modified.time});
+            {path, static_cast<std::uint32_t>(bytes.size()), modified.date, Stored(modified)});
         lines.push_back(version.substr(10) + " (" + std::to_string(bytes.size()) + ")");
     }
     StoreLimit(2);
 
-    RunUnattendedBackup(catalogue(), file_system());
+    RunUnattendedBackup(catalogue(), files());
 
     // The pruned rows were the first rows of the history, so what stays is, in stored order,
     // each pruned file's remaining older version, then the new versions in walk order.
@@ -126,13 +127,20 @@ TEST_F(PassGroupsTest, EachFileFindsTheBackupFolderAsTheFilesBeforeItLeftIt) {
     } const cases[] = {
         {"two files of one base name changed in one minute share one version: the later bytes, "
          "the first row",
-         false, minute, 20,
-         {{x, shared_name, 7, minute.date, minute.time}},
-         "140705-0930-V.APP (7)\n", "y bytes"},
-        {"a name the first file's pruning frees is new again for the second file", true, newer, 1,
-         {{x, Version(x, newer), 7, newer.date, newer.time},
-          {y, shared_name, 7, later_in_minute.date, later_in_minute.time}},
-         "140705-0930-V.APP (7)\n150303-1000-V.APP (7)\n", "y bytes"},
+         false,
+         minute,
+         20,
+         {{x, shared_name, 7, minute.date, Stored(minute)}},
+         "140705-0930-V.APP (7)\n",
+         "y bytes"},
+        {"a name the first file's pruning frees is new again for the second file",
+         true,
+         newer,
+         1,
+         {{x, Version(x, newer), 7, newer.date, Stored(newer)},
+          {y, shared_name, 7, later_in_minute.date, Stored(later_in_minute)}},
+         "140705-0930-V.APP (7)\n150303-1000-V.APP (7)\n",
+         "y bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,14 +151,14 @@ TEST_F(PassGroupsTest, EachFileFindsTheBackupFolderAsTheFilesBeforeItLeftIt) {
         Watch(y);
         StoreLimit(c.limit);
 
-        RunUnattendedBackup(catalogue(), file_system());
+        RunUnattendedBackup(catalogue(), files());
 
         EXPECT_EQ(History(), c.history);
         EXPECT_EQ(BackupFolder(), c.folder);
         EXPECT_EQ(folder().ReadFile("backups/" + shared_name.substr(10)), c.shared_bytes);
         EXPECT_EQ(Watched(),
-                  (std::vector<WatchedRow>{{x, 7, c.x_modified.date, c.x_modified.time},
-                                           {y, 7, later_in_minute.date, later_in_minute.time}}));
+                  (std::vector<WatchedRow>{{x, 7, c.x_modified.date, Stored(c.x_modified)},
+                                           {y, 7, later_in_minute.date, Stored(later_in_minute)}}));
         // Start the next case from an empty catalogue and backup folder.
         for (const std::string& line : {std::string("140705-0930-V.APP"),
                                         std::string("150303-1000-V.APP")}) {
@@ -184,13 +192,13 @@ TEST_F(PassGroupsTest, ANewVersionPrunedAtOnceIsGoneAndTheOthersOfItsGroupStay) 
     Watch(b);
     OpenAsMainWindow(1);
 
-    RunBackupPass(catalogue(), file_system(), false);
+    RunBackupPass(catalogue(), files(), false);
 
-    EXPECT_EQ(History(), (std::vector<HistoryRow>{{a, Version(a, stored), 6, stored.date,
-                                                   stored.time},
-                                                  {b, Version(b, at), 1, at.date, at.time}}));
+    EXPECT_EQ(History(),
+              (std::vector<HistoryRow>{{a, Version(a, stored), 6, stored.date, Stored(stored)},
+                                       {b, Version(b, at), 1, at.date, Stored(at)}}));
     EXPECT_EQ(BackupFolder(), "130101-0800-A.APP (6)\n140705-0930-B.APP (1)\n");
-    EXPECT_EQ(Watched()[0], (WatchedRow{a, 28, old_state.date, old_state.time}));
+    EXPECT_EQ(Watched()[0], (WatchedRow{a, 28, old_state.date, Stored(old_state)}));
 }
 
 TEST_F(PassGroupsTest, ACopyThatFailsAsItsVersionIsNamedChangesNothingOfItsFile) {
@@ -206,13 +214,13 @@ TEST_F(PassGroupsTest, ACopyThatFailsAsItsVersionIsNamedChangesNothingOfItsFile)
     for (const std::string& path : {a, b, c}) Watch(path);
     OpenAsMainWindow(20);
 
-    RunBackupPass(catalogue(), file_system(), false);
+    RunBackupPass(catalogue(), files(), false);
 
-    EXPECT_EQ(History(), (std::vector<HistoryRow>{{a, Version(a, at), 5, at.date, at.time},
-                                                  {c, Version(c, at), 5, at.date, at.time}}));
-    EXPECT_EQ(Watched(), (std::vector<WatchedRow>{{a, 5, at.date, at.time},
-                                                  {b, 0, 0, 0},
-                                                  {c, 5, at.date, at.time}}));
+    EXPECT_EQ(History(), (std::vector<HistoryRow>{{a, Version(a, at), 5, at.date, Stored(at)},
+                                                  {c, Version(c, at), 5, at.date, Stored(at)}}));
+    EXPECT_EQ(Watched(),
+              (std::vector<WatchedRow>{
+                  {a, 5, at.date, Stored(at)}, {b, 0, 0, 0}, {c, 5, at.date, Stored(at)}}));
     EXPECT_EQ(BackupFolder(), "140705-0930-A.APP (5)\n140705-0930-B.APP (folder)\n"
                               "140705-0930-C.APP (5)\n");
     EXPECT_EQ(folder().ReadFile("backups/140705-0930-B.APP/kept"), "someone's file");
@@ -236,7 +244,7 @@ TEST_F(PassGroupsTest, AHistoryThatCannotBeWrittenKeepsEveryRowAndEveryOldVersio
         // The catalogue's log cannot grow: the group's commit fails, while the small copies fit.
         const testing_support::FileSizeLimit limit(1000);
         ASSERT_TRUE(limit.set());
-        RunBackupPass(catalogue(), file_system(), false);
+        RunBackupPass(catalogue(), files(), false);
     }
 
     // The versions are there, but nothing in the catalogue says so: the history and the

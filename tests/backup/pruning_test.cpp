@@ -13,20 +13,21 @@
 
 #include "backup/backup.h"
 #include "backup/version_name.h"
-#include "backup_fixture.h"
 #include "platform/fault_injecting_file_system.h"
+#include "support/working_catalogue.h"
 
 namespace backup {
 namespace {
 
-using backup_testing::BackupFixture;
-using backup_testing::HistoryRow;
-using backup_testing::WatchedRow;
+using testing_support::HistoryRow;
 using testing_support::Local;
+using testing_support::Stored;
+using testing_support::WatchedRow;
+using testing_support::WorkingCatalogueTest;
 
-class PruningTest : public BackupFixture {
-protected:
-    using BackupFixture::BackupFixture;
+class PruningTest : public WorkingCatalogueTest {
+  protected:
+    using WorkingCatalogueTest::WorkingCatalogueTest;
 
     // A version of `source_path` modified at `modified`: its file in the backup folder and its
     // history row. Returns its name (HIS:DESTINO).
@@ -34,7 +35,7 @@ protected:
         std::string name =
             BuildVersionName(kBackupFolder, source_path, modified.date, modified.time);
         folder().WriteFile(FileOf(name), "version", modified);
-        AddHistoryRow({source_path, name, 7, modified.date, modified.time});
+        AddHistoryRow({source_path, name, 7, modified.date, Stored(modified)});
         return name;
     }
 
@@ -92,7 +93,7 @@ TEST_F(PruningTest, KeepsTheNewestVersionsUpToTheLimit) {
         }
         std::sort(by_age.begin(), by_age.end());  // names of one year sort by age
 
-        PruneVersions(catalogue(), file_system(), path, c.limit);
+        PruneVersions(catalogue(), files(), path, c.limit);
 
         const std::vector<std::string> kept(by_age.begin() + c.deleted, by_age.end());
         EXPECT_EQ(VersionsOf(path), kept);
@@ -111,7 +112,7 @@ TEST_F(PruningTest, VersionWhoseCopyIsAlreadyGoneLosesItsRow) {
     const std::string newest = AddVersion(path, Local(2014, 1, 3, 8, 0, 0));
     std::filesystem::remove(folder().path() / FileOf(oldest));
 
-    PruneVersions(catalogue(), file_system(), path, 2);
+    PruneVersions(catalogue(), files(), path, 2);
 
     EXPECT_EQ(VersionsOf(path), (std::vector<std::string>{middle, newest}));
     EXPECT_EQ(FilesAmong({oldest, middle, newest}), (std::vector<std::string>{middle, newest}));
@@ -124,7 +125,7 @@ TEST_F(PruningTest, CopyThatCannotBeDeletedStillLosesItsRowAndPruningGoesOn) {
     const std::string oldest = AddVersion(path, Local(2014, 1, 1, 8, 0, 0));
     const std::string middle = AddVersion(path, Local(2014, 1, 2, 8, 0, 0));
     const std::string newest = AddVersion(path, Local(2014, 1, 3, 8, 0, 0));
-    platform::FaultInjectingFileSystem faults(file_system());
+    platform::FaultInjectingFileSystem faults(files());
     faults.FailCall(platform::FileOperation::kDelete, 1);
 
     PruneVersions(catalogue(), faults, path, 1);
@@ -143,16 +144,16 @@ TEST_F(PruningTest, NewVersionOlderThanTheStoredOnesIsTheFirstToGo) {
     // An older file copied over the watched one.
     const auto older = Local(2014, 6, 1, 8, 0, 0);
     folder().WriteFile(relative, "older bytes", older);
-    Watch(path, backup_testing::LastCopy(7, Local(2014, 7, 3, 8, 0, 0)));
+    Watch(path, testing_support::LastCopy(7, Local(2014, 7, 3, 8, 0, 0)));
     OpenAsMainWindow(3);
 
-    RunBackupPass(catalogue(), file_system(), false);
+    RunBackupPass(catalogue(), files(), false);
 
     EXPECT_EQ(VersionsOf(path), stored);
     EXPECT_EQ(BackupFolder(),
               "140701-0800-A.APP (7)\n140702-0800-A.APP (7)\n"
               "140703-0800-A.APP (7)\n");
-    EXPECT_EQ(Watched(), (std::vector<WatchedRow>{{path, 11, older.date, older.time}}));
+    EXPECT_EQ(Watched(), (std::vector<WatchedRow>{{path, 11, older.date, Stored(older)}}));
 }
 
 TEST_F(PruningTest, PruneAllVersionsPrunesEveryWatchedFileAndNoOtherPath) {
@@ -172,7 +173,7 @@ TEST_F(PruningTest, PruneAllVersionsPrunesEveryWatchedFileAndNoOtherPath) {
     }
     OpenAsMainWindow(1);
 
-    PruneAllVersions(catalogue(), file_system());
+    PruneAllVersions(catalogue(), files());
 
     EXPECT_EQ(VersionsOf(present), (std::vector<std::string>{newest[0]}));
     EXPECT_EQ(VersionsOf(missing), (std::vector<std::string>{newest[1]}));
@@ -188,9 +189,8 @@ TEST_F(PruningTest, PruneAllVersionsPrunesEveryWatchedFileAndNoOtherPath) {
 // be deleted stops the pruning with both in place.
 class PruningReadOnlyHistory : public PruningTest {
 protected:
-    PruningReadOnlyHistory()
-        : PruningTest(/*make_backup_folder=*/true,
-                      catalogue::ManagerSettings{std::chrono::milliseconds(50)}) {}
+  PruningReadOnlyHistory()
+      : PruningTest({.settings = catalogue::ManagerSettings{std::chrono::milliseconds(50)}}) {}
 };
 
 TEST_F(PruningReadOnlyHistory, KeepsEveryRowAndCopy) {
@@ -206,7 +206,7 @@ TEST_F(PruningReadOnlyHistory, KeepsEveryRowAndCopy) {
     const catalogue::OpenSet tables{&catalogue().historial()};
     ASSERT_TRUE(catalogue().historial().read_only());
 
-    PruneVersions(catalogue(), file_system(), path, 1);
+    PruneVersions(catalogue(), files(), path, 1);
 
     EXPECT_EQ(FilesAmong(versions), versions);
     EXPECT_EQ(VersionsOf(path), versions);
@@ -257,12 +257,12 @@ TEST_F(PruningOutsideTheBackupFolder, DeletesTheRowButNeverTheFile) {
         const std::string path = "C:\\CASE" + std::to_string(&c - cases) + "\\A.APP";
         if (c.file) folder().WriteFile(c.file, "precious");
         const auto older = Local(2013, 1, 1, 8, 0, 0);
-        AddHistoryRow({path, c.destino, 8, older.date, older.time});
+        AddHistoryRow({path, c.destino, 8, older.date, Stored(older)});
         const auto newer = Local(2014, 1, 1, 8, 0, 0);
         const std::string newest = BuildVersionName(kBackupFolder, path, newer.date, newer.time);
         folder().WriteFile("work/" + FileOf(newest), "newest", newer);
-        AddHistoryRow({path, newest, 6, newer.date, newer.time});
-        platform::FaultInjectingFileSystem counting(file_system());
+        AddHistoryRow({path, newest, 6, newer.date, Stored(newer)});
+        platform::FaultInjectingFileSystem counting(files());
 
         PruneVersions(catalogue(), counting, path, 1);
 

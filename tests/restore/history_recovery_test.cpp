@@ -1,22 +1,20 @@
 // Importing the older history: which rows come over and with what, how often, from which
 // file, and how the tables the recovery opens are shared with the window and closed again.
-#include "restore/restore.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "restore/restore.h"
 #include "support/catalogue_fixture.h"
-#include "upkeep_fixture.h"
+#include "support/working_catalogue.h"
 
 namespace restore {
 namespace {
 
-using restore_testing::HistorialRows;
-using restore_testing::UpkeepFixture;
-using restore_testing::VersionRow;
 using testing_support::CatalogueFixture;
+using testing_support::HistoryRow;
+using testing_support::WorkingCatalogue;
 
 struct OldRow {
     std::string archivo;
@@ -66,12 +64,12 @@ const platform::StoredTime kNoon = platform::PackTime(platform::ClockTimeFrom(12
 const platform::StoredTime kNoTimeOfDay = 25u << 24;
 
 TEST(HistoryRecoveryTest, CopiesTheVersionsTheHistoryLacksOnceAndOnlyOnce) {
-    const VersionRow held{kPath, ".\\BACKUPS\\140705-0930-VENTAS.APP", 10, kDay, kMorning};
+    const HistoryRow held{kPath, ".\\BACKUPS\\140705-0930-VENTAS.APP", 10, kDay, kMorning};
     struct Case {
         const char* name;
-        std::vector<VersionRow> history;
+        std::vector<HistoryRow> history;
         std::vector<OldRow> older;
-        std::vector<VersionRow> history_after;
+        std::vector<HistoryRow> history_after;
     } const cases[] = {
         {"a version the history lacks comes over with everything but its number, whether or "
          "not its copy still exists",
@@ -110,17 +108,17 @@ TEST(HistoryRecoveryTest, CopiesTheVersionsTheHistoryLacksOnceAndOnlyOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UpkeepFixture upkeep;
-        for (const VersionRow& row : c.history) upkeep.AddVersion(row);
+        WorkingCatalogue upkeep{{.window_open = true}};
+        for (const HistoryRow& row : c.history) upkeep.AddHistoryRow(row);
         WriteOlderHistory(upkeep.catalogue().historial2(), c.older);
 
         RecoverHistory(upkeep.catalogue());
-        EXPECT_EQ(HistorialRows(upkeep.historial()), c.history_after);
+        EXPECT_EQ(upkeep.History(), c.history_after);
 
         RecoverHistory(upkeep.catalogue());
-        EXPECT_EQ(HistorialRows(upkeep.historial()), c.history_after) << "after a second run";
+        EXPECT_EQ(upkeep.History(), c.history_after) << "after a second run";
         EXPECT_EQ(OlderHistoryRows(upkeep.catalogue().historial2()), c.older);
-        EXPECT_TRUE(upkeep.shown().empty());
+        EXPECT_TRUE(upkeep.messages().shown.empty());
     }
 }
 
@@ -189,17 +187,17 @@ TEST(HistoryRecoveryTest, OpensTheHistoryOnTopOfTheWindowAndStopsWhenItCannotBeO
 }
 
 TEST(HistoryRecoveryTest, AMissingOlderHistoryIsCreatedEmptyAndAddsNothing) {
-    UpkeepFixture upkeep;
-    const VersionRow held{kPath, ".\\BACKUPS\\140705-0930-VENTAS.APP", 10, kDay, kMorning};
-    upkeep.AddVersion(held);
+    WorkingCatalogue upkeep{{.window_open = true}};
+    const HistoryRow held{kPath, ".\\BACKUPS\\140705-0930-VENTAS.APP", 10, kDay, kMorning};
+    upkeep.AddHistoryRow(held);
     ASSERT_FALSE(upkeep.folder().Exists("backups/HISTORIAL.TPS"));
 
     RecoverHistory(upkeep.catalogue());
 
     EXPECT_TRUE(upkeep.folder().Exists("backups/HISTORIAL.TPS"));
     EXPECT_TRUE(OlderHistoryRows(upkeep.catalogue().historial2()).empty());
-    EXPECT_EQ(HistorialRows(upkeep.historial()), (std::vector<VersionRow>{held}));
-    EXPECT_TRUE(upkeep.shown().empty());
+    EXPECT_EQ(upkeep.History(), (std::vector<HistoryRow>{held}));
+    EXPECT_TRUE(upkeep.messages().shown.empty());
 }
 
 }  // namespace

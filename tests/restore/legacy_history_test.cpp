@@ -7,13 +7,14 @@
 
 #include "catalogue/tables.h"
 #include "restore/restore.h"
-#include "support/catalogue_fixture.h"
 #include "support/legacy_catalogue.h"
+#include "support/working_catalogue.h"
 
 namespace restore {
 namespace {
 
-using testing_support::CatalogueFixture;
+using testing_support::HistoryRow;
+using testing_support::WorkingCatalogue;
 
 struct OldVersion {
     std::string archivo;  // Windows code page 1252, as the old driver stored it
@@ -44,27 +45,8 @@ void WriteOlderHistory(const std::vector<OldVersion>& versions) {
     testing_support::WriteTpsFile("backups/HISTORIAL.TPS", spec);
 }
 
-struct Imported {
-    std::string archivo, destino;
-    std::uint32_t size;
-    platform::DayNumber date;
-    platform::StoredTime time;
-    friend bool operator==(const Imported&, const Imported&) = default;
-};
-
-std::vector<Imported> History(catalogue::Historial& historial) {
-    std::vector<Imported> rows;
-    historial.Set();
-    while (!historial.Eof()) {
-        historial.Next();
-        rows.push_back({historial.HIS.ARCHIVO.str(), historial.HIS.DESTINO.str(), historial.HIS.SIZE,
-                        historial.HIS.DATE, historial.HIS.TIME});
-    }
-    return rows;
-}
-
 TEST(LegacyHistory, RecoveryImportsTheRowsOfARealOlderHistoryFile) {
-    CatalogueFixture fixture;
+    WorkingCatalogue fixture;
     constexpr std::uint32_t kNineThirty = 0x091E0F00;
     constexpr std::uint32_t kInvalid = 0x18000000;  // hours 24
     WriteOlderHistory({
@@ -73,26 +55,26 @@ TEST(LegacyHistory, RecoveryImportsTheRowsOfARealOlderHistoryFile) {
         {"C:\\PROY\\VENTAS.APP", ".\\BACKUPS\\OTRA-COPIA.APP", 99, 2009, 12, 31, 0x17050000, 3},
         {"C:\\PROY\\X.DCT", ".\\BACKUPS\\X.DCT", 30, 2010, 1, 1, kInvalid, 4},
     });
-    const std::string original = fixture.folder.ReadFile("backups/HISTORIAL.TPS");
-    catalogue::Historial& historial = fixture.catalogue.historial();
+    const std::string original = fixture.folder().ReadFile("backups/HISTORIAL.TPS");
+    catalogue::Historial& historial = fixture.catalogue().historial();
     historial.OpenTable();  // as the main window holds it
 
-    RecoverHistory(fixture.catalogue);
-    const std::vector<Imported> expected = {
+    RecoverHistory(fixture.catalogue());
+    const std::vector<HistoryRow> expected = {
         {"C:\\PROY\\AÑO.APP", ".\\BACKUPS\\140705-0930-AÑO.APP", 10, 77986, kNineThirty},
         {"C:\\PROY\\VENTAS.APP", ".\\BACKUPS\\091231-2305-VENTAS.APP", 20,
          platform::DayNumberFromCivil(2009, 12, 31), 0x17050000},
         {"C:\\PROY\\X.DCT", ".\\BACKUPS\\X.DCT", 30, platform::DayNumberFromCivil(2010, 1, 1),
          platform::kEmptyTime},
     };
-    EXPECT_EQ(History(historial), expected);
+    EXPECT_EQ(fixture.History(), expected);
     EXPECT_EQ(historial.use_count(), 1);
-    EXPECT_EQ(fixture.catalogue.historial2().use_count(), 0);
+    EXPECT_EQ(fixture.catalogue().historial2().use_count(), 0);
 
-    RecoverHistory(fixture.catalogue);
-    EXPECT_EQ(History(historial), expected);
-    EXPECT_TRUE(fixture.sink.shown.empty());
-    EXPECT_EQ(fixture.folder.ReadFile("backups/HISTORIAL.TPS"), original);
+    RecoverHistory(fixture.catalogue());
+    EXPECT_EQ(fixture.History(), expected);
+    EXPECT_TRUE(fixture.messages().shown.empty());
+    EXPECT_EQ(fixture.folder().ReadFile("backups/HISTORIAL.TPS"), original);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include "backup/backup.h"
 #include "platform/fault_injecting_file_system.h"
-#include "upkeep_fixture.h"
+#include "support/working_catalogue.h"
 
 namespace restore {
 namespace {
@@ -23,26 +23,23 @@ namespace {
 using platform::FaultInjectingFileSystem;
 using platform::FileOperation;
 using platform::LocalStamp;
-using restore_testing::ArchivosRows;
-using restore_testing::HistorialRows;
-using restore_testing::UpkeepFixture;
-using restore_testing::VersionRow;
-using restore_testing::WatchedRow;
+using testing_support::HistoryRow;
 using testing_support::Local;
-
-platform::StoredTime Stored(const LocalStamp& stamp) { return platform::PackTime(stamp.time); }
+using testing_support::Stored;
+using testing_support::WatchedRow;
+using testing_support::WorkingCatalogue;
 
 // The files-list row of the watched file `path`, as the window would have loaded it.
-std::optional<FilesListRow> FilesRowOf(UpkeepFixture& upkeep, const std::string& path) {
-    for (const WatchedRow& row : ArchivosRows(upkeep.archivos())) {
+std::optional<FilesListRow> FilesRowOf(WorkingCatalogue& upkeep, const std::string& path) {
+    for (const WatchedRow& row : upkeep.Watched()) {
         if (row.archivo == path) return FilesListRow{row.archivo, row.size, row.date, row.time};
     }
     return std::nullopt;
 }
 
 // The history-list row of the stored copy `destino`.
-HistoryListRow HistoryRowOf(UpkeepFixture& upkeep, const std::string& destino) {
-    for (const VersionRow& row : HistorialRows(upkeep.historial())) {
+HistoryListRow HistoryRowOf(WorkingCatalogue& upkeep, const std::string& destino) {
+    for (const HistoryRow& row : upkeep.History()) {
         if (row.destino == destino) {
             return HistoryListRow{row.destino, row.size, row.date, row.time, row.archivo};
         }
@@ -54,20 +51,20 @@ HistoryListRow HistoryRowOf(UpkeepFixture& upkeep, const std::string& destino) {
 TEST(RestoreTest, RecreatesADeletedWorkingFileFromItsNewestCopyAndThePassLeavesItAlone) {
     struct Case {
         const char* name;
-        std::function<void(UpkeepFixture&, const std::string& path)> restore;
+        std::function<void(WorkingCatalogue&, const std::string& path)> restore;
     } const cases[] = {
         {"the selected file",
-         [](UpkeepFixture& upkeep, const std::string& path) {
+         [](WorkingCatalogue& upkeep, const std::string& path) {
              RestoreSelectedFile(upkeep.files(), FilesRowOf(upkeep, path));
          }},
         {"all files",
-         [](UpkeepFixture& upkeep, const std::string&) {
+         [](WorkingCatalogue& upkeep, const std::string&) {
              RestoreAllFiles(upkeep.catalogue(), upkeep.files());
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UpkeepFixture upkeep;
+        WorkingCatalogue upkeep{{.window_open = true}};
         const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
         const LocalStamp newest = Local(2014, 7, 6, 10, 15, 3);
         upkeep.folder().WriteFile("PROY/VENTAS.APP", "first state", Local(2014, 7, 5, 9, 30, 47));
@@ -77,23 +74,23 @@ TEST(RestoreTest, RecreatesADeletedWorkingFileFromItsNewestCopyAndThePassLeavesI
         backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
         ASSERT_EQ(upkeep.folder().ReadFile("backups/140706-1015-VENTAS.APP"), "the newest state");
         std::filesystem::remove(upkeep.folder().path() / "PROY/VENTAS.APP");
-        const std::vector<WatchedRow> watched = ArchivosRows(upkeep.archivos());
-        const std::vector<VersionRow> versions = HistorialRows(upkeep.historial());
+        const std::vector<WatchedRow> watched = upkeep.Watched();
+        const std::vector<HistoryRow> versions = upkeep.History();
 
         c.restore(upkeep, path);
 
         ASSERT_TRUE(upkeep.folder().Exists("PROY/VENTAS.APP"));
         EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "the newest state");
         EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), newest);
-        EXPECT_EQ(ArchivosRows(upkeep.archivos()), watched);
-        EXPECT_EQ(HistorialRows(upkeep.historial()), versions);
+        EXPECT_EQ(upkeep.Watched(), watched);
+        EXPECT_EQ(upkeep.History(), versions);
 
         FaultInjectingFileSystem counting(upkeep.files());
         backup::RunBackupPass(upkeep.catalogue(), counting, false);
         EXPECT_EQ(counting.Calls(FileOperation::kCopy), 0);
-        EXPECT_EQ(ArchivosRows(upkeep.archivos()), watched);
-        EXPECT_EQ(HistorialRows(upkeep.historial()), versions);
-        EXPECT_TRUE(upkeep.shown().empty());
+        EXPECT_EQ(upkeep.Watched(), watched);
+        EXPECT_EQ(upkeep.History(), versions);
+        EXPECT_TRUE(upkeep.messages().shown.empty());
     }
 }
 
@@ -119,7 +116,7 @@ TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently
     const LocalStamp midnight = Local(2010, 1, 1, 0, 0, 0);
     // Folders named as many times as it takes to reach 999 characters with the file name.
     std::string deep_folder = "DEEP/";
-    UpkeepFixture upkeep;
+    WorkingCatalogue upkeep{{.window_open = true}};
     const std::size_t deep_length = 999 - upkeep.CataloguePath("").size() - 9;  // "/LONG.APP"
     while (deep_folder.size() < deep_length) deep_folder += "SUBFOLDER/";
     deep_folder.resize(deep_length);
@@ -151,8 +148,8 @@ TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently
     for (const WalkRow& row : rows) {
         // A path without a base name is watched as it is, relative and without a folder.
         const bool has_folder = row.relative.find('/') != std::string::npos;
-        upkeep.AddWatched({has_folder ? upkeep.CataloguePath(row.relative) : row.relative, 11,
-                           row.date, row.time});
+        upkeep.Watch({has_folder ? upkeep.CataloguePath(row.relative) : row.relative, 11, row.date,
+                      row.time});
         if (row.stored_bytes != nullptr) {
             upkeep.folder().WriteFile(std::string("backups/") + row.stored_name,
                                       row.stored_bytes, row.stored_stamp);
@@ -161,7 +158,7 @@ TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently
             upkeep.folder().WriteFile(row.relative, row.working_bytes, row.working_stamp);
         }
     }
-    const std::vector<WatchedRow> watched = ArchivosRows(upkeep.archivos());
+    const std::vector<WatchedRow> watched = upkeep.Watched();
     const std::string backups_before = upkeep.FilesBesideCatalogue({"PROY", "DEEP"});
 
     RestoreAllFiles(upkeep.catalogue(), upkeep.files());
@@ -179,13 +176,13 @@ TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently
     EXPECT_FALSE(upkeep.folder().Exists("GONE"));
     EXPECT_FALSE(upkeep.folder().Exists("DEEP/SUBFOLDER"));
     EXPECT_EQ(upkeep.FilesBesideCatalogue({"PROY", "DEEP"}), backups_before);
-    EXPECT_EQ(ArchivosRows(upkeep.archivos()), watched);
-    EXPECT_TRUE(HistorialRows(upkeep.historial()).empty());
-    EXPECT_TRUE(upkeep.shown().empty());
+    EXPECT_EQ(upkeep.Watched(), watched);
+    EXPECT_TRUE(upkeep.History().empty());
+    EXPECT_TRUE(upkeep.messages().shown.empty());
 }
 
 TEST(RestoreTest, AnEmptyFilesListRestoresNothing) {
-    UpkeepFixture upkeep;
+    WorkingCatalogue upkeep{{.window_open = true}};
     upkeep.folder().WriteFile("PROY/VENTAS.APP", "working", Local(2014, 8, 1, 17, 2, 9));
     upkeep.folder().WriteFile("backups/140705-0930-VENTAS.APP", "stored",
                               Local(2014, 7, 5, 9, 30, 47));
@@ -196,19 +193,19 @@ TEST(RestoreTest, AnEmptyFilesListRestoresNothing) {
 
     EXPECT_EQ(upkeep.FilesBesideCatalogue(), before);
     EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "working");
-    EXPECT_TRUE(ArchivosRows(upkeep.archivos()).empty());
-    EXPECT_TRUE(upkeep.shown().empty());
+    EXPECT_TRUE(upkeep.Watched().empty());
+    EXPECT_TRUE(upkeep.messages().shown.empty());
 }
 
 TEST(RestoreTest, RestoreAllFilesGoesOnAfterATargetTheSystemRefuses) {
     // DOS.APP is a working file its owner made read-only: it is kept, and the walk goes on.
-    UpkeepFixture upkeep;
+    WorkingCatalogue upkeep{{.window_open = true}};
     const LocalStamp copied = Local(2014, 7, 5, 9, 30, 47);
     const LocalStamp edited = Local(2014, 8, 1, 17, 2, 9);
     const char* const names[] = {"UNO.APP", "DOS.APP", "TRES.APP"};
     for (const char* name : names) {
-        upkeep.AddWatched({upkeep.CataloguePath(std::string("PROY/") + name), 6, copied.date,
-                           Stored(copied)});
+        upkeep.Watch(
+            {upkeep.CataloguePath(std::string("PROY/") + name), 6, copied.date, Stored(copied)});
         upkeep.folder().WriteFile(std::string("backups/140705-0930-") + name, "stored", copied);
         upkeep.folder().WriteFile(std::string("PROY/") + name, "edited", edited);
     }
@@ -223,7 +220,7 @@ TEST(RestoreTest, RestoreAllFilesGoesOnAfterATargetTheSystemRefuses) {
     EXPECT_EQ(upkeep.folder().Modified("PROY/DOS.APP"), edited);
     EXPECT_EQ(upkeep.folder().ReadFile("PROY/TRES.APP"), "stored");
     EXPECT_EQ(upkeep.folder().Modified("PROY/TRES.APP"), copied);
-    EXPECT_TRUE(upkeep.shown().empty());
+    EXPECT_TRUE(upkeep.messages().shown.empty());
 }
 
 TEST(RestoreTest, AFailedOrTornCopyLeavesTheWorkingFileExactlyAsItWas) {
@@ -232,18 +229,16 @@ TEST(RestoreTest, AFailedOrTornCopyLeavesTheWorkingFileExactlyAsItWas) {
     const std::string stored(1 << 20, 'S');  // large enough to be torn partway
     struct Operation {
         const char* name;
-        std::function<void(UpkeepFixture&, platform::FileSystem&, const std::string& path)> run;
+        std::function<void(WorkingCatalogue&, platform::FileSystem&, const std::string& path)> run;
     } const operations[] = {
         {"the selected file",
-         [](UpkeepFixture& upkeep, platform::FileSystem& files, const std::string& path) {
+         [](WorkingCatalogue& upkeep, platform::FileSystem& files, const std::string& path) {
              RestoreSelectedFile(files, FilesRowOf(upkeep, path));
          }},
-        {"all files",
-         [](UpkeepFixture& upkeep, platform::FileSystem& files, const std::string&) {
-             RestoreAllFiles(upkeep.catalogue(), files);
-         }},
+        {"all files", [](WorkingCatalogue& upkeep, platform::FileSystem& files,
+                         const std::string&) { RestoreAllFiles(upkeep.catalogue(), files); }},
         {"the selected version",
-         [](UpkeepFixture& upkeep, platform::FileSystem& files, const std::string&) {
+         [](WorkingCatalogue& upkeep, platform::FileSystem& files, const std::string&) {
              RestoreSelectedVersion(files,
                                     HistoryRowOf(upkeep, ".\\BACKUPS\\140705-0930-VENTAS.APP"));
          }},
@@ -259,13 +254,13 @@ TEST(RestoreTest, AFailedOrTornCopyLeavesTheWorkingFileExactlyAsItWas) {
     for (const Operation& operation : operations) {
         for (const Fault& fault : faults) {
             SCOPED_TRACE(std::string(operation.name) + ", " + fault.name);
-            UpkeepFixture upkeep;
+            WorkingCatalogue upkeep{{.window_open = true}};
             const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
-            upkeep.AddWatched({path, static_cast<std::uint32_t>(stored.size()), copied.date,
-                               Stored(copied)});
-            upkeep.AddVersion({path, ".\\BACKUPS\\140705-0930-VENTAS.APP",
-                               static_cast<std::uint32_t>(stored.size()), copied.date,
-                               Stored(copied)});
+            upkeep.Watch(
+                {path, static_cast<std::uint32_t>(stored.size()), copied.date, Stored(copied)});
+            upkeep.AddHistoryRow({path, ".\\BACKUPS\\140705-0930-VENTAS.APP",
+                                  static_cast<std::uint32_t>(stored.size()), copied.date,
+                                  Stored(copied)});
             upkeep.folder().WriteFile("backups/140705-0930-VENTAS.APP", stored, copied);
             upkeep.folder().WriteFile("PROY/VENTAS.APP", "the working state", edited);
             const std::string before = upkeep.FilesBesideCatalogue();
@@ -279,7 +274,7 @@ TEST(RestoreTest, AFailedOrTornCopyLeavesTheWorkingFileExactlyAsItWas) {
             EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), edited);
             // No temporary is left beside the working file or anywhere else.
             EXPECT_EQ(upkeep.FilesBesideCatalogue(), before);
-            EXPECT_TRUE(upkeep.shown().empty());
+            EXPECT_TRUE(upkeep.messages().shown.empty());
         }
     }
 }
@@ -307,7 +302,7 @@ TEST(RestoreTest, RestoreSelectedVersionCopiesTheChosenCopyOverItsSource) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UpkeepFixture upkeep;
+        WorkingCatalogue upkeep{{.window_open = true}};
         upkeep.folder().WriteFile("backups/140705-0930-VENTAS.APP", "older version", older);
         upkeep.folder().WriteFile("PROY/VENTAS.APP", "working", edited);
         std::string source = upkeep.CataloguePath(c.relative);
@@ -326,9 +321,9 @@ TEST(RestoreTest, RestoreSelectedVersionCopiesTheChosenCopyOverItsSource) {
             EXPECT_EQ(upkeep.folder().Modified(c.relative), c.stamp_after);
         }
         EXPECT_EQ(upkeep.FilesBesideCatalogue({"PROY"}), backups_before);
-        EXPECT_TRUE(ArchivosRows(upkeep.archivos()).empty());
-        EXPECT_TRUE(HistorialRows(upkeep.historial()).empty());
-        EXPECT_TRUE(upkeep.shown().empty());
+        EXPECT_TRUE(upkeep.Watched().empty());
+        EXPECT_TRUE(upkeep.History().empty());
+        EXPECT_TRUE(upkeep.messages().shown.empty());
     }
 }
 
@@ -351,7 +346,7 @@ TEST(RestoreTest, AnOlderVersionRestoredThenBackedUpIsNamedByItsRowAndPrunedWhen
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UpkeepFixture upkeep;
+        WorkingCatalogue upkeep{{.window_open = true}};
         upkeep.catalogue().config().CON.TOPE = 3;
         const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
         AddWatchedFile(upkeep.catalogue(), path);
@@ -367,17 +362,17 @@ TEST(RestoreTest, AnOlderVersionRestoredThenBackedUpIsNamedByItsRowAndPrunedWhen
         EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "first");
         EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), first);
         // The watched file's row still names the newest copy.
-        EXPECT_EQ(ArchivosRows(upkeep.archivos()),
+        EXPECT_EQ(upkeep.Watched(),
                   (std::vector<WatchedRow>{{path, 5, third.date, Stored(third)}}));
 
         backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
 
         std::vector<std::string> versions;
-        for (const VersionRow& row : HistorialRows(upkeep.historial())) {
+        for (const HistoryRow& row : upkeep.History()) {
             versions.push_back(row.destino);
         }
         EXPECT_EQ(versions, c.versions_after);
-        EXPECT_EQ(ArchivosRows(upkeep.archivos()),
+        EXPECT_EQ(upkeep.Watched(),
                   (std::vector<WatchedRow>{{path, 5, first.date, Stored(first)}}));
         EXPECT_EQ(upkeep.folder().Exists("backups/140705-0930-VENTAS.APP"), c.older_copy_kept);
 
@@ -391,7 +386,7 @@ TEST(RestoreTest, AnOlderVersionRestoredThenBackedUpIsNamedByItsRowAndPrunedWhen
             EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "edited again");
             EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), edited);
         }
-        EXPECT_TRUE(upkeep.shown().empty());
+        EXPECT_TRUE(upkeep.messages().shown.empty());
     }
 }
 

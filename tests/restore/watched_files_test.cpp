@@ -1,23 +1,20 @@
 // Adding and removing watched files: the name lookup that keeps paths unique, the form and
 // values of a new row, the order of several chosen files, and what a removal leaves standing.
-#include "restore/restore.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "upkeep_fixture.h"
+#include "restore/restore.h"
+#include "support/working_catalogue.h"
 
 namespace restore {
 namespace {
 
-using restore_testing::ArchivosRows;
-using restore_testing::HistorialRows;
-using restore_testing::UpkeepFixture;
-using restore_testing::VersionRow;
-using restore_testing::WatchedRow;
+using testing_support::HistoryRow;
+using testing_support::WatchedRow;
+using testing_support::WorkingCatalogue;
 
 // 5 July 2014 at 09:30:47, the moment of the copy the tests' rows name.
 const platform::DayNumber kCopyDate = platform::DayNumberFromCivil(2014, 7, 5);
@@ -43,32 +40,31 @@ TEST(WatchedFilesTest, AddWatchedFileAddsOnlyPathsTheNameKeyDoesNotFind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UpkeepFixture upkeep;
-        upkeep.AddWatched(kVentas);
+        WorkingCatalogue upkeep{{.window_open = true}};
+        upkeep.Watch(kVentas);
 
         AddWatchedFile(upkeep.catalogue(), c.path);
 
-        EXPECT_EQ(ArchivosRows(upkeep.archivos()), c.rows_after);
-        EXPECT_TRUE(upkeep.shown().empty());
+        EXPECT_EQ(upkeep.Watched(), c.rows_after);
+        EXPECT_TRUE(upkeep.messages().shown.empty());
     }
 }
 
 TEST(WatchedFilesTest, AddChosenFilesAddsTheFilesNotYetWatchedInTheOrderChosen) {
-    UpkeepFixture upkeep;
-    upkeep.AddWatched(kVentas);
+    WorkingCatalogue upkeep{{.window_open = true}};
+    upkeep.Watch(kVentas);
 
     AddChosenFiles(upkeep.catalogue(),
                    {"C:\\PROY\\ZETA.DCT", "c:\\proy\\ventas.app", "C:\\PROY\\ALFA.DCT"});
 
-    EXPECT_EQ(ArchivosRows(upkeep.archivos()),
-              (std::vector<WatchedRow>{kVentas,
-                                       {"C:\\PROY\\ZETA.DCT", 0, 0, 0},
-                                       {"C:\\PROY\\ALFA.DCT", 0, 0, 0}}));
+    EXPECT_EQ(upkeep.Watched(),
+              (std::vector<WatchedRow>{
+                  kVentas, {"C:\\PROY\\ZETA.DCT", 0, 0, 0}, {"C:\\PROY\\ALFA.DCT", 0, 0, 0}}));
 
     // A cancelled dialog hands over no path at all.
     AddChosenFiles(upkeep.catalogue(), {});
-    EXPECT_EQ(ArchivosRows(upkeep.archivos()).size(), 3u);
-    EXPECT_TRUE(upkeep.shown().empty());
+    EXPECT_EQ(upkeep.Watched().size(), 3u);
+    EXPECT_TRUE(upkeep.messages().shown.empty());
 }
 
 TEST(WatchedFilesTest, RemoveSelectedFileDeletesTheFirstRowOfThatName) {
@@ -89,34 +85,34 @@ TEST(WatchedFilesTest, RemoveSelectedFileDeletesTheFirstRowOfThatName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UpkeepFixture upkeep;
-        for (const WatchedRow& row : {first, other, twin}) upkeep.AddWatched(row);
+        WorkingCatalogue upkeep{{.window_open = true}};
+        for (const WatchedRow& row : {first, other, twin}) upkeep.Watch(row);
 
         RemoveSelectedFile(upkeep.catalogue(), c.selected);
 
-        EXPECT_EQ(ArchivosRows(upkeep.archivos()), c.rows_after);
+        EXPECT_EQ(upkeep.Watched(), c.rows_after);
     }
 }
 
 TEST(WatchedFilesTest, RemovingAndAddingAgainBringsBackANeverCopiedRowBesideTheOldVersions) {
-    UpkeepFixture upkeep;
+    WorkingCatalogue upkeep{{.window_open = true}};
     const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
     upkeep.folder().WriteFile("PROY/VENTAS.APP", "working");
     upkeep.folder().WriteFile("backups/140705-0930-VENTAS.APP", "stored");
-    upkeep.AddWatched({path, 6, kCopyDate, kCopyTime});
-    const VersionRow version{path, ".\\BACKUPS\\140705-0930-VENTAS.APP", 6, kCopyDate, kCopyTime};
-    upkeep.AddVersion(version);
+    upkeep.Watch({path, 6, kCopyDate, kCopyTime});
+    const HistoryRow version{path, ".\\BACKUPS\\140705-0930-VENTAS.APP", 6, kCopyDate, kCopyTime};
+    upkeep.AddHistoryRow(version);
     const std::string files_before = upkeep.FilesBesideCatalogue();
 
     RemoveSelectedFile(upkeep.catalogue(), path);
-    EXPECT_TRUE(ArchivosRows(upkeep.archivos()).empty());
+    EXPECT_TRUE(upkeep.Watched().empty());
 
     AddWatchedFile(upkeep.catalogue(), path);
 
-    EXPECT_EQ(ArchivosRows(upkeep.archivos()), (std::vector<WatchedRow>{{path, 0, 0, 0}}));
-    EXPECT_EQ(HistorialRows(upkeep.historial()), (std::vector<VersionRow>{version}));
+    EXPECT_EQ(upkeep.Watched(), (std::vector<WatchedRow>{{path, 0, 0, 0}}));
+    EXPECT_EQ(upkeep.History(), (std::vector<HistoryRow>{version}));
     EXPECT_EQ(upkeep.FilesBesideCatalogue(), files_before);
-    EXPECT_TRUE(upkeep.shown().empty());
+    EXPECT_TRUE(upkeep.messages().shown.empty());
 }
 
 }  // namespace
