@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "backup/backup.h"
-#include "backup_fixture.h"
 #include "restore/restore.h"
+#include "support/working_catalogue.h"
 
 namespace backup {
 namespace {
 
-using backup_testing::BackupFixture;
-using backup_testing::LastCopy;
+using testing_support::LastCopy;
 using testing_support::Local;
+using testing_support::WorkingCatalogueTest;
 
 // One report as a line: "done/total copying" or "done/total".
 struct ProgressLog {
@@ -29,7 +29,7 @@ struct ProgressLog {
     }
 };
 
-class ProgressTest : public BackupFixture {
+class ProgressTest : public WorkingCatalogueTest {
 protected:
     // Three watched files: the first changed, the second as it was at its last copy, the third
     // missing.
@@ -47,7 +47,7 @@ TEST_F(ProgressTest, APassCountsEveryWatchedFileAndNamesEachCopyBeforeIt) {
     WatchThreeFiles();
     OpenAsMainWindow(20);
     ProgressLog log;
-    RunBackupPass(catalogue(), file_system(), false, log.callback());
+    RunBackupPass(catalogue(), files(), false, log.callback());
     EXPECT_EQ(log.lines, (std::vector<std::string>{"1/3 " + CataloguePath("a.app"), "2/3",
                                                    "3/3"}));
     EXPECT_EQ(History().size(), 1u);
@@ -57,7 +57,7 @@ TEST_F(ProgressTest, CopyingEverythingNamesEveryFileThatCanBeCopied) {
     WatchThreeFiles();
     OpenAsMainWindow(20);
     ProgressLog log;
-    RunBackupPass(catalogue(), file_system(), true, log.callback());
+    RunBackupPass(catalogue(), files(), true, log.callback());
     EXPECT_EQ(log.lines, (std::vector<std::string>{"1/3 " + CataloguePath("a.app"),
                                                    "2/3 " + CataloguePath("b.app"), "3/3"}));
 }
@@ -66,7 +66,7 @@ TEST_F(ProgressTest, PruningCountsEveryWatchedFile) {
     WatchThreeFiles();
     OpenAsMainWindow(20);
     ProgressLog log;
-    PruneAllVersions(catalogue(), file_system(), log.callback());
+    PruneAllVersions(catalogue(), files(), log.callback());
     EXPECT_EQ(log.lines, (std::vector<std::string>{"1/3", "2/3", "3/3"}));
 }
 
@@ -74,7 +74,7 @@ TEST_F(ProgressTest, RestoringEveryFileNamesEachRowBeforeItsCopyAndEndsWithAllDo
     WatchThreeFiles();
     OpenAsMainWindow(20);
     ProgressLog log;
-    restore::RestoreAllFiles(catalogue(), file_system(), log.callback());
+    restore::RestoreAllFiles(catalogue(), files(), log.callback());
     EXPECT_EQ(log.lines, (std::vector<std::string>{"0/3 " + CataloguePath("a.app"),
                                                    "1/3 " + CataloguePath("b.app"),
                                                    "2/3 " + CataloguePath("gone.app"), "3/3"}));
@@ -83,7 +83,7 @@ TEST_F(ProgressTest, RestoringEveryFileNamesEachRowBeforeItsCopyAndEndsWithAllDo
 TEST_F(ProgressTest, AnEmptyCallbackIsNoCallback) {
     WatchThreeFiles();
     OpenAsMainWindow(20);
-    RunBackupPass(catalogue(), file_system(), false, {});
+    RunBackupPass(catalogue(), files(), false, {});
     EXPECT_EQ(History().size(), 1u);
 }
 
