@@ -264,39 +264,58 @@ Status SqliteTable::CheckKeys() {
 }
 
 Status SqliteTable::RebuildKeys() {
+    if (Status began = Execute("BEGIN IMMEDIATE"); !began.ok()) return began;
+    // All or nothing: a rebuild that fails half-way must not leave keys that miss rows.
+    if (Status remade = RemakeKeys(); !remade.ok()) {
+        Rollback();
+        return remade;
+    }
+    return Commit();
+}
+
+Status SqliteTable::RemakeKeys() {
+    for (const KeyDef& key : def_.keys) {
+        if (Status dropped = Execute("DROP INDEX IF EXISTS " + std::string(key.index));
+            !dropped.ok()) {
+            return dropped;
+        }
+    }
     // The companion texts are made again from their fields too: a tool may have changed a
     // field without its companion.
-    std::string sql = "BEGIN IMMEDIATE;";
-    for (const KeyDef& key : def_.keys) sql += " DROP INDEX IF EXISTS " + std::string(key.index) + ";";
-    if (Status dropped = Execute(sql); !dropped.ok()) return dropped;
     for (const ColumnDef& field : def_.fields) {
         if (!field.folded) continue;
-        std::vector<std::pair<std::int64_t, std::string>> texts;
-        sqlite3_stmt* select =
-            Prepare("SELECT rowid, " + std::string(field.name) + " FROM " + def_.name);
-        if (select == nullptr) break;
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
-            texts.emplace_back(sqlite3_column_int64(select, 0), text ? text : "");
-        }
-        sqlite3_reset(select);
-        sqlite3_stmt* update = Prepare("UPDATE " + std::string(def_.name) + " SET " +
-                                       field.name + "_KEY = ? WHERE rowid = ?");
-        if (update == nullptr) break;
-        for (const auto& [rowid, text] : texts) {
-            Bind(update, 1, platform::UpperCase(platform::TrimTrailingBlanks(text)));
-            sqlite3_bind_int64(update, 2, rowid);
-            sqlite3_step(update);
-            sqlite3_reset(update);
-        }
+        if (Status refolded = RefoldCompanion(field); !refolded.ok()) return refolded;
     }
-    sql.clear();
-    for (const KeyDef& key : def_.keys) sql += CreateIndexSql(def_, key) + ";";
-    if (Status created = Execute(sql); !created.ok()) {
-        Execute("ROLLBACK");
-        return created;
+    for (const KeyDef& key : def_.keys) {
+        if (Status created = Execute(CreateIndexSql(def_, key)); !created.ok()) return created;
     }
-    return Execute("COMMIT");
+    return Status::Ok();
+}
+
+Status SqliteTable::RefoldCompanion(const ColumnDef& field) {
+    const std::string what = "refolding " + std::string(field.name) + "_KEY";
+    sqlite3_stmt* select =
+        Prepare("SELECT rowid, " + std::string(field.name) + " FROM " + def_.name);
+    if (select == nullptr) return Fail(last_code_, what);
+    std::vector<std::pair<std::int64_t, std::string>> texts;
+    int code = SQLITE_OK;
+    while ((code = sqlite3_step(select)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
+        texts.emplace_back(sqlite3_column_int64(select, 0), text ? text : "");
+    }
+    sqlite3_reset(select);
+    if (code != SQLITE_DONE) return Fail(code, what);
+    sqlite3_stmt* update = Prepare("UPDATE " + std::string(def_.name) + " SET " + field.name +
+                                   "_KEY = ? WHERE rowid = ?");
+    if (update == nullptr) return Fail(last_code_, what);
+    for (const auto& [rowid, text] : texts) {
+        Bind(update, 1, platform::UpperCase(platform::TrimTrailingBlanks(text)));
+        sqlite3_bind_int64(update, 2, rowid);
+        code = sqlite3_step(update);
+        sqlite3_reset(update);
+        if (code != SQLITE_DONE) return Fail(code, what);
+    }
+    return Status::Ok();
 }
 
 Status SqliteTable::ProbeWriteAccess() {

@@ -47,6 +47,8 @@ public:
     platform::Status CheckLayout();
     // kCorrupt when an index is missing or is not the key it should be.
     platform::Status CheckKeys();
+    // Drops and makes again every key, and the companion texts they order by, in one
+    // transaction: on failure the file is left as it was.
     platform::Status RebuildKeys();
     // Takes and releases the write lock: kBusy when another program holds it past the wait.
     platform::Status ProbeWriteAccess();
@@ -84,6 +86,9 @@ private:
     // The schema and `rows` into an empty database, in one transaction.
     static platform::Status Build(sqlite3* db, const TableDef& def,
                                   const std::vector<std::vector<Value>>& rows);
+    // RebuildKeys' steps, inside its transaction.
+    platform::Status RemakeKeys();
+    platform::Status RefoldCompanion(const ColumnDef& field);
     sqlite3_stmt* Prepare(const std::string& sql);
     platform::Status Fail(int code, const std::string& what);
     platform::Status Execute(const std::string& sql);

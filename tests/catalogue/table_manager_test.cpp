@@ -28,6 +28,17 @@ public:
     }
     ~OtherProgram() { sqlite3_close(db_); }
     int Run(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+    // The first column of the first row of a query, as text; empty when there is none.
+    std::string Text(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
+        std::string text;
+        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0)) {
+            text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        return text;
+    }
 
 private:
     sqlite3* db_ = nullptr;
@@ -214,16 +225,18 @@ TEST(TableManager, ADamagedKeyIsRebuiltAfterANotice) {
     }
     archivos.CloseTable();
     {
-        // Another tool drops the key and changes a name without its companion.
+        // Another tool drops the key and changes a name without its companion, in lower case
+        // and with trailing blanks, which the key ignores.
         OtherProgram other("backups/ARCHIVOS.TPS");
-        ASSERT_EQ(other.Run("DROP INDEX INDICE; UPDATE ARCHIVOS SET ARCHIVO = 'c:\\z' "
+        ASSERT_EQ(other.Run("DROP INDEX INDICE; UPDATE ARCHIVOS SET ARCHIVO = 'c:\\z  ' "
                             "WHERE ARCHIVO = 'C:\\B'"),
                   SQLITE_OK);
     }
     archivos.OpenTable();
     archivos.Clear();
     archivos.ARC.ARCHIVO = "C:\\Z";
-    EXPECT_TRUE(archivos.Get(Archivos::INDICE).ok());
+    ASSERT_TRUE(archivos.Get(Archivos::INDICE).ok());
+    EXPECT_EQ(archivos.ARC.ARCHIVO.str(), "c:\\z  ");
     ASSERT_EQ(fixture.sink.Titles(), std::vector<std::string>{"Invalid Key"});
     EXPECT_EQ(fixture.sink.shown[0].text, "Archivos key file is invalid. Key must be rebuilt.");
     EXPECT_EQ(archivos.Records(), 2);
@@ -231,6 +244,35 @@ TEST(TableManager, ADamagedKeyIsRebuiltAfterANotice) {
     archivos.OpenTable();
     archivos.MarkInUse();
     EXPECT_EQ(fixture.sink.shown.size(), 1u);  // the key stays rebuilt
+}
+
+TEST(TableManager, AKeyRebuildThatFailsHalfWayIsFatalAndLeavesTheFileAsItWas) {
+    CatalogueFixture fixture;
+    Archivos& archivos = fixture.catalogue.archivos();
+    archivos.OpenTable();
+    archivos.ARC.ARCHIVO = "C:\\A";
+    ASSERT_TRUE(archivos.Add().ok());
+    archivos.CloseTable();
+    const char* const kCompanions = "SELECT group_concat(ARCHIVO_KEY) FROM ARCHIVOS";
+    {
+        // Another tool drops the key, changes a name without its companion, and leaves a
+        // trigger that refuses every new companion text, so the rebuild fails on its way.
+        OtherProgram other("backups/ARCHIVOS.TPS");
+        ASSERT_EQ(other.Run("DROP INDEX INDICE; UPDATE ARCHIVOS SET ARCHIVO = 'C:\\B'; "
+                            "CREATE TRIGGER refuse BEFORE UPDATE OF ARCHIVO_KEY ON ARCHIVOS "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                  SQLITE_OK);
+    }
+    archivos.OpenTable();
+    archivos.MarkInUse();
+    EXPECT_EQ(fixture.sink.Titles(),
+              (std::vector<std::string>{"Invalid Key", "Key was not built"}));
+    EXPECT_EQ(fixture.exit_statuses.size(), 1u);
+    archivos.CloseTable();
+
+    OtherProgram other("backups/ARCHIVOS.TPS");
+    EXPECT_EQ(other.Text("SELECT count(*) FROM sqlite_schema WHERE name = 'INDICE'"), "0");
+    EXPECT_EQ(other.Text(kCompanions), "C:\\A");
 }
 
 TEST(TableManager, AKeyThatCannotBeRebuiltIsFatal) {
