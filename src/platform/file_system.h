@@ -110,8 +110,8 @@ public:
     // failure leaves the target exactly as it was (see CopyBatch for the one exception).
     virtual Status Copy(std::string_view from, std::string_view to);
 
-    // Removes a file (a link itself, not what it points to). A folder is refused with
-    // StatusKind::kInvalidArgument and left as it is.
+    // Removes a file (a link itself, not what it points to). A folder, a hidden file or a
+    // system file is refused with StatusKind::kInvalidArgument and left as it is.
     virtual Status Delete(std::string_view path) = 0;
 };
 

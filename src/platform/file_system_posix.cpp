@@ -206,6 +206,16 @@ bool IsHidden(const std::string& native_path) {
     return SplitNativePath(native_path).second.starts_with('.');
 }
 
+// Why Delete leaves the path alone, or nullptr: only files go, and links themselves; a folder,
+// a hidden file or a system file (a pipe, a socket, a device) never does, whatever a caller
+// was told to delete. `info` is the path's own lstat.
+const char* DeleteRefusal(const std::string& native_path, const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) return "it is a folder";
+    if (IsHidden(native_path)) return "it is a hidden file";
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return "it is a system file";
+    return nullptr;
+}
+
 Status Failure(int error, const std::string& what, std::string_view at_fault) {
     std::string message = what + ": " + std::generic_category().message(error);
     std::string path(at_fault);
@@ -332,8 +342,8 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, std::uint64
     if (!source) return Failure(errno, what, from);
     struct stat info {};
     if (fstat(source.get(), &info) != 0) return Failure(errno, what, from);
-    if (!S_ISREG(info.st_mode)) {
-        return Status::InvalidArgument(what + ": not a plain file", std::string(from));
+    if (!S_ISREG(info.st_mode) || IsHidden(native_from)) {
+        return Status::InvalidArgument(what + ": not a plain visible file", std::string(from));
     }
 
     const auto [folder, name] = SplitNativePath(copy.native_to);
@@ -414,18 +424,18 @@ std::unique_ptr<CopyBatch> RealFileSystem::NewCopyBatch() {
 
 Status RealFileSystem::Delete(std::string_view path) {
     const std::string native = resolver_.Resolve(path);
+    const std::string what = "cannot delete " + std::string(path);
+    struct stat info {};
+    if (lstat(native.c_str(), &info) == 0) {
+        if (const char* refusal = DeleteRefusal(native, info); refusal != nullptr) {
+            return Status::InvalidArgument(what + ": " + refusal, std::string(path));
+        }
+    }
     if (unlink(native.c_str()) == 0) {
         resolver_.NoteRemoved(native);
         return Status::Ok();
     }
-    const int error = errno;
-    const std::string what = "cannot delete " + std::string(path);
-    struct stat info {};
-    if ((error == EISDIR || error == EPERM) && lstat(native.c_str(), &info) == 0 &&
-        S_ISDIR(info.st_mode)) {
-        return Status::InvalidArgument(what + ": it is a folder", std::string(path));
-    }
-    return Failure(error, what, path);
+    return Failure(errno, what, path);
 }
 
 }  // namespace

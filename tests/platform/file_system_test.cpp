@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <stdexcept>
@@ -524,6 +525,36 @@ TEST(Delete, RemovesAFileAndRefusesAFolder) {
         }
         EXPECT_EQ(folder.Tree({"links"}), c.tree_after);
         EXPECT_EQ(folder.Exists("links/ventas.app"), c.link_kept);
+    }
+}
+
+TEST(FileSystem, NeverCopiesFromNorDeletesAHiddenOrSystemFile) {
+    TempWorkingFolder folder;
+    folder.WriteFile("proy/.hidden.app", "hidden");
+    folder.WriteFile("backups/.arcavex-1-0.tmp", "a live copy's temporary");
+    folder.WriteFile("backups/OLD.APP", "old bytes");
+    folder.MakeFolder("special");
+    ASSERT_EQ(mkfifo("special/pipe", 0644), 0);
+    const std::string tree = folder.Tree({"special"});
+    const auto file_system = NewRealFileSystem();
+    struct Case {
+        const char* name;
+        std::function<Status()> operation;
+    } const cases[] = {
+        {"a hidden source is not copied",
+         [&] { return file_system->Copy(".\\PROY\\.HIDDEN.APP", ".\\BACKUPS\\OLD.APP"); }},
+        {"a hidden file is not deleted",
+         [&] { return file_system->Delete(".\\BACKUPS\\.ARCAVEX-1-0.TMP"); }},
+        {"a pipe is not deleted", [&] { return file_system->Delete(".\\SPECIAL\\PIPE"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Status status = c.operation();
+        EXPECT_EQ(status.kind(), StatusKind::kInvalidArgument) << status.ToString();
+        EXPECT_EQ(folder.Tree({"special"}), tree);
+        struct stat info {};
+        EXPECT_EQ(lstat("special/pipe", &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
     }
 }
 
