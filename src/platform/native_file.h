@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/status.h"
@@ -13,6 +14,11 @@ namespace platform {
 // Up to `count` bytes from the start of a file. NotFound when nothing exists at the path (or
 // its folder is missing or not a folder).
 Result<std::string> ReadFileStart(const std::string& native_path, std::size_t count);
+
+// The whole file, as ReadFileStart gives its start.
+inline Result<std::string> ReadWholeFile(const std::string& native_path) {
+    return ReadFileStart(native_path, SIZE_MAX);
+}
 
 // A name in the same folder as `native_path` for a file being built, unique to this process.
 std::string TemporaryNameBeside(const std::string& native_path);

@@ -4,6 +4,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -39,21 +40,27 @@ Result<std::string> ReadFileStart(const std::string& native_path, std::size_t co
         }
         return Status::IoError(ErrnoText(error), native_path);
     }
-    std::string bytes(count, '\0');
-    std::size_t filled = 0;
-    while (filled < count) {
-        const ssize_t got = read(fd, bytes.data() + filled, count - filled);
-        if (got < 0 && errno == EINTR) continue;
+    // Grown as it is read, so that a whole file costs what it holds, not what was asked for.
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::string bytes;
+    while (bytes.size() < count) {
+        const std::size_t filled = bytes.size();
+        const std::size_t wanted = std::min(kChunk, count - filled);
+        bytes.resize(filled + wanted);
+        const ssize_t got = read(fd, bytes.data() + filled, wanted);
         if (got < 0) {
             const int error = errno;
+            if (error == EINTR) {
+                bytes.resize(filled);
+                continue;
+            }
             close(fd);
             return Status::IoError(ErrnoText(error), native_path);
         }
+        bytes.resize(filled + static_cast<std::size_t>(got));
         if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
     }
     close(fd);
-    bytes.resize(filled);
     return bytes;
 }
 
@@ -119,30 +126,25 @@ Status KeepAs(const std::string& existing, const std::string& kept) {
         return Status::IoError(ErrnoText(open_error), kept);
     }
     char buffer[65536];
-    bool copied = true;
+    int copy_error = 0;  // the errno of the call that failed, read before any other call
     for (;;) {
         const ssize_t got = read(from, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            copied = got == 0;
-            break;
-        }
-        for (ssize_t done = 0; done < got;) {
+        if (got < 0) copy_error = errno;
+        if (got <= 0) break;
+        for (ssize_t done = 0; done < got && copy_error == 0;) {
             const ssize_t put = write(to, buffer + done, static_cast<std::size_t>(got - done));
             if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                copied = false;
-                break;
-            }
-            done += put;
+            if (put < 0) copy_error = errno;
+            if (put == 0) copy_error = EIO;  // a write that makes no progress never will
+            if (put > 0) done += put;
         }
-        if (!copied) break;
+        if (copy_error != 0) break;
     }
-    const int copy_error = errno;
-    copied = copied && fsync(to) == 0;
+    if (copy_error == 0 && fsync(to) != 0) copy_error = errno;
     close(from);
     close(to);
-    if (!copied) {
+    if (copy_error != 0) {
         unlink(temporary.c_str());
         return Status::IoError(ErrnoText(copy_error), kept);
     }

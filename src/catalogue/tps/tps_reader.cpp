@@ -1,13 +1,10 @@
 // Opening a TopSpeed file: decryption when needed, one pass over every leaf page that sorts
 // the records by kind (table names, definitions, row counts, data, memo fragments), then the
 // tables built from their definitions; and the cursor that hands out a table's rows.
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "catalogue/tps/tps_internal.h"
+#include "platform/native_file.h"
 #include "platform/text.h"
 
 namespace catalogue::tps {
@@ -223,16 +220,9 @@ bool LooksLikeTopSpeed(std::string_view first_bytes) {
 
 platform::Result<TpsFile> TpsFile::Open(const std::string& native_path,
                                         std::optional<std::string_view> owner) {
-    std::ifstream in(native_path, std::ios::binary);
-    if (!in) {
-        const int error = errno;
-        if (error == ENOENT) return platform::Status::NotFound("no such file", native_path);
-        return platform::Status::IoError(std::string("cannot open: ") + std::strerror(error),
-                                         native_path);
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return platform::Status::IoError("cannot read", native_path);
-    return FromBytes(std::move(bytes), native_path, owner);
+    platform::Result<std::string> bytes = platform::ReadWholeFile(native_path);
+    if (!bytes.ok()) return bytes.status();
+    return FromBytes(std::move(*bytes), native_path, owner);
 }
 
 platform::Result<TpsFile> TpsFile::FromBytes(std::string bytes, std::string name,

@@ -641,10 +641,24 @@ TEST(TpsReader, ReadsTheSameFromMemoryAsFromDisk) {
     ExpectComprehensiveRows(*file);
 }
 
-TEST(TpsReader, ReportsAMissingFile) {
-    const platform::Result<TpsFile> file = TpsFile::Open(tps_test::FixturePath("tps/NONE.TPS"));
-    ASSERT_FALSE(file.ok());
-    EXPECT_EQ(file.status().kind(), platform::StatusKind::kNotFound);
+TEST(TpsReader, ReportsAFileItCannotRead) {
+    struct Case {
+        const char* name;
+        std::string path;
+        platform::StatusKind kind;
+    } const cases[] = {
+        {"a missing file", tps_test::FixturePath("tps/NONE.TPS"), platform::StatusKind::kNotFound},
+        {"a file taken for a folder", tps_test::FixturePath("tps/COMPREHENSIVE.TPS") + "/X.TPS",
+         platform::StatusKind::kNotFound},
+        {"a folder", tps_test::FixturePath("tps"), platform::StatusKind::kIoError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::Result<TpsFile> file = TpsFile::Open(c.path);
+        ASSERT_FALSE(file.ok());
+        EXPECT_EQ(file.status().kind(), c.kind) << file.status().ToString();
+        EXPECT_EQ(file.status().path(), c.path);
+    }
 }
 
 TEST(LooksLikeTopSpeed, TellsTopSpeedHeadersFromOtherBytes) {
