@@ -3,6 +3,7 @@
 // rule deciding what a failed step does, the limit's range and the test of the backup folder.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "backup/backup.h"
@@ -57,9 +58,11 @@ inline bool NextRow(catalogue::TableManager& table) {
     return false;
 }
 
-// BackupOneFile and PruneVersions within an operation already begun.
+// BackupOneFile and PruneVersions within an operation already begun; StoreVersion stores the
+// version under `name` (ChooseVersionName), kNoName when it is empty.
 BackupOutcome StoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                           std::string_view source_path, const platform::DirectoryEntry& entry);
+                           std::string_view source_path, const platform::DirectoryEntry& entry,
+                           const std::string& name);
 void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                      std::string_view source_path, int limit);
 

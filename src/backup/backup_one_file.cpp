@@ -4,7 +4,7 @@
 
 #include "backup/backup.h"
 #include "backup/backup_internal.h"
-#include "backup/version_name.h"
+#include "backup/version_owners.h"
 #include "platform/text.h"
 
 namespace backup {
@@ -15,12 +15,13 @@ std::string_view FileSystemPath(std::string_view catalogue_path) {
 }
 
 BackupOutcome StoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                           std::string_view source_path, const platform::DirectoryEntry& entry) {
-    const std::string name = BuildVersionName(kBackupFolder, source_path, entry.date, entry.time);
+                           std::string_view source_path, const platform::DirectoryEntry& entry,
+                           const std::string& name) {
     if (name.empty()) return BackupOutcome::kNoName;
 
-    // Asked before the copy: a name that was already there keeps the history row it has.
-    const bool name_is_new = !file_system.Exists(name);
+    // A version this file already has a row for keeps that row.
+    const bool name_is_new =
+        !HasVersionRow(catalogue.historial(), source_path, entry.date, entry.time, name);
     if (!file_system.Copy(FileSystemPath(source_path), name).ok()) {
         return BackupOutcome::kCopyFailed;
     }
@@ -51,7 +52,9 @@ BackupOutcome StoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem
 BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                             std::string_view source_path, const platform::DirectoryEntry& entry) {
     file_system.BeginOperation();
-    return internal::StoreVersion(catalogue, file_system, source_path, entry);
+    VersionOwners owners(catalogue.historial());
+    return internal::StoreVersion(catalogue, file_system, source_path, entry,
+                                  ChooseVersionName(owners, file_system, source_path, entry));
 }
 
 }  // namespace backup

@@ -8,6 +8,7 @@
 #include "backup/backup.h"
 #include "backup/backup_internal.h"
 #include "backup/version_group.h"
+#include "backup/version_owners.h"
 #include "platform/text.h"
 
 namespace backup {
@@ -44,7 +45,8 @@ void RecordGroup(catalogue::Catalogue& catalogue, VersionGroup& group, const Pas
         // since: then the row is not written, as a one-at-a-time pass would find it).
         catalogue.archivos().Reget(file.position);
         const BackupOutcome outcome =
-            internal::StoreVersion(catalogue, group.view(), file.source_path, file.entry);
+            internal::StoreVersion(catalogue, group.view(), file.source_path, file.entry,
+                                   file.version_name);
         if (outcome == BackupOutcome::kCopyFailed) {
             if (OnFailure(FailedStep::kCopyVersion) == FailureAction::kStop) break;
             if (!rules.prune_after_failed_copy) continue;
@@ -62,9 +64,10 @@ void WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSystem& fil
     Progress told;
     told.files_to_examine = archivos.Records();
     archivos.Set();
+    VersionOwners owners(catalogue.historial());
     bool walking = true;
     while (walking) {
-        VersionGroup group(file_system);
+        VersionGroup group(file_system, owners);
         while (!group.full() && (walking = internal::NextRow(archivos))) {
             ++told.files_done;
             const std::string source_path = platform::SourcePath(archivos.ARC.ARCHIVO.view());

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "backup/backup_internal.h"
-#include "backup/version_name.h"
 #include "platform/text.h"
 
 namespace backup::internal {
@@ -74,14 +73,14 @@ private:
     std::vector<std::string> deletions_;
 };
 
-VersionGroup::VersionGroup(platform::FileSystem& file_system)
-    : file_system_(file_system), batch_(file_system.NewCopyBatch()) {}
+VersionGroup::VersionGroup(platform::FileSystem& file_system, VersionOwners& owners)
+    : file_system_(file_system), owners_(owners), batch_(file_system.NewCopyBatch()) {}
 
 VersionGroup::~VersionGroup() = default;
 
 bool VersionGroup::Add(std::int64_t position, std::string_view source_path,
                        const platform::DirectoryEntry& entry) {
-    std::string name = BuildVersionName(kBackupFolder, source_path, entry.date, entry.time);
+    std::string name = ChooseVersionName(owners_, file_system_, source_path, entry);
     if (name.empty()) return false;
     // Asked before anything of the group is named, for the view's first answer.
     existed_before_.try_emplace(Folded(name), file_system_.Exists(name));

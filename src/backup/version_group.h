@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "catalogue/tables.h"
+#include "backup/version_owners.h"
 #include "platform/file_system.h"
 
 namespace backup::internal {
@@ -40,7 +41,9 @@ public:
     static constexpr std::size_t kMostFiles = 64;
     static constexpr std::uint64_t kMostBytes = std::uint64_t{64} << 20;
 
-    explicit VersionGroup(platform::FileSystem& file_system);
+    // The group names its versions through `owners` (ChooseVersionName), which the pass
+    // keeps for all its groups.
+    VersionGroup(platform::FileSystem& file_system, VersionOwners& owners);
     ~VersionGroup();
     VersionGroup(const VersionGroup&) = delete;
     VersionGroup& operator=(const VersionGroup&) = delete;
@@ -68,6 +71,7 @@ private:
     class View;
 
     platform::FileSystem& file_system_;
+    VersionOwners& owners_;
     std::unique_ptr<platform::CopyBatch> batch_;
     std::vector<GroupedFile> files_;
     std::uint64_t bytes_ = 0;

@@ -115,6 +115,7 @@ TEST_F(PassGroupsTest, EachFileFindsTheBackupFolderAsTheFilesBeforeItLeftIt) {
     const std::string x = CataloguePath("x/V.APP");
     const std::string y = CataloguePath("y/V.APP");
     const std::string shared_name = Version(x, minute);  // ".\BACKUPS\140705-0930-V.APP"
+    const std::string numbered_name = ".\\BACKUPS\\140705-0930~2-V.APP";
 
     struct Case {
         const char* name;
@@ -123,24 +124,19 @@ TEST_F(PassGroupsTest, EachFileFindsTheBackupFolderAsTheFilesBeforeItLeftIt) {
         std::uint8_t limit;
         std::vector<HistoryRow> history;
         std::string folder;
-        std::string shared_bytes;  // what the shared name holds afterwards, if anything
+        const char* shared_bytes;  // what the shared name holds afterwards; nullptr: gone
     } const cases[] = {
-        {"two files of one base name changed in one minute share one version: the later bytes, "
-         "the first row",
-         false,
-         minute,
-         20,
-         {{x, shared_name, 7, minute.date, Stored(minute)}},
-         "140705-0930-V.APP (7)\n",
-         "y bytes"},
-        {"a name the first file's pruning frees is new again for the second file",
-         true,
-         newer,
-         1,
+        {"two files of one base name changed in one minute keep a version each: the second "
+         "takes the minute's next name",
+         false, minute, 20,
+         {{x, shared_name, 7, minute.date, Stored(minute)},
+          {y, numbered_name, 7, later_in_minute.date, Stored(later_in_minute)}},
+         "140705-0930-V.APP (7)\n140705-0930~2-V.APP (7)\n", "x bytes"},
+        {"a name the first file's pruning frees stays its own for the rest of the pass", true,
+         newer, 1,
          {{x, Version(x, newer), 7, newer.date, Stored(newer)},
-          {y, shared_name, 7, later_in_minute.date, Stored(later_in_minute)}},
-         "140705-0930-V.APP (7)\n150303-1000-V.APP (7)\n",
-         "y bytes"},
+          {y, numbered_name, 7, later_in_minute.date, Stored(later_in_minute)}},
+         "140705-0930~2-V.APP (7)\n150303-1000-V.APP (7)\n", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,13 +151,19 @@ TEST_F(PassGroupsTest, EachFileFindsTheBackupFolderAsTheFilesBeforeItLeftIt) {
 
         EXPECT_EQ(History(), c.history);
         EXPECT_EQ(BackupFolder(), c.folder);
-        EXPECT_EQ(folder().ReadFile("backups/" + shared_name.substr(10)), c.shared_bytes);
+        if (c.shared_bytes != nullptr) {
+            EXPECT_EQ(folder().ReadFile("backups/" + shared_name.substr(10)), c.shared_bytes);
+        } else {
+            EXPECT_FALSE(folder().Exists("backups/" + shared_name.substr(10)));
+        }
+        EXPECT_EQ(folder().ReadFile("backups/" + numbered_name.substr(10)), "y bytes");
         EXPECT_EQ(Watched(),
                   (std::vector<WatchedRow>{{x, 7, c.x_modified.date, Stored(c.x_modified)},
                                            {y, 7, later_in_minute.date, Stored(later_in_minute)}}));
         // Start the next case from an empty catalogue and backup folder.
-        for (const std::string& line : {std::string("140705-0930-V.APP"),
-                                        std::string("150303-1000-V.APP")}) {
+        for (const std::string& line :
+             {std::string("140705-0930-V.APP"), std::string("140705-0930~2-V.APP"),
+              std::string("150303-1000-V.APP")}) {
             std::filesystem::remove(folder().path() / "backups" / line);
         }
         const catalogue::OpenSet tables{&catalogue().archivos(), &catalogue().historial()};
@@ -209,18 +211,23 @@ TEST_F(PassGroupsTest, ACopyThatFailsAsItsVersionIsNamedChangesNothingOfItsFile)
     folder().WriteFile("proy/a.app", "first", at);
     folder().WriteFile("proy/b.app", "second", at);
     folder().WriteFile("proy/c.app", "third", at);
-    // A folder (not empty) where B's version would go: B's bytes are staged, the rename fails.
+    // A folder (not empty) where B's version of this minute is recorded: B's bytes are staged
+    // for that name, the rename fails.
     folder().WriteFile("backups/140705-0930-B.APP/kept", "someone's file");
+    const HistoryRow b_row{b, Version(b, at), 1, at.date, Stored(at)};
+    AddHistoryRow(b_row);
     for (const std::string& path : {a, b, c}) Watch(path);
     OpenAsMainWindow(20);
 
     RunBackupPass(catalogue(), files(), false);
 
-    EXPECT_EQ(History(), (std::vector<HistoryRow>{{a, Version(a, at), 5, at.date, Stored(at)},
-                                                  {c, Version(c, at), 5, at.date, Stored(at)}}));
-    EXPECT_EQ(Watched(),
-              (std::vector<WatchedRow>{
-                  {a, 5, at.date, Stored(at)}, {b, 0, 0, 0}, {c, 5, at.date, Stored(at)}}));
+    EXPECT_EQ(History(),
+              (std::vector<HistoryRow>{b_row,
+                                       {a, Version(a, at), 5, at.date, Stored(at)},
+                                       {c, Version(c, at), 5, at.date, Stored(at)}}));
+    EXPECT_EQ(Watched(), (std::vector<WatchedRow>{{a, 5, at.date, Stored(at)},
+                                                  {b, 0, 0, 0},
+                                                  {c, 5, at.date, Stored(at)}}));
     EXPECT_EQ(BackupFolder(), "140705-0930-A.APP (5)\n140705-0930-B.APP (folder)\n"
                               "140705-0930-C.APP (5)\n");
     EXPECT_EQ(folder().ReadFile("backups/140705-0930-B.APP/kept"), "someone's file");

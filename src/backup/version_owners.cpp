@@ -1,0 +1,127 @@
+// The history's view of who owns each version name, and the choice of a new version's name.
+#include "backup/version_owners.h"
+
+#include "backup/backup_internal.h"
+#include "backup/version_name.h"
+
+namespace backup {
+namespace {
+
+constexpr platform::ClockTime kHundredthsPerMinute = 6'000;
+
+// The minute of the day a clock time falls in; "no time" is midnight, as in a version name.
+int MinuteOf(platform::ClockTime time) { return time > 0 ? (time - 1) / kHundredthsPerMinute : 0; }
+
+// The key a watched file's rows are found by: upper-cased, trailing blanks removed.
+std::string KeyOf(std::string_view path) {
+    return platform::UpperCase(platform::TrimTrailingBlanks(path));
+}
+
+// The spelling by which two names of one version in the backup folder compare equal: the file
+// name, upper-cased; empty for a path that does not lie directly in the backup folder.
+std::string FoldedVersion(std::string_view version_name) {
+    const std::string_view file = internal::FileInBackupFolder(version_name);
+    if (file.empty()) return {};
+    return platform::UpperCase(file.substr(std::string_view(kBackupFolder).size()));
+}
+
+// Calls `visit` with each history row of `source_path` of the minute of `date` and `time`, in
+// key order, until it returns false.
+template <typename Visit>
+void ForEachRowOfMinute(catalogue::Historial& historial, std::string_view source_path,
+                        platform::DayNumber date, platform::ClockTime time, Visit visit) {
+    const int minute = MinuteOf(time);
+    historial.Clear(catalogue::ClearMode::kLowest);
+    historial.HIS.ARCHIVO = source_path;
+    historial.HIS.DATE = date;
+    historial.HIS.TIME =
+        minute == 0 ? platform::kEmptyTime : platform::PackTime(minute * kHundredthsPerMinute + 1);
+    if (!historial.Set(catalogue::Historial::INDARCHIVO).ok()) return;
+    const std::string key = KeyOf(source_path);
+    while (internal::NextRow(historial)) {
+        const catalogue::HistorialRecord& row = historial.HIS;
+        if (KeyOf(row.ARCHIVO.view()) != key || row.DATE != date ||
+            MinuteOf(platform::UnpackTime(row.TIME)) != minute) {
+            return;
+        }
+        if (!visit(row)) return;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedVersion(catalogue::Historial& historial,
+                                           std::string_view source_path, platform::DayNumber date,
+                                           platform::ClockTime time) {
+    std::optional<std::string> found;
+    const platform::StoredTime exact = platform::PackTime(time);
+    ForEachRowOfMinute(historial, source_path, date, time,
+                       [&](const catalogue::HistorialRecord& row) {
+                           if (!found || row.TIME == exact) found = row.DESTINO.str();
+                           return row.TIME != exact;
+                       });
+    return found;
+}
+
+bool HasVersionRow(catalogue::Historial& historial, std::string_view source_path,
+                   platform::DayNumber date, platform::ClockTime time, std::string_view name) {
+    const std::string wanted = FoldedVersion(name);
+    bool found = false;
+    ForEachRowOfMinute(historial, source_path, date, time,
+                       [&](const catalogue::HistorialRecord& row) {
+                           found = !wanted.empty() && FoldedVersion(row.DESTINO.view()) == wanted;
+                           return !found;
+                       });
+    return found;
+}
+
+void VersionOwners::Load() {
+    loaded_ = true;
+    if (!historial_.Set().ok()) return;
+    while (internal::NextRow(historial_)) {
+        Note(historial_.HIS.DESTINO.view(), historial_.HIS.ARCHIVO.view());
+    }
+}
+
+void VersionOwners::Note(std::string_view version_name, std::string_view source_path) {
+    std::string folded = FoldedVersion(version_name);
+    if (folded.empty()) return;
+    std::string key = KeyOf(source_path);
+    const auto [owner, added] = owners_.try_emplace(std::move(folded), key);
+    if (!added && owner->second != key) owner->second.clear();  // shared: nobody's alone
+}
+
+VersionOwners::Owner VersionOwners::OwnerOf(std::string_view version_name,
+                                            std::string_view source_path) {
+    if (!loaded_) Load();
+    const auto owner = owners_.find(FoldedVersion(version_name));
+    if (owner == owners_.end()) return Owner::kNobody;
+    return owner->second == KeyOf(source_path) ? Owner::kThisFile : Owner::kAnotherFile;
+}
+
+void VersionOwners::Claim(std::string_view version_name, std::string_view source_path) {
+    if (!loaded_) Load();
+    std::string folded = FoldedVersion(version_name);
+    if (!folded.empty()) owners_.insert_or_assign(std::move(folded), KeyOf(source_path));
+}
+
+std::string ChooseVersionName(VersionOwners& owners, platform::FileSystem& file_system,
+                              std::string_view source_path, const platform::DirectoryEntry& entry) {
+    for (int sequence = kFirstSequence; sequence <= kLastSequence; ++sequence) {
+        std::string name =
+            BuildVersionName(kBackupFolder, source_path, entry.date, entry.time, sequence);
+        if (name.empty()) return {};
+        switch (owners.OwnerOf(name, source_path)) {
+            case VersionOwners::Owner::kThisFile: return name;
+            case VersionOwners::Owner::kAnotherFile: continue;
+            case VersionOwners::Owner::kNobody: break;
+        }
+        const platform::PathInfo there = file_system.Examine(name);
+        if (there.exists && there.entry != entry) continue;
+        owners.Claim(name, source_path);
+        return name;
+    }
+    return {};
+}
+
+}  // namespace backup

@@ -1,0 +1,77 @@
+// Which watched file each stored version belongs to, as the history says, and the choice of a
+// new version's name from it, so that no version ever replaces another watched file's.
+//
+// A version belongs to the watched file whose history rows name it (HIS:ARCHIVO, compared as
+// HIS:INDARCHIVO compares it: letter case and trailing blanks ignored). The backup passes name
+// a new version with ChooseVersionName; restore finds a watched file's version through its
+// history row (RecordedVersion) before it falls back to the name built from the date and time.
+// Single-threaded; every function here moves HISTORIAL's scan and buffer.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "catalogue/tables.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
+
+namespace backup {
+
+// The HIS:DESTINO of a history row of `source_path` whose date is `date` and whose time lies in
+// the minute of `time` (the minute a version name carries): the row of exactly that time when
+// there is one, else the earliest of that minute (the file changed again within the minute, so
+// the watched file's row holds a later time than the history row of the version). nullopt when
+// there is none or HISTORIAL cannot be read.
+std::optional<std::string> RecordedVersion(catalogue::Historial& historial,
+                                           std::string_view source_path, platform::DayNumber date,
+                                           platform::ClockTime time);
+
+// Whether a history row of `source_path` of the minute of `date` and `time` names the version
+// `name` (letter case and separators ignored).
+bool HasVersionRow(catalogue::Historial& historial, std::string_view source_path,
+                   platform::DayNumber date, platform::ClockTime time, std::string_view name);
+
+// The owners of the version names in the backup folder, read from the whole history at the
+// first question and kept for one operation, together with the names the operation gave out.
+class VersionOwners {
+public:
+    enum class Owner {
+        kNobody,       // no history row names it
+        kThisFile,     // only rows of the file asked about name it
+        kAnotherFile,  // a row of another watched file names it
+    };
+
+    explicit VersionOwners(catalogue::Historial& historial) : historial_(historial) {}
+
+    Owner OwnerOf(std::string_view version_name, std::string_view source_path);
+
+    // Records that `version_name` now belongs to `source_path`, for the rest of the operation.
+    void Claim(std::string_view version_name, std::string_view source_path);
+
+private:
+    void Load();
+    void Note(std::string_view version_name, std::string_view source_path);
+
+    catalogue::Historial& historial_;
+    bool loaded_ = false;
+    // Upper-cased file name in the backup folder → the key of the watched file whose rows name
+    // it; empty when rows of several watched files do.
+    platform::TextMap<std::string> owners_;
+};
+
+// The name under which a new version of `source_path`, whose listing gave `entry`, is stored:
+// the first of the minute's names (sequence 1, 2, ...) that is
+//   - already this file's (a row of it names the name: the file changed again within the
+//     minute, or is copied again unchanged), so that version is replaced as before; or
+//   - free: no history row names it and nothing is there; or
+//   - a file no row names that is this very state of the source (same size, date and time
+//     to the second: a copy whose row was never written), which then gets its row.
+// A name that another watched file's row names, or that holds anything else, is passed by.
+// The chosen name is claimed for the rest of the operation. Empty when the path has no base
+// name or every sequence number is taken.
+std::string ChooseVersionName(VersionOwners& owners, platform::FileSystem& file_system,
+                              std::string_view source_path, const platform::DirectoryEntry& entry);
+
+}  // namespace backup
