@@ -37,9 +37,11 @@ enum class BackupOutcome {
 // Stores one version of the watched file `source_path` (the left-justified, upper-cased form
 // of its ARC:ARCHIVO, platform::SourcePath) whose listing gave `entry`. The current ARCHIVOS
 // row must be that file's row: on success it is updated in place with the entry's size, date
-// and time. HISTORIAL must be open. A version name seen for the first time gets a history row;
-// a name that already exists (the file changed twice within one minute, or was copied again
-// unchanged) is copied over and its history row keeps the size and time it was written with.
+// and time. HISTORIAL must be open. The version's name is chosen by ChooseVersionName
+// (backup/version_owners.h), so it never replaces another watched file's version. A name this
+// file has no history row for gets one; a version of this file already recorded for the minute
+// (the file changed twice within one minute, or was copied again unchanged) is copied over and
+// its history row keeps the size and time it was written with.
 BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                             std::string_view source_path, const platform::DirectoryEntry& entry);
 

@@ -64,8 +64,8 @@ std::optional<VersionStamp> ParseVersionName(std::string_view name) {
         !TwoDigits(name, 9, stamp.minute)) {
         return std::nullopt;
     }
-    if (stamp.month < 1 || stamp.month > 12 || stamp.day < 1 || stamp.day > 31 ||
-        stamp.hour > 23 || stamp.minute > 59) {
+    if (stamp.month < 1 || stamp.month > 12 || stamp.day < 1 || stamp.day > 31 || stamp.hour > 23 ||
+        stamp.minute > 59) {
         return std::nullopt;
     }
     std::size_t base_at = kStampLength + 1;

@@ -24,6 +24,7 @@ TEST(BuildVersionName, StampsTheModificationMinuteBeforeTheBaseName) {
         platform::DayNumber date;
         platform::ClockTime time;
         const char* version_name;  // "" when there is none
+        int sequence = kFirstSequence;
     } const cases[] = {
         {"seconds are dropped, not rounded", kBackupFolder, "C:\\PROYECTOS\\VENTAS.APP",
          platform::DayNumberFromCivil(2014, 7, 5), At(9, 30, 47),
@@ -70,10 +71,23 @@ TEST(BuildVersionName, StampsTheModificationMinuteBeforeTheBaseName) {
          platform::DayNumberFromCivil(2014, 7, 5), At(9, 30, 0), ""},
         {"empty path: no base name", kBackupFolder, "", platform::DayNumberFromCivil(2014, 7, 5),
          At(9, 30, 0), ""},
+        {"a second file of the minute is numbered after the minute", kBackupFolder,
+         "D:\\OTRO\\VENTAS.APP", platform::DayNumberFromCivil(2014, 7, 5), At(9, 30, 47),
+         ".\\BACKUPS\\140705-0930~2-VENTAS.APP", 2},
+        {"the highest number", kBackupFolder, "C:\\A\\B.DCT",
+         platform::DayNumberFromCivil(2014, 7, 5), At(9, 30, 0),
+         ".\\BACKUPS\\140705-0930~9999-B.DCT", kLastSequence},
+        {"one past the highest number: no name", kBackupFolder, "C:\\A\\B.DCT",
+         platform::DayNumberFromCivil(2014, 7, 5), At(9, 30, 0), "", kLastSequence + 1},
+        {"number 0: no name", kBackupFolder, "C:\\A\\B.DCT",
+         platform::DayNumberFromCivil(2014, 7, 5), At(9, 30, 0), "", 0},
+        {"a number without a base name: no name", kBackupFolder, "C:\\A\\",
+         platform::DayNumberFromCivil(2014, 7, 5), At(9, 30, 0), "", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(BuildVersionName(c.folder, c.source_path, c.date, c.time), c.version_name);
+        EXPECT_EQ(BuildVersionName(c.folder, c.source_path, c.date, c.time, c.sequence),
+                  c.version_name);
     }
 }
 
@@ -96,6 +110,23 @@ TEST(ParseVersionName, ReadsBackTheStampAndBaseName) {
         {"a letter in the stamp is rejected", "14O705-0930-X", std::nullopt},
         {"a missing separator is rejected", "140705_0930-X", std::nullopt},
         {"a catalogue file is rejected", "ARCHIVOS.TPS", std::nullopt},
+        {"a catalogue journal is rejected", "HISTORIAL_NUEVO.TPS-wal", std::nullopt},
+        {"a temporary is rejected", ".arcavex-12-0123456789abcdef.tmp", std::nullopt},
+        {"a numbered name", "140705-0930~2-VENTAS.APP",
+         VersionStamp{14, 7, 5, 9, 30, "VENTAS.APP", 2}},
+        {"the highest number", "140705-0930~9999-V", VersionStamp{14, 7, 5, 9, 30, "V", 9999}},
+        {"a base name that starts like a number stays the base name", "140705-0930-~2-V",
+         VersionStamp{14, 7, 5, 9, 30, "~2-V"}},
+        {"number 1 is never written", "140705-0930~1-V", std::nullopt},
+        {"number 0 is rejected", "140705-0930~0-V", std::nullopt},
+        {"a leading zero is rejected", "140705-0930~02-V", std::nullopt},
+        {"one past the highest number is rejected", "140705-0930~10000-V", std::nullopt},
+        {"a huge number is rejected", "140705-0930~99999999999999999999-V", std::nullopt},
+        {"a number without its separator is rejected", "140705-0930~2V", std::nullopt},
+        {"a mark without a number is rejected", "140705-0930~-V", std::nullopt},
+        {"a number without a base name is rejected", "140705-0930~2-", std::nullopt},
+        {"a number at the end is rejected", "140705-0930~2", std::nullopt},
+        {"another mark is rejected", "140705-0930+2-V", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,11 +136,30 @@ TEST(ParseVersionName, ReadsBackTheStampAndBaseName) {
 
 TEST(ParseVersionName, InvertsBuildVersionName) {
     const platform::DayNumber date = platform::DayNumberFromCivil(2007, 11, 30);
-    const std::string built = BuildVersionName(kBackupFolder, "C:\\X\\Y.APP", date, At(7, 8, 9));
-    const std::optional<VersionStamp> stamp =
-        ParseVersionName(std::string_view(built).substr(std::string_view(kBackupFolder).size()));
-    ASSERT_TRUE(stamp.has_value());
-    EXPECT_EQ(*stamp, (VersionStamp{7, 11, 30, 7, 8, "Y.APP"}));
+    for (const int sequence : {kFirstSequence, 2, 10, kLastSequence}) {
+        SCOPED_TRACE(sequence);
+        const std::string built =
+            BuildVersionName(kBackupFolder, "C:\\X\\Y.APP", date, At(7, 8, 9), sequence);
+        const std::optional<VersionStamp> stamp = ParseVersionName(
+            std::string_view(built).substr(std::string_view(kBackupFolder).size()));
+        ASSERT_TRUE(stamp.has_value());
+        EXPECT_EQ(*stamp, (VersionStamp{7, 11, 30, 7, 8, "Y.APP", sequence}));
+    }
+}
+
+TEST(BuildVersionName, NumberedNamesSortWithTheirMinute) {
+    const platform::DayNumber date = platform::DayNumberFromCivil(2014, 7, 5);
+    const std::string first = BuildVersionName(kBackupFolder, "C:\\A\\V.APP", date, At(9, 30, 0));
+    const std::string before = BuildVersionName(kBackupFolder, "C:\\A\\V.APP", date, At(9, 29, 59));
+    const std::string after = BuildVersionName(kBackupFolder, "C:\\A\\V.APP", date, At(9, 31, 0));
+    for (const int sequence : {2, 10, kLastSequence}) {
+        SCOPED_TRACE(sequence);
+        const std::string numbered =
+            BuildVersionName(kBackupFolder, "D:\\B\\V.APP", date, At(9, 30, 0), sequence);
+        EXPECT_LT(before, numbered);
+        EXPECT_LT(first, numbered);
+        EXPECT_LT(numbered, after);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,213 @@
+// The name a new version gets: the minute's first name unless another watched file's version
+// or an unknown file holds it, then the minute's numbered names; and two watched files of one
+// base name changed in one minute keeping a version each through real passes.
+#include "backup/version_owners.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "backup/backup.h"
+#include "backup/version_name.h"
+#include "support/working_catalogue.h"
+
+namespace backup {
+namespace {
+
+using testing_support::HistoryRow;
+using testing_support::Local;
+using testing_support::Stored;
+using testing_support::WatchedRow;
+using testing_support::WorkingCatalogueTest;
+
+class VersionOwnersTest : public WorkingCatalogueTest {
+  protected:
+    VersionOwnersTest() : WorkingCatalogueTest({.window_open = true}) {}
+
+    static std::string FileOf(const std::string& name) { return "backups/" + name.substr(10); }
+};
+
+TEST_F(VersionOwnersTest, ChoosesTheFirstNameThatIsThisFilesOrFree) {
+    const auto modified = Local(2014, 7, 5, 1, 59, 10);
+    const platform::DirectoryEntry entry{5, modified.date, modified.time};
+    const std::string p1 = CataloguePath("p1/MAIN.APP");
+    const std::string p2 = CataloguePath("p2/MAIN.APP");
+    const std::string p3 = CataloguePath("p3/MAIN.APP");
+    const std::string first = ".\\BACKUPS\\140705-0159-MAIN.APP";
+    const std::string second = ".\\BACKUPS\\140705-0159~2-MAIN.APP";
+    const std::string third = ".\\BACKUPS\\140705-0159~3-MAIN.APP";
+    const auto earlier_in_minute = Local(2014, 7, 5, 1, 59, 2);
+
+    struct Row {
+        std::string archivo;
+        std::string destino;
+    };
+    enum class There { kNothing, kOtherBytes, kThisState, kFolder };
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;  // all of the minute
+        There at_first;
+        std::string chosen;
+    } const cases[] = {
+        {"a free minute gives the first name", {}, There::kNothing, first},
+        {"this file's version of the minute is replaced", {{p1, first}}, There::kOtherBytes, first},
+        {"this file's row whose copy is gone is used again", {{p1, first}}, There::kNothing, first},
+        {"this file's row in other letter case and with blanks",
+         {{platform::UpperCase(p1) + "  ", ".\\backups\\140705-0159-main.app"}},
+         There::kOtherBytes,
+         first},
+        {"another file's version is passed by", {{p2, first}}, There::kOtherBytes, second},
+        {"another file's row whose copy is gone is passed by",
+         {{p2, first}},
+         There::kNothing,
+         second},
+        {"rows of this and another file naming one copy: nobody's alone",
+         {{p1, first}, {p2, first}},
+         There::kOtherBytes,
+         second},
+        {"a file no row names, of another state, is passed by", {}, There::kOtherBytes, second},
+        {"a file no row names that is this very state gets its row", {}, There::kThisState, first},
+        {"a folder is passed by", {}, There::kFolder, second},
+        {"the first free one after several taken",
+         {{p2, first}, {p3, second}},
+         There::kOtherBytes,
+         third},
+        {"this file's numbered version of the minute is replaced",
+         {{p2, first}, {p1, second}},
+         There::kOtherBytes,
+         second},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Row& row : c.rows) {
+            AddHistoryRow({row.archivo, row.destino, 5, modified.date, Stored(earlier_in_minute)});
+        }
+        switch (c.at_first) {
+            case There::kNothing:
+                break;
+            case There::kOtherBytes:
+                folder().WriteFile(FileOf(first), "other", earlier_in_minute);
+                break;
+            case There::kThisState:
+                folder().WriteFile(FileOf(first), "state", modified);
+                break;
+            case There::kFolder:
+                folder().MakeFolder(FileOf(first));
+                break;
+        }
+        files().BeginOperation();
+        VersionOwners owners(historial());
+
+        EXPECT_EQ(ChooseVersionName(owners, files(), p1, entry), c.chosen);
+        // The name is given out: the next file of the base name passes it by.
+        const std::string next = ChooseVersionName(owners, files(), p3, entry);
+        EXPECT_NE(next, c.chosen);
+        EXPECT_FALSE(next.empty());
+
+        std::filesystem::remove_all(folder().path() / FileOf(first));
+        historial().Set();
+        while (!historial().Eof()) {
+            ASSERT_TRUE(historial().Next().ok());
+            ASSERT_TRUE(historial().Delete().ok());
+        }
+    }
+}
+
+TEST_F(VersionOwnersTest, PathWithoutBaseNameGetsNoName) {
+    const auto modified = Local(2014, 7, 5, 1, 59, 10);
+    VersionOwners owners(historial());
+    EXPECT_EQ(ChooseVersionName(owners, files(), "C:\\P\\", {5, modified.date, modified.time}), "");
+}
+
+TEST_F(VersionOwnersTest, RecordedVersionIsTheRowOfTheMinuteAndExactTimeFirst) {
+    const std::string p1 = CataloguePath("p1/MAIN.APP");
+    const auto at = Local(2014, 7, 5, 1, 59, 30);
+    AddHistoryRow({p1, "early", 5, at.date, Stored(Local(2014, 7, 5, 1, 59, 2))});
+    AddHistoryRow({p1, "exact", 5, at.date, Stored(at)});
+    AddHistoryRow({p1, "next minute", 5, at.date, Stored(Local(2014, 7, 5, 2, 0, 0))});
+    AddHistoryRow({CataloguePath("p2/MAIN.APP"), "other file", 5, at.date, Stored(at)});
+    const auto midnight = Local(2014, 7, 6, 0, 0, 0);
+    AddHistoryRow({p1, "midnight", 5, midnight.date, platform::kEmptyTime});
+
+    struct Case {
+        const char* name;
+        std::string path;
+        platform::LocalStamp when;
+        std::optional<std::string> destino;
+    } const cases[] = {
+        {"the exact time wins", p1, at, "exact"},
+        {"a later time of the minute finds its earliest row", p1, Local(2014, 7, 5, 1, 59, 50),
+         "early"},
+        {"the key ignores letter case", platform::UpperCase(p1), at, "exact"},
+        {"another minute has none", p1, Local(2014, 7, 5, 1, 58, 30), std::nullopt},
+        {"another day has none", p1, Local(2014, 7, 4, 1, 59, 30), std::nullopt},
+        {"another file has its own", CataloguePath("p2/MAIN.APP"), Local(2014, 7, 5, 1, 59, 0),
+         "other file"},
+        {"midnight's empty time is in minute 0", p1, Local(2014, 7, 6, 0, 0, 40), "midnight"},
+        {"a file without rows has none", CataloguePath("p3/MAIN.APP"), at, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RecordedVersion(historial(), c.path, c.when.date, c.when.time), c.destino);
+    }
+}
+
+// The fault as it was measured: P1 and P2 both changed at 01:59 left one file holding P2's bytes
+// and one row saying it was P1's.
+TEST_F(VersionOwnersTest, TwoFilesOfOneBaseNameInOneMinuteKeepAVersionEach) {
+    const auto p1_at = Local(2014, 7, 5, 1, 59, 10);
+    const auto p2_at = Local(2014, 7, 5, 1, 59, 20);
+    const std::string p1 = CataloguePath("p1/MAIN.APP");
+    const std::string p2 = CataloguePath("p2/MAIN.APP");
+    folder().WriteFile("p1/main.app", "P1 one", p1_at);
+    folder().WriteFile("p2/main.app", "P2 one", p2_at);
+    Watch(p1);
+    Watch(p2);
+    OpenAsMainWindow(20);
+
+    RunBackupPass(catalogue(), files(), false);
+
+    const std::string first = ".\\BACKUPS\\140705-0159-MAIN.APP";
+    const std::string second = ".\\BACKUPS\\140705-0159~2-MAIN.APP";
+    EXPECT_EQ(History(), (std::vector<HistoryRow>{{p1, first, 6, p1_at.date, Stored(p1_at)},
+                                                  {p2, second, 6, p2_at.date, Stored(p2_at)}}));
+    EXPECT_EQ(folder().ReadFile(FileOf(first)), "P1 one");
+    EXPECT_EQ(folder().ReadFile(FileOf(second)), "P2 one");
+
+    // Each changed again within the minute, P2 walked first this time: each replaces its own
+    // version of the minute, and the rows stay as they were.
+    const auto p1_later = Local(2014, 7, 5, 1, 59, 40);
+    const auto p2_later = Local(2014, 7, 5, 1, 59, 50);
+    folder().WriteFile("p1/main.app", "P1 two!", p1_later);
+    folder().WriteFile("p2/main.app", "P2 two!", p2_later);
+    RunBackupPass(catalogue(), files(), false);
+
+    EXPECT_EQ(History(), (std::vector<HistoryRow>{{p1, first, 6, p1_at.date, Stored(p1_at)},
+                                                  {p2, second, 6, p2_at.date, Stored(p2_at)}}));
+    EXPECT_EQ(BackupFolder(), "140705-0159-MAIN.APP (7)\n140705-0159~2-MAIN.APP (7)\n");
+    EXPECT_EQ(folder().ReadFile(FileOf(first)), "P1 two!");
+    EXPECT_EQ(folder().ReadFile(FileOf(second)), "P2 two!");
+    EXPECT_EQ(Watched(), (std::vector<WatchedRow>{{p1, 7, p1_later.date, Stored(p1_later)},
+                                                  {p2, 7, p2_later.date, Stored(p2_later)}}));
+}
+
+// A copy whose row was never written (an insert that failed) is that file's, once the file is
+// still in the state the copy holds: the next pass gives it its row instead of a second copy.
+TEST_F(VersionOwnersTest, CopyWithoutItsRowGetsItsRowFromTheNextPass) {
+    const auto at = Local(2014, 7, 5, 1, 59, 10);
+    const std::string p1 = CataloguePath("p1/MAIN.APP");
+    folder().WriteFile("p1/main.app", "P1 one", at);
+    folder().WriteFile("backups/140705-0159-MAIN.APP", "P1 one", at);
+    Watch(p1);
+    OpenAsMainWindow(20);
+
+    RunBackupPass(catalogue(), files(), false);
+
+    EXPECT_EQ(History(), (std::vector<HistoryRow>{
+                             {p1, ".\\BACKUPS\\140705-0159-MAIN.APP", 6, at.date, Stored(at)}}));
+    EXPECT_EQ(BackupFolder(), "140705-0159-MAIN.APP (6)\n");
+}
+
+}  // namespace
+}  // namespace backup
