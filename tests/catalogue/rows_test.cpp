@@ -227,6 +227,33 @@ TEST_F(RowsTest, RegetReturnsToARowReadEarlierAndTheScanGoesOnWhereItWas) {
               (std::vector<std::string>{"C:\\A", "C:\\C", "C:\\D"}));
 }
 
+TEST_F(RowsTest, PutOrDeleteStraightAfterADeleteChangesNoRow) {
+    // Another running copy of the program, with its own connections to the same files.
+    Catalogue other(fixture.errors, ManagerSettings{std::chrono::milliseconds(100)});
+    other.archivos().OpenTable();
+    for (const bool put : {true, false}) {
+        SCOPED_TRACE(put ? "Put" : "Delete");
+        for (const char* path : {"C:\\A", "C:\\B"}) AddWatched(archivos(), path);
+        archivos().Clear();
+        archivos().ARC.ARCHIVO = "C:\\B";
+        ASSERT_TRUE(archivos().Get(Archivos::INDICE).ok());
+        ASSERT_TRUE(archivos().Delete().ok());
+        // The other program's new row takes the place, and the row number, the deleted one had.
+        AddWatched(other.archivos(), "C:\\OTHER");
+
+        archivos().ARC.ARCHIVO = "C:\\B";
+        EXPECT_FALSE((put ? archivos().Put() : archivos().Delete()).ok());
+        EXPECT_EQ(ScanArchivos(archivos(), false),
+                  (std::vector<std::string>{"C:\\A", "C:\\OTHER"}));
+        for (const char* path : {"C:\\A", "C:\\OTHER"}) {
+            archivos().Clear();
+            archivos().ARC.ARCHIVO = path;
+            ASSERT_TRUE(archivos().Get(Archivos::INDICE).ok());
+            ASSERT_TRUE(archivos().Delete().ok());
+        }
+    }
+}
+
 TEST_F(RowsTest, ATransactionsWritesReachOtherProgramsAtCommitOrNever) {
     AddWatched(archivos(), "C:\\KEPT");
     // Another running copy of the program, with its own connections to the same files.

@@ -2,6 +2,7 @@
 // file, and how the tables the recovery opens are shared with the window and closed again.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,39 @@ TEST(HistoryRecoveryTest, CopiesTheVersionsTheHistoryLacksOnceAndOnlyOnce) {
         EXPECT_EQ(OlderHistoryRows(upkeep.catalogue().historial2()), c.older);
         EXPECT_TRUE(upkeep.messages().shown.empty());
     }
+}
+
+TEST(HistoryRecoveryTest, EndsAtARowOfTheOlderHistoryThatCannotBeRead) {
+    WorkingCatalogue upkeep{{.window_open = true}};
+    // Enough rows, with long names, to fill many pages of the file.
+    std::vector<OldRow> older;
+    for (std::uint32_t i = 0; i < 200; ++i) {
+        char marker[16];
+        std::snprintf(marker, sizeof marker, "ROW%03u", i);
+        older.push_back({kPath, ".\\BACKUPS\\" + std::string(400, 'X') + marker, i, kDay,
+                         platform::PackTime(platform::ClockTimeFrom(
+                             1 + static_cast<int>(i) / 60, static_cast<int>(i) % 60, 0, 0)),
+                         static_cast<std::uint8_t>(i)});
+    }
+    WriteOlderHistory(upkeep.catalogue().historial2(), older);
+    // The page holding row 100 is damaged: its kind byte is no kind of page.
+    std::string file = upkeep.folder().ReadFile("backups/HISTORIAL.TPS");
+    const std::size_t marker = file.find("ROW100");
+    ASSERT_NE(marker, std::string::npos);
+    const std::size_t page_size = static_cast<std::uint8_t>(file[16]) << 8 |
+                                  static_cast<std::uint8_t>(file[17]);  // big-endian at 16
+    file[marker / page_size * page_size] = '\x7F';
+    upkeep.folder().WriteFile("backups/HISTORIAL.TPS", file);
+
+    RecoverHistory(upkeep.catalogue());
+
+    // What came over is the rows before the damage, in order; nothing from it on.
+    const std::vector<HistoryRow> imported = upkeep.History();
+    ASSERT_LT(imported.size(), 100u);
+    for (std::size_t i = 0; i < imported.size(); ++i) {
+        EXPECT_EQ(imported[i].destino, older[i].destino) << "row " << i;
+    }
+    EXPECT_EQ(upkeep.folder().ReadFile("backups/HISTORIAL.TPS"), file);
 }
 
 TEST(HistoryRecoveryTest, ClosesExactlyWhatItOpened) {

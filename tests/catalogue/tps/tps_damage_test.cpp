@@ -89,6 +89,14 @@ TEST(TpsDamage, DamagedFilesGiveAClearErrorNamingTheFile) {
          [](std::string& f) { PutLe32(f, 0x110 + 4 * 59, 0x00FFFFFF); }, "past the end of file"},
         {"a page that is not where it says", [](std::string& f) { PutLe32(f, kRoot, 0x300); },
          "does not start with its own offset"},
+        {"a page outside every block",
+         [](std::string& f) {
+             // Block 5 held the leaf at 0x300; emptied, it leaves the page in the file but in
+             // no block.
+             ASSERT_EQ(Le32At(f, 0x20 + 4 * 5), (0x300u - 0x200u) / 0x100u);
+             PutLe32(f, 0x110 + 4 * 5, Le32At(f, 0x20 + 4 * 5));
+         },
+         "outside every block"},
         {"a node above the leaves by two levels", [](std::string& f) { f[kRoot + 12] = '\x02'; },
          "below a page of level 2"},
         {"a leaf counting more records than it holds",
