@@ -15,8 +15,10 @@
 // copy never leaves a torn file under a version's name and never harms the version that was
 // there. The passes make versions in groups that share the disk's flushes and write a group's
 // rows only once its versions are on disk (backup/version_group.h); what they leave is what
-// storing one file after the other leaves. Pruning deletes only files inside the backup
-// folder; a history row naming a file elsewhere loses its row, never the file.
+// storing one file after the other leaves. Pruning deletes only versions (a file directly in
+// the backup folder whose name is a version name); a history row naming anything else (a
+// catalogue file, a file elsewhere) loses its row, never the file. It never deletes the version
+// holding the state a watched file's row records.
 // Single-threaded; no call throws.
 #pragma once
 
@@ -64,8 +66,12 @@ void RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& 
 // Deletes the oldest versions of `source_path` (in the form BackupOneFile takes), each as its
 // history row and its copy, until `limit` remain; a limit outside 1..50 is taken as the nearest
 // of 1 and 50. Oldest means the earliest source modification date and time, not the earliest
-// copy. A copy that is already gone or cannot be deleted does not keep its row; a row naming a
-// file outside the backup folder is deleted without touching that file. HISTORIAL must be open.
+// copy. The versions are the history rows of the file's key (HIS:INDARCHIVO: paths differing
+// only in letter case or trailing blanks are one file). The version holding the state the
+// file's ARCHIVOS row records (its date and time, RecordedVersion) is never deleted: the oldest
+// of the others go. A copy that is already gone or cannot be deleted does not keep its row; a
+// row naming anything but a version directly in the backup folder is deleted without touching
+// that file. ARCHIVOS and HISTORIAL must be open; ARCHIVOS's buffer is overwritten.
 void PruneVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                    std::string_view source_path, int limit);
 

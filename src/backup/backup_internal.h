@@ -44,6 +44,15 @@ int UsableLimit(int stored);
 // has no further separator and is not "." or "..". Empty for any other path.
 std::string_view FileInBackupFolder(std::string_view destino);
 
+// The key by which ARC:INDICE and HIS:INDARCHIVO find a watched file's rows: the path
+// upper-cased, trailing blanks removed. Rows whose paths differ only in letter case or
+// trailing blanks are one file's.
+std::string KeyOf(std::string_view path);
+
+// The spelling in which two names of one version compare equal: its file name in the backup
+// folder (FileInBackupFolder), upper-cased; empty for a path not directly in the backup folder.
+std::string FoldedVersion(std::string_view destino);
+
 // The path handed to the file system for a catalogue path: without the trailing blanks that
 // left-justifying moved there, which the catalogue's texts ignore (as Windows does in names).
 std::string_view FileSystemPath(std::string_view catalogue_path);

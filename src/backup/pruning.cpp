@@ -1,10 +1,13 @@
 // Pruning: the oldest versions of a watched file beyond the version limit lose their history
-// rows and their copies, oldest source modification first.
+// rows and their copies, oldest source modification first, except the version that holds the
+// watched file's recorded state; only a version's copy is ever deleted.
 #include <algorithm>
 #include <string>
 
 #include "backup/backup.h"
 #include "backup/backup_internal.h"
+#include "backup/version_name.h"
+#include "backup/version_owners.h"
 #include "platform/text.h"
 
 namespace backup {
@@ -21,11 +24,35 @@ void PositionAtOldest(catalogue::Historial& historial, std::string_view source_p
     historial.Set(catalogue::Historial::INDARCHIVO);
 }
 
-// Reads the next row of the scan when it is one of `source_path`'s versions. The key's order
-// brings them together; the texts compare with trailing blanks ignored.
-bool NextVersionOf(catalogue::Historial& historial, std::string_view source_path) {
-    return NextRow(historial) &&
-           platform::EqualIgnoringTrailingBlanks(historial.HIS.ARCHIVO.view(), source_path);
+// Reads the next row of the scan when it is one of the versions of the file whose key is
+// `key`. The key's order brings them together, whatever the letter case of their paths.
+bool NextVersionOf(catalogue::Historial& historial, const std::string& key) {
+    return NextRow(historial) && KeyOf(historial.HIS.ARCHIVO.view()) == key;
+}
+
+// The version that holds the state ARCHIVOS records for `source_path` (folded), which pruning
+// keeps: the copy a restore of the file takes. Empty when the file is not watched (any more)
+// or its state has no history row.
+std::string RecordedStateVersion(catalogue::Catalogue& catalogue, std::string_view source_path) {
+    catalogue::Archivos& archivos = catalogue.archivos();
+    archivos.Clear();
+    archivos.ARC.ARCHIVO = source_path;
+    if (!archivos.Get(catalogue::Archivos::INDICE).ok()) return {};
+    const std::optional<std::string> destino =
+        RecordedVersion(catalogue.historial(), source_path, archivos.ARC.DATE,
+                        platform::UnpackTime(archivos.ARC.TIME));
+    return destino ? FoldedVersion(*destino) : std::string();
+}
+
+// The copy of a pruned row that may be deleted: a version, directly in the backup folder. A
+// row naming anything else (a catalogue file or its journal, a temporary, a file of the
+// user's, a file elsewhere) never costs the user that file.
+std::string_view VersionFile(std::string_view destino) {
+    const std::string_view file = FileInBackupFolder(destino);
+    if (file.empty() || !ParseVersionName(file.substr(std::string_view(kBackupFolder).size()))) {
+        return {};
+    }
+    return file;
 }
 
 }  // namespace
@@ -55,17 +82,22 @@ void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file
                      std::string_view source_path, int limit) {
     limit = UsableLimit(limit);
     catalogue::Historial& historial = catalogue.historial();
+    const std::string key = KeyOf(source_path);
 
     int count = 0;
     PositionAtOldest(historial, source_path);
-    while (NextVersionOf(historial, source_path)) ++count;
+    while (NextVersionOf(historial, key)) ++count;
     if (count <= limit) return;
 
+    const std::string kept = RecordedStateVersion(catalogue, source_path);
     // When another running copy of the program changed the history since the count, the walk
     // may end before the count comes down to the limit: what it finds is all it prunes.
     PositionAtOldest(historial, source_path);
-    while (count > limit && NextVersionOf(historial, source_path)) {
+    while (count > limit && NextVersionOf(historial, key)) {
         const std::string destino = historial.HIS.DESTINO.str();
+        // The copy just made may be older than every stored one (an older file copied over the
+        // watched one): it is the file's only backup of what it holds now.
+        if (!kept.empty() && FoldedVersion(destino) == kept) continue;
         // The row goes first, so that a history that cannot be written keeps row and copy.
         if (!historial.Delete().ok() &&
             OnFailure(FailedStep::kDeleteHistoryRow) == FailureAction::kStop) {
@@ -73,9 +105,7 @@ void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file
         }
         --count;
         // A copy already gone, locked or read-only stays as it is, no longer in the history.
-        // A row naming a file outside the backup folder (imported from an older history)
-        // never costs the user that file.
-        const std::string_view file = FileInBackupFolder(destino);
+        const std::string_view file = VersionFile(destino);
         if (!file.empty() && !file_system.Delete(file).ok() &&
             OnFailure(FailedStep::kDeleteVersionFile) == FailureAction::kStop) {
             return;

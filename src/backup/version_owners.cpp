@@ -7,23 +7,13 @@
 namespace backup {
 namespace {
 
+using internal::FoldedVersion;
+using internal::KeyOf;
+
 constexpr platform::ClockTime kHundredthsPerMinute = 6'000;
 
 // The minute of the day a clock time falls in; "no time" is midnight, as in a version name.
 int MinuteOf(platform::ClockTime time) { return time > 0 ? (time - 1) / kHundredthsPerMinute : 0; }
-
-// The key a watched file's rows are found by: upper-cased, trailing blanks removed.
-std::string KeyOf(std::string_view path) {
-    return platform::UpperCase(platform::TrimTrailingBlanks(path));
-}
-
-// The spelling by which two names of one version in the backup folder compare equal: the file
-// name, upper-cased; empty for a path that does not lie directly in the backup folder.
-std::string FoldedVersion(std::string_view version_name) {
-    const std::string_view file = internal::FileInBackupFolder(version_name);
-    if (file.empty()) return {};
-    return platform::UpperCase(file.substr(std::string_view(kBackupFolder).size()));
-}
 
 // Calls `visit` with each history row of `source_path` of the minute of `date` and `time`, in
 // key order, until it returns false.
@@ -49,6 +39,20 @@ void ForEachRowOfMinute(catalogue::Historial& historial, std::string_view source
 }
 
 }  // namespace
+
+namespace internal {
+
+std::string KeyOf(std::string_view path) {
+    return platform::UpperCase(platform::TrimTrailingBlanks(path));
+}
+
+std::string FoldedVersion(std::string_view destino) {
+    const std::string_view file = FileInBackupFolder(destino);
+    if (file.empty()) return {};
+    return platform::UpperCase(file.substr(std::string_view(kBackupFolder).size()));
+}
+
+}  // namespace internal
 
 std::optional<std::string> RecordedVersion(catalogue::Historial& historial,
                                            std::string_view source_path, platform::DayNumber date,

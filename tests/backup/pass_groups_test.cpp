@@ -128,15 +128,21 @@ TEST_F(PassGroupsTest, EachFileFindsTheBackupFolderAsTheFilesBeforeItLeftIt) {
     } const cases[] = {
         {"two files of one base name changed in one minute keep a version each: the second "
          "takes the minute's next name",
-         false, minute, 20,
+         false,
+         minute,
+         20,
          {{x, shared_name, 7, minute.date, Stored(minute)},
           {y, numbered_name, 7, later_in_minute.date, Stored(later_in_minute)}},
-         "140705-0930-V.APP (7)\n140705-0930~2-V.APP (7)\n", "x bytes"},
-        {"a name the first file's pruning frees stays its own for the rest of the pass", true,
-         newer, 1,
+         "140705-0930-V.APP (7)\n140705-0930~2-V.APP (7)\n",
+         "x bytes"},
+        {"a name the first file's pruning frees stays its own for the rest of the pass",
+         true,
+         newer,
+         1,
          {{x, Version(x, newer), 7, newer.date, Stored(newer)},
           {y, numbered_name, 7, later_in_minute.date, Stored(later_in_minute)}},
-         "140705-0930~2-V.APP (7)\n150303-1000-V.APP (7)\n", nullptr},
+         "140705-0930~2-V.APP (7)\n150303-1000-V.APP (7)\n",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,9 +185,10 @@ TEST_F(PassGroupsTest, EachFileFindsTheBackupFolderAsTheFilesBeforeItLeftIt) {
     }
 }
 
-TEST_F(PassGroupsTest, ANewVersionPrunedAtOnceIsGoneAndTheOthersOfItsGroupStay) {
+TEST_F(PassGroupsTest, ANewVersionOlderThanTheStoredOnesIsKeptAndTheOthersOfItsGroupStay) {
     // The watched file now carries a modification time older than its stored versions, so its
-    // new version sorts first and is the one pruning deletes, right after it was named.
+    // new version sorts first; it holds the state the file's row records, so pruning deletes
+    // the stored one instead.
     const auto old_state = Local(2010, 1, 1, 12, 0, 0);
     const auto stored = Local(2013, 1, 1, 8, 0, 0);
     const auto at = Local(2014, 7, 5, 9, 30, 0);
@@ -196,10 +203,10 @@ TEST_F(PassGroupsTest, ANewVersionPrunedAtOnceIsGoneAndTheOthersOfItsGroupStay) 
 
     RunBackupPass(catalogue(), files(), false);
 
-    EXPECT_EQ(History(),
-              (std::vector<HistoryRow>{{a, Version(a, stored), 6, stored.date, Stored(stored)},
-                                       {b, Version(b, at), 1, at.date, Stored(at)}}));
-    EXPECT_EQ(BackupFolder(), "130101-0800-A.APP (6)\n140705-0930-B.APP (1)\n");
+    EXPECT_EQ(History(), (std::vector<HistoryRow>{
+                             {a, Version(a, old_state), 28, old_state.date, Stored(old_state)},
+                             {b, Version(b, at), 1, at.date, Stored(at)}}));
+    EXPECT_EQ(BackupFolder(), "100101-1200-A.APP (28)\n140705-0930-B.APP (1)\n");
     EXPECT_EQ(Watched()[0], (WatchedRow{a, 28, old_state.date, Stored(old_state)}));
 }
 
@@ -221,15 +228,15 @@ TEST_F(PassGroupsTest, ACopyThatFailsAsItsVersionIsNamedChangesNothingOfItsFile)
 
     RunBackupPass(catalogue(), files(), false);
 
-    EXPECT_EQ(History(),
-              (std::vector<HistoryRow>{b_row,
-                                       {a, Version(a, at), 5, at.date, Stored(at)},
-                                       {c, Version(c, at), 5, at.date, Stored(at)}}));
-    EXPECT_EQ(Watched(), (std::vector<WatchedRow>{{a, 5, at.date, Stored(at)},
-                                                  {b, 0, 0, 0},
-                                                  {c, 5, at.date, Stored(at)}}));
-    EXPECT_EQ(BackupFolder(), "140705-0930-A.APP (5)\n140705-0930-B.APP (folder)\n"
-                              "140705-0930-C.APP (5)\n");
+    EXPECT_EQ(History(), (std::vector<HistoryRow>{b_row,
+                                                  {a, Version(a, at), 5, at.date, Stored(at)},
+                                                  {c, Version(c, at), 5, at.date, Stored(at)}}));
+    EXPECT_EQ(Watched(),
+              (std::vector<WatchedRow>{
+                  {a, 5, at.date, Stored(at)}, {b, 0, 0, 0}, {c, 5, at.date, Stored(at)}}));
+    EXPECT_EQ(BackupFolder(),
+              "140705-0930-A.APP (5)\n140705-0930-B.APP (folder)\n"
+              "140705-0930-C.APP (5)\n");
     EXPECT_EQ(folder().ReadFile("backups/140705-0930-B.APP/kept"), "someone's file");
 }
 

@@ -135,7 +135,9 @@ TEST_F(PruningTest, CopyThatCannotBeDeletedStillLosesItsRowAndPruningGoesOn) {
     EXPECT_EQ(FilesAmong({oldest, middle, newest}), (std::vector<std::string>{oldest, newest}));
 }
 
-TEST_F(PruningTest, NewVersionOlderThanTheStoredOnesIsTheFirstToGo) {
+// The fault as it was measured: an older file copied over the watched one was pruned right
+// after its copy, while ARCHIVOS recorded it as stored.
+TEST_F(PruningTest, NewVersionOlderThanTheStoredOnesIsKeptAndTheOldestOtherGoes) {
     const std::string relative = "proy/a.app";
     const std::string path = CataloguePath("proy/A.APP");
     const std::vector<std::string> stored = {AddVersion(path, Local(2014, 7, 1, 8, 0, 0)),
@@ -149,11 +151,89 @@ TEST_F(PruningTest, NewVersionOlderThanTheStoredOnesIsTheFirstToGo) {
 
     RunBackupPass(catalogue(), files(), false);
 
-    EXPECT_EQ(VersionsOf(path), stored);
+    EXPECT_EQ(VersionsOf(path),
+              (std::vector<std::string>{".\\BACKUPS\\140601-0800-A.APP", stored[1], stored[2]}));
     EXPECT_EQ(BackupFolder(),
-              "140701-0800-A.APP (7)\n140702-0800-A.APP (7)\n"
+              "140601-0800-A.APP (11)\n140702-0800-A.APP (7)\n"
               "140703-0800-A.APP (7)\n");
+    EXPECT_EQ(folder().ReadFile("backups/140601-0800-A.APP"), "older bytes");
     EXPECT_EQ(Watched(), (std::vector<WatchedRow>{{path, 11, older.date, Stored(older)}}));
+}
+
+TEST_F(PruningTest, VersionOfTheRecordedStateIsNeverPruned) {
+    const std::string path = CataloguePath("proy/A.APP");
+    const std::vector<platform::LocalStamp> stamps = {
+        Local(2014, 1, 1, 8, 0, 0), Local(2014, 1, 2, 8, 0, 0), Local(2014, 1, 3, 8, 0, 0),
+        Local(2014, 1, 4, 8, 0, 0)};
+    struct Case {
+        const char* name;
+        int recorded;                       // the version whose state ARCHIVOS records; -1: none
+        platform::ClockTime seconds_later;  // the row's time, later within the version's minute
+        int limit;
+        std::vector<std::size_t> kept;
+    } const cases[] = {
+        {"the oldest recorded: the next oldest go", 0, 0, 2, {0, 3}},
+        {"the oldest recorded, limit 1: only it stays", 0, 0, 1, {0}},
+        {"a middle one recorded", 1, 0, 2, {1, 3}},
+        {"the newest recorded: as without it", 3, 0, 2, {2, 3}},
+        {"no version recorded: the oldest go", -1, 0, 2, {2, 3}},
+        {"changed again within the minute: its version of the minute stays", 0, 30, 1, {0}},
+        {"within the limit nothing goes", 0, 0, 4, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> names;
+        for (const platform::LocalStamp& stamp : stamps) names.push_back(AddVersion(path, stamp));
+        testing_support::WatchedRow row{path};
+        if (c.recorded >= 0) {
+            const platform::LocalStamp& stamp = stamps[static_cast<std::size_t>(c.recorded)];
+            row = {path, 7, stamp.date, platform::PackTime(stamp.time + c.seconds_later * 100)};
+        }
+        Watch(row);
+        OpenAsMainWindow(static_cast<std::uint8_t>(c.limit));
+
+        PruneAllVersions(catalogue(), files());
+
+        std::vector<std::string> kept;
+        for (const std::size_t k : c.kept) kept.push_back(names[k]);
+        EXPECT_EQ(VersionsOf(path), kept);
+        EXPECT_EQ(FilesAmong(names), kept);
+        EXPECT_EQ(Watched(), (std::vector<WatchedRow>{row}));
+
+        for (const std::string& name : names)
+            std::filesystem::remove(folder().path() / FileOf(name));
+        for (catalogue::TableManager* table :
+             {static_cast<catalogue::TableManager*>(&archivos()),
+              static_cast<catalogue::TableManager*>(&historial())}) {
+            table->Set();
+            while (!table->Eof()) {
+                ASSERT_TRUE(table->Next().ok());
+                ASSERT_TRUE(table->Delete().ok());
+            }
+        }
+    }
+}
+
+// The older history may hold one file's rows under paths that differ in letter case or
+// trailing blanks: they are that file's versions, counted and pruned together.
+TEST_F(PruningTest, RowsOfOneKeyAreOneFilesVersions) {
+    OpenAsMainWindow(20);
+    const std::string path = "C:\\PROY\\A.APP";
+    const std::vector<std::string> spellings = {path, "c:\\proy\\a.app", "C:\\Proy\\A.app  ", path};
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < spellings.size(); ++i) {
+        const auto stamp = Local(2014, 1, 1 + static_cast<int>(i), 8, 0, 0);
+        names.push_back(BuildVersionName(kBackupFolder, path, stamp.date, stamp.time));
+        folder().WriteFile(FileOf(names.back()), "version", stamp);
+        AddHistoryRow({spellings[i], names.back(), 7, stamp.date, Stored(stamp)});
+    }
+    const std::string neighbour = AddVersion("C:\\PROY\\A.APPX", Local(2013, 1, 1, 8, 0, 0));
+
+    PruneVersions(catalogue(), files(), path, 1);
+
+    EXPECT_EQ(HistoryDestinos(), (std::vector<std::string>{names[3], neighbour}));
+    EXPECT_EQ(FilesAmong(names), (std::vector<std::string>{names[3]}));
+    EXPECT_EQ(FilesAmong({neighbour}), (std::vector<std::string>{neighbour}));
 }
 
 TEST_F(PruningTest, PruneAllVersionsPrunesEveryWatchedFileAndNoOtherPath) {
@@ -188,9 +268,9 @@ TEST_F(PruningTest, PruneAllVersionsPrunesEveryWatchedFileAndNoOtherPath) {
 // opened for reading only) loses no copy: the row goes before its file, and a row that cannot
 // be deleted stops the pruning with both in place.
 class PruningReadOnlyHistory : public PruningTest {
-protected:
-  PruningReadOnlyHistory()
-      : PruningTest({.settings = catalogue::ManagerSettings{std::chrono::milliseconds(50)}}) {}
+  protected:
+    PruningReadOnlyHistory()
+        : PruningTest({.settings = catalogue::ManagerSettings{std::chrono::milliseconds(50)}}) {}
 };
 
 TEST_F(PruningReadOnlyHistory, KeepsEveryRowAndCopy) {
@@ -216,7 +296,7 @@ TEST_F(PruningReadOnlyHistory, KeepsEveryRowAndCopy) {
 // a tool). Pruning deletes such a row but only ever deletes a file directly inside the backup
 // folder.
 class PruningOutsideTheBackupFolder : public PruningTest {
-protected:
+  protected:
     PruningOutsideTheBackupFolder() {
         // The working folder one level down, so that "..\" still lands inside the test's folder.
         folder().MakeFolder("work/backups");
@@ -232,15 +312,23 @@ TEST_F(PruningOutsideTheBackupFolder, DeletesTheRowButNeverTheFile) {
                            // the row names a folder
         bool deleted;
     } const cases[] = {
-        {"another drive's folder", "C:\\OTHER\\X.APP", "work/C:/OTHER/X.APP", false},
-        {"the folder above", "..\\X.APP", "x.app", false},
-        {"the working folder", ".\\X.APP", "work/x.app", false},
-        {"out of the backup folder again", ".\\BACKUPS\\..\\Y.APP", "work/y.app", false},
-        {"a folder inside the backup folder", ".\\BACKUPS\\SUB\\Z.APP", "work/backups/sub/z.app",
-         false},
-        {"a folder named like it", ".\\BACKUPSX\\V.APP", "work/backupsx/v.app", false},
-        {"a full path", platform::UpperCase((folder().path() / "abs.app").string()), "abs.app",
-         false},
+        // Every file named like a version, so that only the test of the folder keeps it.
+        {"another drive's folder", "C:\\OTHER\\130101-0800-X.APP",
+         "work/C:/OTHER/130101-0800-X.APP", false},
+        {"the folder above", "..\\130101-0800-X.APP", "130101-0800-x.app", false},
+        {"the working folder", ".\\130101-0800-X.APP", "work/130101-0800-x.app", false},
+        {"out of the backup folder again", ".\\BACKUPS\\..\\130101-0800-Y.APP",
+         "work/130101-0800-y.app", false},
+        {"a folder inside the backup folder", ".\\BACKUPS\\SUB\\130101-0800-Z.APP",
+         "work/backups/sub/130101-0800-z.app", false},
+        {"a folder named like it", ".\\BACKUPSX\\130101-0800-V.APP",
+         "work/backupsx/130101-0800-v.app", false},
+        {"a folder of the same length with another name", ".\\BACKUPZ\\130101-0800-V.APP",
+         "work/backupz/130101-0800-v.app", false},
+        {"a folder of that name below another one", "X\\BACKUPS\\130101-0800-V.APP",
+         "work/x/backups/130101-0800-v.app", false},
+        {"a full path", platform::UpperCase((folder().path() / "130101-0800-abs.app").string()),
+         "130101-0800-abs.app", false},
         {"the backup folder itself", ".\\BACKUPS\\", nullptr, false},
         {"dot", ".\\BACKUPS\\.", nullptr, false},
         {"dot dot", ".\\BACKUPS\\..", nullptr, false},
@@ -274,6 +362,61 @@ TEST_F(PruningOutsideTheBackupFolder, DeletesTheRowButNeverTheFile) {
         }
         EXPECT_TRUE(folder().Exists("work/" + FileOf(newest)));
     }
+}
+
+// Whatever a row says, pruning deletes nothing but versions: not the catalogue's files or their
+// journals, not the INI file, not a temporary of a copy, not a file of the user's.
+TEST_F(PruningOutsideTheBackupFolder, NeverDeletesAFileThatIsNotAVersion) {
+    struct Case {
+        const char* destino;
+        const char* file;  // below the working folder
+        bool live;         // a file of the open catalogue, which the test must not write
+    } const cases[] = {
+        {".\\BACKUPS\\ARCHIVOS.TPS", "backups/ARCHIVOS.TPS", true},
+        {".\\backups\\historial_nuevo.tps", "backups/HISTORIAL_NUEVO.TPS", true},
+        {".\\BACKUPS\\CONFIG.TPS", "backups/config.tps", true},
+        {".\\BACKUPS\\HISTORIAL_NUEVO.TPS-wal", "backups/HISTORIAL_NUEVO.TPS-wal", true},
+        {".\\BACKUPS\\HISTORIAL_NUEVO.TPS-SHM", "backups/HISTORIAL_NUEVO.TPS-shm", true},
+        {".\\BACKUPS\\HISTORIAL.TPS", "backups/HISTORIAL.TPS", false},
+        {".\\BACKUPS\\HISTORIAL.TPS-journal", "backups/HISTORIAL.TPS-journal", false},
+        {".\\BACKUPS\\ARCAVEX.INI", "backups/ARCAVEX.INI", false},
+        {".\\ARCAVEX.INI", "ARCAVEX.INI", false},
+        {".\\BACKUPS\\NOTAS.TXT", "backups/notas.txt", false},
+        {".\\BACKUPS\\.arcavex-12-0123456789abcdef.tmp", "backups/.arcavex-12-0123456789abcdef.tmp",
+         false},
+        {".\\BACKUPS\\140705-0930", "backups/140705-0930", false},
+    };
+    OpenAsMainWindow(1);
+    const std::string path = "C:\\PROY\\A.APP";
+    const auto older = Local(2013, 1, 1, 8, 0, 0);
+    for (const Case& c : cases) {
+        if (!c.live) folder().WriteFile(std::string("work/") + c.file, "precious");
+        AddHistoryRow({path, c.destino, 8, older.date, Stored(older)});
+    }
+    const auto newer = Local(2014, 1, 1, 8, 0, 0);
+    const std::string newest = BuildVersionName(kBackupFolder, path, newer.date, newer.time);
+    folder().WriteFile("work/" + FileOf(newest), "newest", newer);
+    AddHistoryRow({path, newest, 6, newer.date, Stored(newer)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destino);
+        ASSERT_TRUE(folder().Exists(std::string("work/") + c.file));
+    }
+    platform::FaultInjectingFileSystem counting(files());
+
+    PruneVersions(catalogue(), counting, path, 1);
+
+    EXPECT_EQ(VersionsOf(path), (std::vector<std::string>{newest}));
+    EXPECT_EQ(counting.Calls(platform::FileOperation::kDelete), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destino);
+        EXPECT_TRUE(folder().Exists(std::string("work/") + c.file));
+        if (!c.live) {
+            EXPECT_EQ(folder().ReadFile(std::string("work/") + c.file), "precious");
+        }
+    }
+    // The catalogue is still whole: its limit and rows read back.
+    EXPECT_EQ(Watched(), (std::vector<WatchedRow>{}));
+    EXPECT_TRUE(messages().shown.empty());
 }
 
 }  // namespace

@@ -128,21 +128,64 @@ TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently
         {"a changed working file gets its last copy back", "PROY/VENTAS.APP", copied.date,
          Stored(copied), "140705-0930-VENTAS.APP", "as copied", copied, "edited since", edited,
          "as copied", copied},
-        {"a file never copied (date 0, empty time) restores nothing", "PROY/NUEVO.APP",
-         platform::kNoDate, platform::kEmptyTime, nullptr, nullptr, {}, "never copied", edited,
-         "never copied", edited},
-        {"a stored copy deleted by hand is skipped", "PROY/BORRADO.DCT", copied.date,
-         Stored(copied), nullptr, nullptr, {}, "kept as it is", edited, "kept as it is", edited},
+        {"a file never copied (date 0, empty time) restores nothing",
+         "PROY/NUEVO.APP",
+         platform::kNoDate,
+         platform::kEmptyTime,
+         nullptr,
+         nullptr,
+         {},
+         "never copied",
+         edited,
+         "never copied",
+         edited},
+        {"a stored copy deleted by hand is skipped",
+         "PROY/BORRADO.DCT",
+         copied.date,
+         Stored(copied),
+         nullptr,
+         nullptr,
+         {},
+         "kept as it is",
+         edited,
+         "kept as it is",
+         edited},
         {"a path without a base name restores nothing", "SINCARPETA.APP", copied.date,
          Stored(copied), "140705-0930-SINCARPETA.APP", "stored", copied, "working", edited,
          "working", edited},
-        {"a working folder that is gone is not created again", "GONE/PERDIDO.APP", copied.date,
-         Stored(copied), "140705-0930-PERDIDO.APP", "stored", copied, nullptr, {}, nullptr, {}},
-        {"a path of 999 characters restores nothing", long_path, copied.date, Stored(copied),
-         "140705-0930-LONG.APP", "stored", copied, nullptr, {}, nullptr, {}},
-        {"a working file deleted after its copy at midnight comes back", "PROY/MEDIANOCHE.DCT",
-         midnight.date, Stored(midnight), "100101-0000-MEDIANOCHE.DCT", "from midnight",
-         midnight, nullptr, {}, "from midnight", midnight},
+        {"a working folder that is gone is not created again",
+         "GONE/PERDIDO.APP",
+         copied.date,
+         Stored(copied),
+         "140705-0930-PERDIDO.APP",
+         "stored",
+         copied,
+         nullptr,
+         {},
+         nullptr,
+         {}},
+        {"a path of 999 characters restores nothing",
+         long_path,
+         copied.date,
+         Stored(copied),
+         "140705-0930-LONG.APP",
+         "stored",
+         copied,
+         nullptr,
+         {},
+         nullptr,
+         {}},
+        {"a working file deleted after its copy at midnight comes back",
+         "PROY/MEDIANOCHE.DCT",
+         midnight.date,
+         Stored(midnight),
+         "100101-0000-MEDIANOCHE.DCT",
+         "from midnight",
+         midnight,
+         nullptr,
+         {},
+         "from midnight",
+         midnight},
     };
     upkeep.folder().MakeFolder("DEEP");
     for (const WalkRow& row : rows) {
@@ -151,8 +194,8 @@ TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently
         upkeep.Watch({has_folder ? upkeep.CataloguePath(row.relative) : row.relative, 11, row.date,
                       row.time});
         if (row.stored_bytes != nullptr) {
-            upkeep.folder().WriteFile(std::string("backups/") + row.stored_name,
-                                      row.stored_bytes, row.stored_stamp);
+            upkeep.folder().WriteFile(std::string("backups/") + row.stored_name, row.stored_bytes,
+                                      row.stored_stamp);
         }
         if (row.working_bytes != nullptr) {
             upkeep.folder().WriteFile(row.relative, row.working_bytes, row.working_stamp);
@@ -290,15 +333,18 @@ TEST(RestoreTest, RestoreSelectedVersionCopiesTheChosenCopyOverItsSource) {
         const char* bytes_after;  // null: no file there afterwards
         LocalStamp stamp_after;
     } const cases[] = {
-        {"an older version replaces the working file", ".\\BACKUPS\\140705-0930-VENTAS.APP",
-         false, "PROY/VENTAS.APP", "older version", older},
+        {"an older version replaces the working file", ".\\BACKUPS\\140705-0930-VENTAS.APP", false,
+         "PROY/VENTAS.APP", "older version", older},
         {"paths in another letter case, with blanks around them, name the same files",
-         "  .\\backups\\140705-0930-ventas.app  ", true, "PROY/VENTAS.APP", "older version",
-         older},
-        {"a stored copy that is gone restores nothing", ".\\BACKUPS\\140101-0000-VENTAS.APP",
-         false, "PROY/VENTAS.APP", "working", edited},
+         "  .\\backups\\140705-0930-ventas.app  ", true, "PROY/VENTAS.APP", "older version", older},
+        {"a stored copy that is gone restores nothing", ".\\BACKUPS\\140101-0000-VENTAS.APP", false,
+         "PROY/VENTAS.APP", "working", edited},
         {"a working folder that is gone is not created again",
-         ".\\BACKUPS\\140705-0930-VENTAS.APP", false, "GONE/VENTAS.APP", nullptr, {}},
+         ".\\BACKUPS\\140705-0930-VENTAS.APP",
+         false,
+         "GONE/VENTAS.APP",
+         nullptr,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,7 +373,7 @@ TEST(RestoreTest, RestoreSelectedVersionCopiesTheChosenCopyOverItsSource) {
     }
 }
 
-TEST(RestoreTest, AnOlderVersionRestoredThenBackedUpIsNamedByItsRowAndPrunedWhenBeyondTheLimit) {
+TEST(RestoreTest, AnOlderVersionRestoredThenBackedUpIsNamedByItsRowAndKeptByPruning) {
     const LocalStamp first = Local(2014, 7, 5, 9, 30, 47);
     const LocalStamp second = Local(2014, 7, 6, 11, 0, 0);
     const LocalStamp third = Local(2014, 7, 7, 12, 45, 30);
@@ -339,10 +385,11 @@ TEST(RestoreTest, AnOlderVersionRestoredThenBackedUpIsNamedByItsRowAndPrunedWhen
         const char* name;
         std::uint8_t limit_at_last_pass;
         std::vector<std::string> versions_after;
-        bool older_copy_kept;
     } const cases[] = {
-        {"within the limit the older version stays and restores again", 3, {a, b, c3}, true},
-        {"a lowered limit prunes it and the file then restores nothing", 2, {b, c3}, false},
+        {"within the limit the older version stays and restores again", 3, {a, b, c3}},
+        // It is the oldest, but the watched file's row records its state: the oldest of the
+        // others goes.
+        {"a lowered limit keeps it and prunes the next oldest", 2, {a, c3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,8 +397,8 @@ TEST(RestoreTest, AnOlderVersionRestoredThenBackedUpIsNamedByItsRowAndPrunedWhen
         upkeep.catalogue().config().CON.TOPE = 3;
         const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
         AddWatchedFile(upkeep.catalogue(), path);
-        for (const auto& [bytes, stamp] : {std::pair{"first", first}, std::pair{"second", second},
-                                           std::pair{"third", third}}) {
+        for (const auto& [bytes, stamp] :
+             {std::pair{"first", first}, std::pair{"second", second}, std::pair{"third", third}}) {
             upkeep.folder().WriteFile("PROY/VENTAS.APP", bytes, stamp);
             backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
         }
@@ -374,18 +421,14 @@ TEST(RestoreTest, AnOlderVersionRestoredThenBackedUpIsNamedByItsRowAndPrunedWhen
         EXPECT_EQ(versions, c.versions_after);
         EXPECT_EQ(upkeep.Watched(),
                   (std::vector<WatchedRow>{{path, 5, first.date, Stored(first)}}));
-        EXPECT_EQ(upkeep.folder().Exists("backups/140705-0930-VENTAS.APP"), c.older_copy_kept);
+        EXPECT_EQ(upkeep.folder().Exists("backups/140706-1100-VENTAS.APP"),
+                  c.versions_after.size() == 3);
 
         upkeep.folder().WriteFile("PROY/VENTAS.APP", "edited again", edited);
         RestoreSelectedFile(upkeep.files(), FilesRowOf(upkeep, path));
 
-        if (c.older_copy_kept) {
-            EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "first");
-            EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), first);
-        } else {
-            EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "edited again");
-            EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), edited);
-        }
+        EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "first");
+        EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), first);
         EXPECT_TRUE(upkeep.messages().shown.empty());
     }
 }
