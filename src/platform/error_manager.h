@@ -62,6 +62,7 @@ public:
     bool silent() const { return silent_; }
     bool logging() const { return logging_; }
     void SetSink(MessageSink& sink) { sink_ = &sink; }
+    MessageSink& sink() const { return *sink_; }
 
     // The name of the procedure whose window is current; returns the previous one.
     std::string SetProcedure(std::string name);

@@ -1,26 +1,33 @@
-// The program's entry: prepares the error manager, the INI file and the catalogue's table
-// managers, chooses the run mode from the command line, runs it, and shuts down in order.
+// The program's entry: prepares the session (error manager, INI file, the catalogue's table
+// managers, the working folder), chooses the run mode from the command line, runs it, and
+// shuts down in order.
 //
 //   /BACKUP anywhere on the command line   one unattended backup pass, then the program ends;
-//                                          messages after the pass go to "ABCError.Log" only
+//                                          its messages go to the sink (standard error) and
+//                                          to "ABCError.Log", and no window is ever shown
 //   otherwise                              the main window, until it closes
 //
 // Everything is relative to the working folder, which start-up does not change.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "catalogue/table_manager.h"
 #include "platform/error_manager.h"
+#include "startup/session.h"
 
 namespace startup {
 
 struct StartupOptions {
     std::string command_line;  // as the system reports it (platform::ProcessCommandLine)
     std::string program_file;  // the running program's file (platform::ProgramFile)
-    platform::MessageSink* sink = nullptr;  // where messages are shown
+    platform::MessageSink* sink = nullptr;  // where messages are shown without a window
     catalogue::ManagerSettings settings;
     platform::ErrorManager::EndProgram end_program;  // empty: end the process
+    // Runs the main window until it closes and returns the exit status (main() loads it from
+    // the window's module).
+    std::function<int(Session& session)> run_window;
 };
 
 // Runs the program once; returns its exit status (a fatal message ends it with a nonzero one

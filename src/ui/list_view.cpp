@@ -1,0 +1,120 @@
+#include "ui/list_view.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "ui/list_model.h"
+
+namespace ui {
+namespace {
+
+// Moves a text by `indent` pixels from the edge it is aligned to (a centred text to the right).
+QRect Indented(QRect rect, Qt::Alignment alignment, int indent) {
+    if (alignment & Qt::AlignRight) return rect.adjusted(0, 0, -indent, 0);
+    return rect.adjusted(indent, 0, alignment & Qt::AlignHCenter ? indent : 0, 0);
+}
+
+class IndentedHeader : public QHeaderView {
+public:
+    IndentedHeader(const DialogUnits& units, QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent), units_(units) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logical_index) const override {
+        if (!rect.isValid()) return;
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        initStyleOptionForIndex(&option, logical_index);
+        option.rect = rect;
+        const QString text = option.text;
+        option.text.clear();
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+        option.text = text;
+        option.rect = Indented(rect, option.textAlignment,
+                               units_.ToPixelsX(ListModel::HeaderIndent(logical_index)));
+        style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
+    }
+
+private:
+    DialogUnits units_;
+};
+
+class IndentedCells : public QStyledItemDelegate {
+public:
+    IndentedCells(const DialogUnits& units, QObject* parent)
+        : QStyledItemDelegate(parent), units_(units) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QString text = cell.text;
+        cell.text.clear();
+        const QWidget* view = cell.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);  // background
+        painter->save();
+        const bool selected = cell.state & QStyle::State_Selected;
+        painter->setPen(cell.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(cell.font);
+        painter->drawText(
+            Indented(cell.rect, cell.displayAlignment,
+                     units_.ToPixelsX(ListModel::CellIndent(index.column()))),
+            static_cast<int>(cell.displayAlignment), text);
+        painter->setPen(cell.palette.color(QPalette::Mid));  // the column's dividing line
+        painter->drawLine(cell.rect.topRight(), cell.rect.bottomRight());
+        painter->restore();
+    }
+
+private:
+    DialogUnits units_;
+};
+
+}  // namespace
+
+ListView::ListView(ListModel* model, const DialogUnits& units, const QFont& font,
+                   QWidget* parent)
+    : QTableView(parent) {
+    setFont(font);
+    setHorizontalHeader(new IndentedHeader(units, this));
+    setModel(model);
+    setItemDelegate(new IndentedCells(units, this));
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setEditTriggers(NoEditTriggers);
+    setHorizontalScrollMode(ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 2);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setStretchLastSection(false);
+    for (int column = 0; column < model->columnCount(); ++column) {
+        setColumnWidth(column, units.ToPixelsX(ListModel::ColumnWidth(column)));
+    }
+    setAccessibleName(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString());
+}
+
+int ListView::SelectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void ListView::SelectRow(int row) {
+    if (row < 0 || row >= model()->rowCount()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex index = model()->index(row, 0);
+    selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+}  // namespace ui

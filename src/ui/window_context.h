@@ -1,0 +1,21 @@
+// What the window is given by start-up: the program's services, which live longer than it.
+#pragma once
+
+#include <string>
+
+#include "catalogue/tables.h"
+#include "platform/error_manager.h"
+#include "platform/file_system.h"
+#include "platform/ini_file.h"
+
+namespace ui {
+
+struct WindowContext {
+    platform::ErrorManager& errors;
+    platform::IniFile& ini;  // ".\ARCAVEX.INI", where the placements are kept
+    catalogue::Catalogue& catalogue;
+    platform::FileSystem& files;
+    std::string working_folder;  // native, fixed at start-up; the file dialogs start here
+};
+
+}  // namespace ui
