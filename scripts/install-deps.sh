@@ -3,7 +3,10 @@
 # Usage: scripts/install-deps.sh [test]   ("test" adds what the tests and CI need)
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libsqlite3-dev)
+# The window: Qt 6 Widgets (and its OpenGL headers, which Qt's CMake files look for), Qt's own
+# Spanish texts, and Liberation Serif, the metric twin of "Times New Roman".
+packages=(cmake g++ make pkg-config libsqlite3-dev qt6-base-dev libgl-dev qt6-translations-l10n
+          fonts-liberation)
 if [ "${1:-}" = "test" ]; then
     packages+=(libgtest-dev clang libclang-rt-14-dev tzdata)
 fi

@@ -1,5 +1,6 @@
 #include "ui/list_model.h"
 
+#include <QScopedValueRollback>
 #include <array>
 
 #include "ui/pictures.h"
@@ -88,7 +89,9 @@ bool ListModel::canFetchMore(const QModelIndex& parent) const {
 }
 
 void ListModel::fetchMore(const QModelIndex& parent) {
-    if (!canFetchMore(parent)) return;
+    // A view may ask again while it is told of the rows being added.
+    if (fetching_ || !canFetchMore(parent)) return;
+    const QScopedValueRollback<bool> fetching(fetching_, true);
     bool more = false;
     const int before = LoadedRows();
     const int read = ReadPage(more);

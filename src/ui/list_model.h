@@ -58,6 +58,7 @@ protected:
 private:
     QString first_header_;
     bool complete_ = true;
+    bool fetching_ = false;
 };
 
 // A list of `Row`s (restore::FilesListRow or restore::HistoryListRow) read through `Read`.

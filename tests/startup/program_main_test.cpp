@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "catalogue/tables.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_working_folder.h"
@@ -21,9 +23,11 @@ struct RunResult {
     std::vector<int> fatal_statuses;
 };
 
-RunResult RunProgram(const std::string& arguments, RecordingSink& sink) {
+RunResult RunProgram(const std::string& arguments, RecordingSink& sink,
+                     std::function<int(Session&)> run_window = {}) {
     RunResult run;
     StartupOptions options;
+    options.run_window = std::move(run_window);
     options.command_line = std::string("\"") + kProgram + "\" " + arguments;
     options.program_file = kProgram;
     options.sink = &sink;
@@ -46,7 +50,7 @@ TEST(ProgramMain, AnUnattendedRunOpensItsTablesAndWritesOnlyTheBookkeepingSectio
         EXPECT_TRUE(folder.Exists(file)) << file;
     }
     EXPECT_FALSE(folder.Exists("backups/HISTORIAL.TPS"));
-    EXPECT_FALSE(folder.Exists("ABCError.Log"));
+    EXPECT_FALSE(folder.Exists("ABCError.Log"));  // nothing to say
 }
 
 TEST(ProgramMain, AnUnattendedRunKeepsTheWindowSectionsItFound) {
@@ -60,18 +64,38 @@ TEST(ProgramMain, AnUnattendedRunKeepsTheWindowSectionsItFound) {
     EXPECT_FALSE(folder.Exists("ARCAVEX.INI"));
 }
 
-TEST(ProgramMain, AnInteractiveRunTouchesNoTable) {
+TEST(ProgramMain, WithoutTheSwitchTheWindowRunsInTheSessionAndGivesTheExitStatus) {
     for (const char* arguments : {"", "/BACKUP=1", "BACKUP", "-BACKUP", "/ BACKUP"}) {
         SCOPED_TRACE(arguments);
         TempWorkingFolder folder;
         folder.MakeFolder("backups");
         RecordingSink sink;
-        EXPECT_EQ(RunProgram(arguments, sink).status, 0);
+        int windows = 0;
+        const RunResult run = RunProgram(arguments, sink, [&](Session& session) {
+            ++windows;
+            EXPECT_EQ(session.working_folder, folder.path().string());
+            EXPECT_FALSE(session.errors.logging());
+            session.ini.file().Write("Main", "Maximize", "No");
+            return 2;
+        });
+        EXPECT_EQ(windows, 1);
+        EXPECT_EQ(run.status, 2);
+        // The session's INI manager still writes its bookkeeping at shutdown.
+        EXPECT_EQ(folder.ReadFile("ARCAVEX.INI"),
+                  "[Main]\nMaximize=No\n[__Dont_Touch_Me__]\nSectors=0\n");
         EXPECT_EQ(folder.Tree(), "ARCAVEX.INI (" +
                                      std::to_string(folder.ReadFile("ARCAVEX.INI").size()) + ")\n");
-        EXPECT_NE(folder.ReadFile("ARCAVEX.INI").find("[__Dont_Touch_Me__]\nSectors=0\n"),
-                  std::string::npos);
     }
+}
+
+TEST(ProgramMain, AnUnattendedRunNeverRunsTheWindowAndLogsItsMessages) {
+    TempWorkingFolder folder;  // no backup folder: the pass's first table fails
+    RecordingSink sink;
+    int windows = 0;
+    RunProgram("/BACKUP", sink, [&](Session&) { return ++windows; });
+    EXPECT_EQ(windows, 0);
+    ASSERT_FALSE(sink.shown.empty());
+    EXPECT_NE(folder.ReadFile("ABCError.Log").find(" --> Error: ("), std::string::npos);
 }
 
 TEST(ProgramMain, AMissingBackupFolderEndsAnUnattendedRunAtItsFirstTable) {

@@ -1,0 +1,621 @@
+// The real main window on the offscreen platform, over a real catalogue in a temporary
+// working folder: its layout and texts, the two lists and their pictures, the spin box, every
+// button with its effect on the files and the catalogue (confirmations answered through the
+// real dialogs), and the placements of its three windows.
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFontInfo>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTest>
+
+#include "backup/version_name.h"
+#include "ui/dialog_units.h"
+#include "ui/pictures.h"
+#include "window_fixture.h"
+
+namespace {
+
+using testing_support::Local;
+using ui_testing::WindowFixture;
+
+constexpr platform::DayNumber kJuly5th2014 = 77986;
+
+platform::StoredTime At(int hours, int minutes) {
+    return platform::PackTime(platform::ClockTimeFrom(hours, minutes, 0, 0));
+}
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { fixture_ = std::make_unique<WindowFixture>(); }
+    void cleanup() { fixture_.reset(); }
+
+    void theWindowFontIsTimesNewRomanOrItsMetricTwin() {
+        const QFontInfo info(ui::WindowFont(10, 96));
+        QVERIFY2(info.family() == "Times New Roman" || info.family() == "Liberation Serif",
+                 qPrintable("the window font is " + info.family() +
+                            "; install fonts-liberation"));
+        QCOMPARE(info.pixelSize(), 13);
+    }
+
+    void controlsStandWhereTheirDialogUnitsPutThem_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("units");  // width or height 0: the natural size
+        const auto row = [](const char* name, const char* text, QRect units) {
+            QTest::newRow(name) << QString(name) << QString(text) << units;
+        };
+        row("LOOKUPFILE", "Agregar Apps", {5, 184, 78, 12});
+        row("LOOKUPFILE_3", "Agregar DCTs", {94, 184, 68, 12});
+        row("BUTTON1", "Copia TODO", {169, 184, 69, 0});
+        row("BUTTON1_2", "Solo Cambios", {169, 203, 69, 12});
+        row("BUTTON1_3", "Salir", {398, 184, 69, 30});
+        row("LOOKUPFILE_2", "Agregar Otros", {5, 203, 78, 12});
+        row("BUTTON1_4", "Restaurar Todos", {398, 14, 69, 12});
+        row("BUTTON1_5", "Quitar del Listado", {94, 203, 69, 12});
+        row("BUTTON1_6", "Restaurar Uno", {398, 33, 69, 12});
+        row("BUTTON1_7", "Restaurar Uno", {398, 106, 69, 12});
+        row("BUTTON1_8", "Quitar Versiones excedentes", {248, 203, 102, 12});
+        row("BUTTON1_9", "Recuperar Historial", {398, 126, 69, 12});
+        row("LIST", "Archivos Respaldados", {5, 6, 390, 88});
+        row("LIST_2", "Historial de Versiones", {5, 98, 390, 79});
+        row("PROMPT1", "Limite de Versiones", {248, 186, 0, 0});
+        row("CON_TOPE", "Limite de Versiones", {321, 184, 0, 0});
+    }
+    void controlsStandWhereTheirDialogUnitsPutThem() {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QRect, units);
+        ui::MainWindow& window = fixture_->OpenWindow();
+        QCOMPARE(window.windowTitle(), QString("Quelvar - Tivasco"));
+        const ui::DialogUnits& dlu = window.units();
+        QCOMPARE(window.size(), dlu.ToPixels(QSize(483, 228)));
+        QWidget* widget = fixture_->Find(name.toUtf8().constData());
+        QVERIFY(widget != nullptr);
+        QCOMPARE(widget->pos(), dlu.ToPixels(units.topLeft()));
+        if (units.width() != 0) QCOMPARE(widget->width(), dlu.ToPixelsX(units.width()));
+        if (units.height() != 0) QCOMPARE(widget->height(), dlu.ToPixelsY(units.height()));
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            QCOMPARE(button->text(), text);
+            QCOMPARE(button->font().pixelSize(), 11);  // 8 points
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            QCOMPARE(label->text(), text);
+            QCOMPARE(label->buddy(), fixture_->Find("CON_TOPE"));
+        } else {
+            QCOMPARE(widget->accessibleName(), text);
+        }
+    }
+
+    void theFirstStartAddsTheSettingsRowWithTwentyAndShowsEmptyLists() {
+        ui::MainWindow& window = fixture_->OpenWindow();
+        QCOMPARE(fixture_->StoredLimits(), std::vector<int>{20});
+        QCOMPARE(fixture_->Find<QSpinBox>("CON_TOPE")->value(), 20);
+        QCOMPARE(fixture_->FilesList()->model()->rowCount(), 0);
+        QCOMPARE(fixture_->HistoryList()->model()->rowCount(), 0);
+        QCOMPARE(window.filtro_archivo(), std::string());
+        QCOMPARE(QApplication::focusWidget() == fixture_->FilesList() ||
+                     window.focusWidget() == fixture_->FilesList(),
+                 true);
+    }
+
+    void aSettingsTableOfSeveralRowsShowsAndRewritesTheFirst() {
+        {
+            const catalogue::OpenSet tables{&fixture_->catalogue().config()};
+            for (const std::uint8_t limit : {std::uint8_t{7}, std::uint8_t{30}}) {
+                fixture_->catalogue().config().CON.TOPE = limit;
+                QVERIFY(fixture_->catalogue().config().Add().ok());
+            }
+        }
+        fixture_->OpenWindow();
+        auto* spin = fixture_->Find<QSpinBox>("CON_TOPE");
+        QCOMPARE(spin->value(), 7);
+        spin->stepUp();
+        QCOMPARE(fixture_->StoredLimits(), (std::vector<int>{8, 30}));
+    }
+
+    void theSpinBoxStaysWithinOneToFiftyAndStoresEachStep() {
+        fixture_->OpenWindow();
+        auto* spin = fixture_->Find<QSpinBox>("CON_TOPE");
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_Up);
+        QCOMPARE(fixture_->StoredLimits(), std::vector<int>{21});
+        spin->setValue(50);
+        QTest::keyClick(spin, Qt::Key_Up);
+        QCOMPARE(spin->value(), 50);
+        QCOMPARE(fixture_->StoredLimits(), std::vector<int>{50});
+        spin->setValue(1);
+        QTest::keyClick(spin, Qt::Key_Down);
+        QCOMPARE(spin->value(), 1);
+        QCOMPARE(fixture_->StoredLimits(), std::vector<int>{1});
+        // A typed value beyond the range is not taken.
+        spin->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(spin, "99");
+        QTest::keyClick(spin, Qt::Key_Return);
+        QVERIFY(spin->value() >= 1 && spin->value() <= 50);
+        QCOMPARE(fixture_->StoredLimits(), std::vector<int>{spin->value()});
+    }
+
+    void pictures_data() {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("n13 thousands") << ui::PictureN13(1234567) << "1,234,567";
+        QTest::newRow("n13 largest") << ui::PictureN13(4294967295u) << "4,294,967,295";
+        QTest::newRow("n13 below a thousand") << ui::PictureN13(999) << "999";
+        QTest::newRow("n13 zero") << ui::PictureN13(0) << "0";
+        QTest::newRow("d6 day below ten") << ui::PictureD6(kJuly5th2014) << " 5/07/2014";
+        QTest::newRow("d6 two-digit day")
+            << ui::PictureD6(platform::DayNumberFromCivil(2014, 12, 25)) << "25/12/2014";
+        QTest::newRow("d6 no date") << ui::PictureD6(platform::kNoDate) << "";
+        QTest::newRow("t1 hour below ten")
+            << ui::PictureT1(platform::ClockTimeFrom(9, 30, 15, 0)) << " 9:30";
+        QTest::newRow("t1 last minute")
+            << ui::PictureT1(platform::ClockTimeFrom(23, 59, 59, 99)) << "23:59";
+        QTest::newRow("t1 midnight") << ui::PictureT1(platform::ClockTimeFrom(0, 0, 0, 0))
+                                     << " 0:00";
+        QTest::newRow("t1 no time") << ui::PictureT1(platform::kNoTime) << "";
+        QTest::newRow("s255 short") << ui::PictureS255("C:\\PROY\\VENTAS.APP")
+                                    << "C:\\PROY\\VENTAS.APP";
+        QTest::newRow("s255 cuts at 255 characters")
+            << ui::PictureS255(std::string(300, 'x')) << QString(255, u'x');
+        QTest::newRow("s255 counts characters, not bytes")
+            << ui::PictureS255(std::string(254, 'x') + "ññ") << QString(254, u'x') + u'ñ';
+    }
+    void pictures() {
+        QFETCH(QString, shown);
+        QFETCH(QString, expected);
+        QCOMPARE(shown, expected);
+    }
+
+    void bothListsShowTheirRowsThroughThePictures() {
+        const std::string ventas = fixture_->CataloguePath("ventas.app");
+        const std::string nuevo = fixture_->CataloguePath("nuevo.dct");
+        const std::string largo = "/" + std::string(300, 'L') + "/X.APP";
+        fixture_->Watch(ventas, 1234567, kJuly5th2014, At(9, 30));
+        fixture_->Watch(nuevo);
+        fixture_->Watch(largo, 5, kJuly5th2014, platform::kEmptyTime);
+        fixture_->AddVersion(largo, ".\\BACKUPS\\140705-0000-X.APP", 5, kJuly5th2014,
+                             platform::kEmptyTime);
+        fixture_->OpenWindow();
+        QAbstractItemModelTester files_tester(fixture_->FilesList()->model());
+        QAbstractItemModelTester history_tester(fixture_->HistoryList()->model());
+        // ARC:INDICE order; the long path is cut to 255 characters; a file never copied shows
+        // no date and no time; one copied at midnight shows 0:00.
+        QCOMPARE(WindowFixture::Rows(fixture_->FilesList()),
+                 (QStringList{QString::fromStdString(largo.substr(0, 255)) + "|5| 5/07/2014| 0:00",
+                              QString::fromStdString(nuevo) + "|0||",
+                              QString::fromStdString(ventas) + "|1,234,567| 5/07/2014| 9:30"}));
+        QCOMPARE(WindowFixture::Rows(fixture_->HistoryList()),
+                 QStringList{".\\BACKUPS\\140705-0000-X.APP|5| 5/07/2014| 0:00"});
+        QCOMPARE(fixture_->FilesList()->model()->rowCount(), 3);
+        QCOMPARE(fixture_->FilesList()->model()->headerData(0, Qt::Horizontal).toString(),
+                 QString("Archivos Respaldados"));
+        QCOMPARE(fixture_->HistoryList()->model()->headerData(0, Qt::Horizontal).toString(),
+                 QString("Historial de Versiones"));
+        QStringList headers;
+        for (int column = 1; column < 4; ++column) {
+            headers << fixture_->FilesList()->model()->headerData(column, Qt::Horizontal).toString();
+        }
+        QCOMPARE(headers, (QStringList{"Bytes", "Fecha", "Hora"}));
+        const ui::DialogUnits& dlu = fixture_->window().units();
+        QCOMPARE(fixture_->FilesList()->columnWidth(0), dlu.ToPixelsX(263));
+        QCOMPARE(fixture_->FilesList()->columnWidth(1), dlu.ToPixelsX(52));
+        QCOMPARE(fixture_->FilesList()->columnWidth(3), dlu.ToPixelsX(40));
+        QCOMPARE(fixture_->FilesList()->model()->index(0, 0).data(Qt::TextAlignmentRole)
+                     .value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+                 Qt::AlignLeft);
+        QCOMPARE(fixture_->FilesList()->model()->index(0, 1).data(Qt::TextAlignmentRole)
+                     .value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+                 Qt::AlignHCenter);
+        QCOMPARE(QFontInfo(fixture_->FilesList()->font()).pixelSize(), 11);
+    }
+
+    void theHistoryListFollowsTheFilesSelection() {
+        const std::string a = fixture_->CataloguePath("a.app");
+        const std::string b = fixture_->CataloguePath("b.app");
+        fixture_->Watch(b);
+        fixture_->Watch(a);
+        fixture_->AddVersion(b, ".\\BACKUPS\\B2", 2, kJuly5th2014 + 1, At(8, 0));
+        fixture_->AddVersion(a, ".\\BACKUPS\\A2", 2, kJuly5th2014, At(10, 0));
+        fixture_->AddVersion(a, ".\\BACKUPS\\A1", 1, kJuly5th2014, At(9, 0));
+        fixture_->AddVersion(b, ".\\BACKUPS\\B1", 1, kJuly5th2014, At(8, 0));
+        ui::MainWindow& window = fixture_->OpenWindow();
+        // The first row is selected at once; its versions show oldest first.
+        QCOMPARE(window.filtro_archivo(), a);
+        QCOMPARE(WindowFixture::Rows(fixture_->HistoryList()),
+                 (QStringList{".\\BACKUPS\\A1|1| 5/07/2014| 9:00",
+                              ".\\BACKUPS\\A2|2| 5/07/2014|10:00"}));
+        fixture_->FilesList()->SelectRow(1);
+        QCOMPARE(window.filtro_archivo(), b);
+        QCOMPARE(WindowFixture::Rows(fixture_->HistoryList()),
+                 (QStringList{".\\BACKUPS\\B1|1| 5/07/2014| 8:00",
+                              ".\\BACKUPS\\B2|2| 6/07/2014| 8:00"}));
+    }
+
+    void aLongFilesListIsReadAPageAtATime() {
+        constexpr int kFiles = 300;
+        {
+            const catalogue::OpenSet tables{&fixture_->catalogue().archivos()};
+            catalogue::Archivos& archivos = fixture_->catalogue().archivos();
+            for (int i = 0; i < kFiles; ++i) {
+                archivos.Clear();
+                archivos.ARC.ARCHIVO = "/P/F" + std::to_string(1000 + i) + ".APP";
+                QVERIFY(archivos.Add().ok());
+            }
+        }
+        fixture_->OpenWindow();
+        QAbstractItemModel* model = fixture_->FilesList()->model();
+        QAbstractItemModelTester tester(model);
+        QVERIFY(model->rowCount() < kFiles);
+        while (model->canFetchMore({})) model->fetchMore({});
+        QCOMPARE(model->rowCount(), kFiles);
+        for (int row = 0; row < kFiles; ++row) {
+            QCOMPARE(model->index(row, 0).data().toString(),
+                     QString("/P/F%1.APP").arg(1000 + row));
+        }
+    }
+
+    void copyEverythingAndOnlyChangesStoreVersionsAndReloadBothLists() {
+        folder().MakeFolder("backups");
+        folder().WriteFile("a.app", "first", Local(2014, 7, 5, 9, 30, 0));
+        folder().WriteFile("b.app", "bee", Local(2014, 7, 5, 9, 31, 0));
+        fixture_->Watch(fixture_->CataloguePath("a.app"));
+        fixture_->Watch(fixture_->CataloguePath("b.app"));
+        fixture_->OpenWindow();
+        fixture_->Click("BUTTON1_2");  // Solo Cambios: both never copied
+        QCOMPARE(fixture_->HistoryRows(), 2);
+        QCOMPARE(WindowFixture::Rows(fixture_->HistoryList()),
+                 QStringList{".\\BACKUPS\\140705-0930-A.APP|5| 5/07/2014| 9:30"});
+        QVERIFY(folder().Exists("backups/140705-0930-A.APP"));
+        fixture_->Click("BUTTON1_2");  // nothing changed
+        QCOMPARE(fixture_->HistoryRows(), 2);
+        folder().WriteFile("a.app", "second", Local(2014, 7, 5, 10, 0, 0));
+        fixture_->Click("BUTTON1");  // Copia TODO
+        QCOMPARE(fixture_->HistoryRows(), 3);
+        QCOMPARE(WindowFixture::Rows(fixture_->FilesList()).front(),
+                 QString::fromStdString(fixture_->CataloguePath("a.app")) + "|6| 5/07/2014|10:00");
+        QCOMPARE(fixture_->HistoryList()->model()->rowCount(), 2);
+        QCOMPARE(folder().ReadFile("backups/140705-1000-A.APP"), std::string("second"));
+    }
+
+    void restoreEverythingRunsOnlyAfterYes() {
+        folder().MakeFolder("backups");
+        folder().WriteFile("a.app", "kept", Local(2014, 7, 5, 9, 30, 0));
+        fixture_->Watch(fixture_->CataloguePath("a.app"));
+        fixture_->OpenWindow();
+        fixture_->Click("BUTTON1_2");
+        folder().WriteFile("a.app", "changed since");
+        fixture_->ConfirmNext("BUTTON1");
+        fixture_->Click("BUTTON1_4");
+        QVERIFY(fixture_->answered());
+        QCOMPARE(folder().ReadFile("a.app"), std::string("changed since"));
+        fixture_->ConfirmNext("BUTTON2");
+        fixture_->Click("BUTTON1_4");
+        QCOMPARE(folder().ReadFile("a.app"), std::string("kept"));
+    }
+
+    void restoreOneBesideTheFilesListRestoresTheSelectedFile() {
+        folder().MakeFolder("backups");
+        folder().WriteFile("a.app", "a kept", Local(2014, 7, 5, 9, 30, 0));
+        folder().WriteFile("b.app", "b kept", Local(2014, 7, 5, 9, 30, 0));
+        fixture_->Watch(fixture_->CataloguePath("a.app"));
+        fixture_->Watch(fixture_->CataloguePath("b.app"));
+        fixture_->OpenWindow();
+        fixture_->Click("BUTTON1_2");
+        folder().WriteFile("a.app", "a changed");
+        folder().WriteFile("b.app", "b changed");
+        fixture_->FilesList()->SelectRow(1);
+        fixture_->ConfirmNext("BUTTON1");
+        fixture_->Click("BUTTON1_6");
+        QCOMPARE(folder().ReadFile("b.app"), std::string("b changed"));
+        fixture_->ConfirmNext("BUTTON2");
+        fixture_->Click("BUTTON1_6");
+        QCOMPARE(folder().ReadFile("b.app"), std::string("b kept"));
+        QCOMPARE(folder().ReadFile("a.app"), std::string("a changed"));
+    }
+
+    void restoreOneBesideAnEmptyFilesListStillAsksAndDoesNothing() {
+        fixture_->OpenWindow();
+        fixture_->ConfirmNext("BUTTON2");
+        fixture_->Click("BUTTON1_6");
+        QVERIFY(fixture_->answered());
+        QCOMPARE(fixture_->WatchedPaths().size(), std::size_t{0});
+    }
+
+    void restoreOneBesideTheHistoryRestoresTheSelectedVersion() {
+        folder().MakeFolder("backups");
+        folder().WriteFile("a.app", "one", Local(2014, 7, 5, 9, 30, 0));
+        fixture_->Watch(fixture_->CataloguePath("a.app"));
+        fixture_->OpenWindow();
+        fixture_->Click("BUTTON1_2");
+        folder().WriteFile("a.app", "two", Local(2014, 7, 5, 10, 30, 0));
+        fixture_->Click("BUTTON1_2");
+        QCOMPARE(fixture_->HistoryList()->model()->rowCount(), 2);
+        fixture_->HistoryList()->SelectRow(0);
+        fixture_->ConfirmNext("BUTTON1");
+        fixture_->Click("BUTTON1_7");
+        QCOMPARE(folder().ReadFile("a.app"), std::string("two"));
+        fixture_->ConfirmNext("BUTTON2");
+        fixture_->Click("BUTTON1_7");
+        QCOMPARE(folder().ReadFile("a.app"), std::string("one"));
+    }
+
+    void restoreOneBesideAnEmptyHistoryAsksNothing() {
+        fixture_->Watch(fixture_->CataloguePath("a.app"));
+        fixture_->OpenWindow();
+        fixture_->ConfirmNext("BUTTON2");
+        fixture_->Click("BUTTON1_7");
+        QTest::qWait(50);
+        QVERIFY(!fixture_->answered());
+    }
+
+    void aYesCountsForItsOwnDialogOnly() {
+        folder().MakeFolder("backups");
+        folder().WriteFile("a.app", "kept", Local(2014, 7, 5, 9, 30, 0));
+        fixture_->Watch(fixture_->CataloguePath("a.app"));
+        fixture_->OpenWindow();
+        fixture_->Click("BUTTON1_2");
+        fixture_->ConfirmNext("BUTTON2");
+        fixture_->Click("BUTTON1_4");
+        folder().WriteFile("a.app", "changed since");
+        // Closed without a button: the answer the earlier dialog gave does not count.
+        fixture_->AnswerNextDialog([](QWidget* dialog) { dialog->close(); });
+        fixture_->Click("BUTTON1_4");
+        QVERIFY(fixture_->answered());
+        QCOMPARE(folder().ReadFile("a.app"), std::string("changed since"));
+        // Escape answers no as well; Enter presses the focused "No-Cancelar".
+        for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+            fixture_->AnswerNextDialog([key](QWidget* dialog) {
+                QCOMPARE(dialog->focusWidget()->objectName(), QString("BUTTON1"));
+                QTest::keyClick(dialog, key);
+            });
+            fixture_->Click("BUTTON1_4");
+            QVERIFY(fixture_->answered());
+            QCOMPARE(folder().ReadFile("a.app"), std::string("changed since"));
+        }
+    }
+
+    void theConfirmationsCarryTheirTitlesAndButtons_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("yes");
+        QTest::newRow("confirmar") << "BUTTON1_4" << "Confirma la restauracion:"
+                                   << "Si-Sobreescribir archivos";
+        QTest::newRow("confirma_2") << "BUTTON1_8"
+                                    << "Confirma la eliminacion de Archivos de Respaldo ?"
+                                    << "Si-Eliminar Archivos";
+    }
+    void theConfirmationsCarryTheirTitlesAndButtons() {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        QFETCH(QString, yes);
+        fixture_->OpenWindow();
+        QString seen_title, seen_yes, seen_no;
+        QSize size, dialog_units;
+        bool yes_left = false;
+        fixture_->AnswerNextDialog([&](QWidget* dialog) {
+            seen_title = dialog->windowTitle();
+            auto* yes_button = dialog->findChild<QPushButton*>("BUTTON2");
+            auto* no_button = dialog->findChild<QPushButton*>("BUTTON1");
+            seen_yes = yes_button->text();
+            seen_no = no_button->text();
+            yes_left = yes_button->x() < no_button->x();
+            size = dialog->size();
+            dialog_units = ui::DialogUnits(dialog->font()).ToPixels(QSize(212, 34));
+            QTest::mouseClick(no_button, Qt::LeftButton);
+        });
+        fixture_->Click(button.toUtf8().constData());
+        QCOMPARE(seen_title, title);
+        QCOMPARE(seen_yes, yes);
+        QCOMPARE(seen_no, QString("No-Cancelar"));
+        QVERIFY(yes_left);
+        QCOMPARE(size, dialog_units);
+    }
+
+    void removingTheSelectedFileAsksNothingAndKeepsItsVersions() {
+        fixture_->Watch(fixture_->CataloguePath("a.app"));
+        fixture_->Watch(fixture_->CataloguePath("b.app"));
+        fixture_->AddVersion(fixture_->CataloguePath("a.app"), ".\\BACKUPS\\A1", 1, kJuly5th2014,
+                             At(9, 0));
+        fixture_->OpenWindow();
+        fixture_->ConfirmNext("BUTTON2");
+        fixture_->Click("BUTTON1_5");
+        QVERIFY(!fixture_->answered());
+        QCOMPARE(fixture_->WatchedPaths(), std::vector<std::string>{fixture_->CataloguePath("b.app")});
+        QCOMPARE(fixture_->FilesList()->model()->rowCount(), 1);
+        QCOMPARE(fixture_->HistoryRows(), 1);
+        fixture_->Click("BUTTON1_5");
+        fixture_->Click("BUTTON1_5");  // an empty list removes nothing
+        QCOMPARE(fixture_->WatchedPaths().size(), std::size_t{0});
+        QCOMPARE(fixture_->window().filtro_archivo(), std::string());
+        QCOMPARE(fixture_->HistoryList()->model()->rowCount(), 0);
+    }
+
+    void theAddDialogsAddEveryChosenFileOnceAndLeaveTheWorkingFolder_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("added");  // after "tres.app", already watched
+        QTest::newRow("Agregar Apps")
+            << "LOOKUPFILE" << "Seleccione los Archivos APP a Agregar" << "APLICACIONES (*.APP)"
+            << QStringList{"uno.app", "TRES.APP", "cuatro.app"}
+            << QStringList{"uno.app", "cuatro.app"};
+        QTest::newRow("Agregar DCTs: several at once, although its title speaks of one")
+            << "LOOKUPFILE_3" << "Seleccione el archivo DCT" << "DICCIONARIOS (*.DCT)"
+            << QStringList{"DOS.DCT", "cinco.dct"} << QStringList{"DOS.DCT", "cinco.dct"};
+        QTest::newRow("Agregar Otros") << "LOOKUPFILE_2" << "Seleccionar Otros Archivos"
+                                       << "All Files (*.*)"
+                                       << QStringList{"uno.app", "DOS.DCT", "tres.app"}
+                                       << QStringList{"uno.app", "DOS.DCT"};
+    }
+    void theAddDialogsAddEveryChosenFileOnceAndLeaveTheWorkingFolder() {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        QFETCH(QString, mask);
+        QFETCH(QStringList, chosen);
+        QFETCH(QStringList, added);
+        for (const char* name : {"uno.app", "DOS.DCT", "tres.app", "cuatro.app", "cinco.dct"}) {
+            folder().WriteFile(name, "bytes");
+        }
+        fixture_->Watch(fixture_->CataloguePath("tres.app"));
+        fixture_->OpenWindow();
+        const QString working_folder = QDir::currentPath();
+        QString seen_title, seen_folder;
+        QStringList seen_masks;
+        bool several = false;
+        fixture_->AnswerNextDialog([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            seen_title = dialog->windowTitle();
+            seen_folder = dialog->directory().absolutePath();
+            seen_masks = dialog->nameFilters();
+            several = dialog->fileMode() == QFileDialog::ExistingFiles;
+            QStringList quoted;
+            for (const QString& name : chosen) quoted << u'"' + name + u'"';
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(quoted.join(u' '));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        fixture_->Click(button.toUtf8().constData());
+        QCOMPARE(seen_title, title);
+        QCOMPARE(seen_masks, QStringList{mask});
+        QCOMPARE(seen_folder, QDir(QString::fromStdString(folder().path().string())).absolutePath());
+        QVERIFY(several);
+        QCOMPARE(QDir::currentPath(), working_folder);
+        std::vector<std::string> expected{fixture_->CataloguePath("tres.app")};
+        for (const QString& name : added) expected.push_back(fixture_->CataloguePath(name.toStdString()));
+        QCOMPARE(fixture_->WatchedPaths(), expected);
+        QCOMPARE(fixture_->FilesList()->model()->rowCount(), static_cast<int>(expected.size()));
+        // Cancelled: nothing added, the list reloaded all the same.
+        fixture_->AnswerNextDialog([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
+        fixture_->Click(button.toUtf8().constData());
+        QCOMPARE(fixture_->WatchedPaths(), expected);
+    }
+
+    void theMasksIgnoreLetterCase() {
+        folder().WriteFile("ventas.app", "1");
+        folder().WriteFile("otro.txt", "2");
+        fixture_->OpenWindow();
+        QStringList listed;
+        fixture_->AnswerNextDialog([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            auto* view = dialog->findChild<QAbstractItemView*>("listView");
+            QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) > 0);
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            }
+            dialog->reject();
+        });
+        fixture_->Click("LOOKUPFILE");
+        QVERIFY(listed.contains("ventas.app"));
+        QVERIFY(!listed.contains("otro.txt"));
+    }
+
+    void removingExcessVersionsAfterYesKeepsTheNewestUpToTheLimit() {
+        folder().MakeFolder("backups");
+        fixture_->Watch(fixture_->CataloguePath("a.app"));
+        for (int minute = 0; minute < 3; ++minute) {
+            const std::string name = backup::BuildVersionName(
+                backup::kBackupFolder, fixture_->CataloguePath("a.app"), kJuly5th2014,
+                platform::ClockTimeFrom(9, minute, 0, 0));
+            folder().WriteFile("backups/" + name.substr(10), "v");
+            fixture_->AddVersion(fixture_->CataloguePath("a.app"), name, 1, kJuly5th2014,
+                                 At(9, minute));
+        }
+        fixture_->OpenWindow();
+        auto* spin = fixture_->Find<QSpinBox>("CON_TOPE");
+        spin->setValue(2);
+        fixture_->ConfirmNext("BUTTON1");
+        fixture_->Click("BUTTON1_8");
+        QCOMPARE(fixture_->HistoryRows(), 3);
+        QCOMPARE(fixture_->HistoryList()->model()->rowCount(), 3);
+        fixture_->ConfirmNext("BUTTON2");
+        fixture_->Click("BUTTON1_8");
+        QCOMPARE(fixture_->HistoryRows(), 2);
+        QCOMPARE(fixture_->HistoryList()->model()->rowCount(), 2);
+        QVERIFY(!folder().Exists("backups/140705-0900-A.APP"));
+        QVERIFY(folder().Exists("backups/140705-0902-A.APP"));
+    }
+
+    void recoveringTheHistoryShowsTheImportedVersions() {
+        folder().MakeFolder("backups");
+        const std::string a = fixture_->CataloguePath("a.app");
+        fixture_->Watch(a);
+        {
+            const catalogue::OpenSet tables{&fixture_->catalogue().historial2()};
+            catalogue::Historial2& older = fixture_->catalogue().historial2();
+            older.Clear();
+            older.HIS2 = {a, ".\\BACKUPS\\OLD", 3, kJuly5th2014, At(7, 0), 1};
+            QVERIFY(older.Add().ok());
+        }
+        fixture_->OpenWindow();
+        QCOMPARE(fixture_->HistoryList()->model()->rowCount(), 0);
+        fixture_->Click("BUTTON1_9");
+        QCOMPARE(WindowFixture::Rows(fixture_->HistoryList()),
+                 QStringList{".\\BACKUPS\\OLD|3| 5/07/2014| 7:00"});
+    }
+
+    void salirStoresThePlacementAndLetsTheTablesGo() {
+        ui::MainWindow& window = fixture_->OpenWindow();
+        window.move(window.units().ToPixelsX(40), window.units().ToPixelsY(24));
+        QCOMPARE(fixture_->catalogue().archivos().use_count(), 1);
+        fixture_->Click("BUTTON1_3");
+        QVERIFY(!window.isVisible());
+        QCOMPARE(fixture_->catalogue().archivos().use_count(), 0);
+        QCOMPARE(fixture_->catalogue().config().use_count(), 0);
+        QCOMPARE(fixture_->catalogue().historial().use_count(), 0);
+        QCOMPARE(fixture_->ini().Read("Main", "Maximize"), std::string("No"));
+        QCOMPARE(fixture_->ini().Read("Main", "Minimize"), std::string("No"));
+        QCOMPARE(fixture_->ini().Read("Main", "XPos"), std::string("40"));
+        QCOMPARE(fixture_->ini().Read("Main", "YPos"), std::string("24"));
+        QCOMPARE(fixture_->context().errors.procedure(), std::string());
+        fixture_->CloseWindow();
+        ui::MainWindow& again = fixture_->OpenWindow();
+        QCOMPARE(again.pos(), QPoint(again.units().ToPixelsX(40), again.units().ToPixelsY(24)));
+    }
+
+    void aPlacementIsReadOnlyWhenMaximizeSaysYesOrNo() {
+        fixture_->ini().Write("Main", "XPos", "40");
+        fixture_->ini().Write("Main", "YPos", "24");
+        ui::MainWindow& window = fixture_->OpenWindow();
+        QVERIFY(window.pos() != QPoint(window.units().ToPixelsX(40), window.units().ToPixelsY(24)));
+    }
+
+    void eachConfirmationKeepsItsOwnPlacement() {
+        fixture_->ini().Write("confirmar", "Maximize", "No");
+        fixture_->ini().Write("confirmar", "Minimize", "No");
+        fixture_->ini().Write("confirmar", "XPos", "30");
+        fixture_->ini().Write("confirmar", "YPos", "20");
+        fixture_->OpenWindow();
+        QPoint confirmar_at, confirma_2_at, expected;
+        fixture_->AnswerNextDialog([&](QWidget* dialog) {
+            confirmar_at = dialog->pos();
+            const ui::DialogUnits dlu(dialog->font());
+            expected = QPoint(dlu.ToPixelsX(30), dlu.ToPixelsY(20));
+            dialog->move(dlu.ToPixelsX(50), dlu.ToPixelsY(60));
+            QTest::mouseClick(dialog->findChild<QPushButton*>("BUTTON1"), Qt::LeftButton);
+        });
+        fixture_->Click("BUTTON1_4");
+        QCOMPARE(confirmar_at, expected);
+        QCOMPARE(fixture_->ini().Read("confirmar", "XPos"), std::string("50"));
+        QCOMPARE(fixture_->ini().Read("confirmar", "YPos"), std::string("60"));
+        fixture_->AnswerNextDialog([&](QWidget* dialog) {
+            confirma_2_at = dialog->pos();
+            QTest::mouseClick(dialog->findChild<QPushButton*>("BUTTON1"), Qt::LeftButton);
+        });
+        fixture_->Click("BUTTON1_8");
+        QVERIFY(confirma_2_at != expected);
+        QCOMPARE(fixture_->ini().Read("confirma_2", "Maximize"), std::string("No"));
+        QCOMPARE(fixture_->ini().Read("confirmar", "XPos"), std::string("50"));
+        QCOMPARE(fixture_->context().errors.procedure(), std::string("Main"));
+    }
+
+private:
+    testing_support::TempWorkingFolder& folder() { return fixture_->folder(); }
+    std::unique_ptr<WindowFixture> fixture_;
+};
+
+}  // namespace
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
