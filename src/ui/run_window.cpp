@@ -1,14 +1,13 @@
 #include "ui/run_window.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 
 #include "ui/main_window.h"
 #include "ui/message_box_sink.h"
+#include "ui/spanish.h"
 
 namespace ui {
 namespace {
@@ -51,10 +50,7 @@ int RunWindow(WindowContext& context, int argc, char** argv) {
     qInstallMessageHandler(qt_handler);
 
     QTranslator qt_spanish;
-    if (qt_spanish.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qt_spanish);
-    }
+    InstallQtSpanish(qt_spanish);
 
     MessageBoxSink message_boxes;
     platform::MessageSink& without_window = context.errors.sink();

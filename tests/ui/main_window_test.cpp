@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTranslator>
 #include <QSpinBox>
 #include <QTest>
 
 #include "backup/version_name.h"
 #include "ui/dialog_units.h"
+#include "ui/message_box_sink.h"
+#include "ui/spanish.h"
 #include "ui/pictures.h"
 #include "window_fixture.h"
 
@@ -608,6 +612,38 @@ private slots:
         QCOMPARE(fixture_->ini().Read("confirma_2", "Maximize"), std::string("No"));
         QCOMPARE(fixture_->ini().Read("confirmar", "XPos"), std::string("50"));
         QCOMPARE(fixture_->context().errors.procedure(), std::string("Main"));
+    }
+
+    void qtsOwnPartsSpeakSpanish() {
+        QTranslator spanish;
+        QVERIFY2(ui::InstallQtSpanish(spanish), "qtbase_es is missing: install qt6-translations-l10n");
+        fixture_->OpenWindow();
+        QStringList buttons;
+        fixture_->AnswerNextDialog([&](QWidget* dialog) {
+            for (auto* button : dialog->findChildren<QPushButton*>()) {
+                buttons << button->text().remove(u'&');
+            }
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        fixture_->Click("LOOKUPFILE_2");
+        QCoreApplication::removeTranslator(&spanish);
+        QVERIFY2(buttons.contains("Abrir") && buttons.contains("Cancelar"),
+                 qPrintable(buttons.join(u',')));
+    }
+
+    void aNoticeIsAMessageBoxWithOk() {
+        ui::MessageBoxSink sink;
+        QString title, text;
+        fixture_->OpenWindow();
+        fixture_->AnswerNextDialog([&](QWidget* box) {
+            title = box->windowTitle();
+            text = qobject_cast<QMessageBox*>(box)->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        sink.Show(platform::MessageLevel::kNotice, "Access Denied", "first|second");
+        QVERIFY(fixture_->answered());
+        QCOMPARE(title, QString("Access Denied"));
+        QCOMPARE(text, QString("first\nsecond"));
     }
 
 private:
