@@ -1,12 +1,14 @@
 #include "platform/ini_file.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <unistd.h>
 #include <vector>
 
+#include "platform/ini_file_internal.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -53,17 +55,30 @@ struct Lines {
     std::string newline = "\n";
 };
 
-Lines Load(const std::string& path) {
+// The lines of a text as getline gives them: each without its "\n", a last line without one
+// kept, and no empty line after a final "\n".
+Lines SplitLines(std::string_view text) {
     Lines file;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
     bool crlf_seen = false;
-    while (std::getline(in, line)) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(start, end - start));
         if (!line.empty() && line.back() == '\r') crlf_seen = true;
-        file.lines.push_back(line);
+        file.lines.push_back(std::move(line));
+        start = end + 1;
     }
     if (crlf_seen) file.newline = "\r\n";
     return file;
+}
+
+// The whole file; a missing or unreadable file reads as empty.
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return std::move(text).str();
 }
 
 // Index range [begin, end) of the lines after the header of `section`, or nullopt.
@@ -81,11 +96,13 @@ std::optional<std::pair<std::size_t, std::size_t>> FindSection(const Lines& file
 
 }  // namespace
 
-std::string IniFile::Read(std::string_view section, std::string_view key,
-                          std::string_view default_value) const {
-    const Lines file = Load(path_);
+namespace internal {
+
+std::optional<std::string> IniValue(std::string_view text, std::string_view section,
+                                    std::string_view key) {
+    const Lines file = SplitLines(text);
     const auto range = FindSection(file, section);
-    if (!range) return std::string(default_value);
+    if (!range) return std::nullopt;
     for (std::size_t i = range->first; i < range->second; ++i) {
         const std::string_view content = Content(file.lines[i]);
         const auto equals = EqualsOf(content);
@@ -93,16 +110,16 @@ std::string IniFile::Read(std::string_view section, std::string_view key,
             return std::string(TrimBlanks(content.substr(*equals + 1)));
         }
     }
-    return std::string(default_value);
+    return std::nullopt;
 }
 
-bool IniFile::HasSection(std::string_view section) const {
-    return FindSection(Load(path_), section).has_value();
+bool IniHasSection(std::string_view text, std::string_view section) {
+    return FindSection(SplitLines(text), section).has_value();
 }
 
-void IniFile::Write(std::string_view section, std::string_view key,
-                    std::string_view value) const {
-    Lines file = Load(path_);
+std::string IniWithValue(std::string_view text, std::string_view section, std::string_view key,
+                         std::string_view value) {
+    Lines file = SplitLines(text);
     const std::string entry = std::string(key) + "=" + std::string(value);
     const std::string eol = file.newline == "\r\n" ? "\r" : "";
     if (const auto range = FindSection(file, section)) {
@@ -126,11 +143,28 @@ void IniFile::Write(std::string_view section, std::string_view key,
         file.lines.push_back("[" + std::string(section) + "]" + eol);
         file.lines.push_back(entry + eol);
     }
+    std::string written;
+    for (const std::string& line : file.lines) written += line + "\n";
+    return written;
+}
 
+}  // namespace internal
+
+std::string IniFile::Read(std::string_view section, std::string_view key,
+                          std::string_view default_value) const {
+    return internal::IniValue(ReadText(path_), section, key).value_or(std::string(default_value));
+}
+
+bool IniFile::HasSection(std::string_view section) const {
+    return internal::IniHasSection(ReadText(path_), section);
+}
+
+void IniFile::Write(std::string_view section, std::string_view key, std::string_view value) const {
+    const std::string written = internal::IniWithValue(ReadText(path_), section, key, value);
     const std::string temporary = path_ + ".tmp" + std::to_string(getpid());
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : file.lines) out << line << '\n';
+        out << written;
         out.flush();
         if (!out) {
             out.close();

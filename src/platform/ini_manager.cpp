@@ -1,21 +1,29 @@
 #include "platform/ini_manager.h"
 
 #include <charconv>
+#include <string_view>
+#include <system_error>
 
 namespace platform {
 namespace {
 
 std::string SectorKey(std::size_t number) { return "Sectors_" + std::to_string(number); }
 
+// The number of items "Sectors" gives: a whole number of at most 1000, else none. A damaged
+// count (4000000000, "-1", "12abc") must not make start-up read without end, nor make the
+// close write thousands of made-up items back.
+std::size_t ItemCount(std::string_view text) {
+    constexpr std::size_t kMostItems = 1000;
+    std::size_t count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc() || end != text.data() + text.size() || count > kMostItems) return 0;
+    return count;
+}
+
 }  // namespace
 
 IniManager::IniManager(std::string native_path) : file_(std::move(native_path)) {
-    const std::string count_text = file_.Read(kBookkeepingSection, "Sectors", "0");
-    std::size_t count = 0;
-    std::from_chars(count_text.data(), count_text.data() + count_text.size(), count);
-    // A damaged count must not make start-up read without end.
-    constexpr std::size_t kMostSectors = 1000;
-    if (count > kMostSectors) count = 0;
+    const std::size_t count = ItemCount(file_.Read(kBookkeepingSection, "Sectors", "0"));
     for (std::size_t i = 1; i <= count; ++i) {
         sectors_.push_back(file_.Read(kBookkeepingSection, SectorKey(i)));
     }

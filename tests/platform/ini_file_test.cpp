@@ -78,5 +78,29 @@ TEST(IniManager, KeepsTheItemsItFoundWhenItCloses) {
     EXPECT_EQ(folder.ReadFile("ARCAVEX.INI"), ini);
 }
 
+TEST(IniManager, ADamagedItemCountMeansNoItems) {
+    const std::string items = "Sectors_1=a\nSectors_2=b\n";
+    struct Case {
+        const char* name;
+        const char* count;
+    } const cases[] = {
+        {"four thousand million", "4000000000"},
+        {"past the largest number", "99999999999999999999999"},
+        {"one more than a thousand", "1001"},
+        {"negative", "-1"},
+        {"a number with more after it", "2abc"},
+        {"no number", "many"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkingFolder folder;
+        folder.WriteFile("ARCAVEX.INI",
+                         "[__Dont_Touch_Me__]\nSectors=" + std::string(c.count) + "\n" + items);
+        IniManager manager("./ARCAVEX.INI");
+        manager.Close();
+        EXPECT_EQ(folder.ReadFile("ARCAVEX.INI"), "[__Dont_Touch_Me__]\nSectors=0\n" + items);
+    }
+}
+
 }  // namespace
 }  // namespace platform
