@@ -63,7 +63,9 @@ public:
     // Stages a copy of the plain file `from` over `to` (same bytes, same modification time, the
     // source's permission bits with the owner's write bit added). A target its owner made
     // read-only is refused (StatusKind::kInvalidArgument). A failure leaves nothing behind and
-    // is Publish's outcome for this copy as well. The target's folder must exist.
+    // is Publish's outcome for this copy as well. The target's folder must exist. A target that
+    // is a symbolic link is not replaced: the copy goes into the file the link points to, through
+    // a temporary in that file's folder, and the link stays.
     Status Add(std::string_view from, std::string_view to) {
         return AddWithWriteLimit(from, to, kNoWriteLimit);
     }

@@ -334,7 +334,7 @@ Status RealCopyBatch::AddWithWriteLimit(std::string_view from, std::string_view 
 Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, std::uint64_t write_limit) {
     const std::string& what = copy.what;
     const std::string native_from = resolver_.Resolve(from);
-    copy.native_to = resolver_.Resolve(copy.to);
+    copy.native_to = internal::LinkTarget(resolver_.Resolve(copy.to));
 
     // Non-blocking, so that opening a pipe by mistake returns at once and is refused below; it
     // changes nothing for a regular file.

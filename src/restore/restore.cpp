@@ -1,8 +1,10 @@
-// Restoring stored versions over the working files: the version named by an ARCHIVOS row's
-// date and time, or the stored copy a history row names.
+// Restoring stored versions over the working files: the version of an ARCHIVOS row's date and
+// time, found through its history row, or the stored copy a history row names.
 #include "restore/restore.h"
 
 #include "backup/version_name.h"
+#include "backup/version_owners.h"
+#include "platform/path.h"
 
 namespace restore {
 namespace {
@@ -12,13 +14,30 @@ std::string UsablePath(std::string_view field) {
     return std::string(platform::TrimTrailingBlanks(platform::SourcePath(field)));
 }
 
+// The stored copy of `source_path`'s version for `date` and `time`: the one its history row
+// names; without a row (a copy whose row was never written), the minute's first name, unless
+// a row of another watched file names that one. Empty when there is none.
+std::string VersionToRestore(catalogue::Historial& historial, backup::VersionOwners& owners,
+                             const std::string& source_path, platform::DayNumber date,
+                             platform::ClockTime time) {
+    if (platform::BaseName(source_path).empty()) return {};
+    if (const std::optional<std::string> destino =
+            backup::RecordedVersion(historial, source_path, date, time)) {
+        return UsablePath(*destino);
+    }
+    std::string name = backup::BuildVersionName(backup::kRestoreFolder, source_path, date, time);
+    if (owners.OwnerOf(name, source_path) == backup::VersionOwners::Owner::kAnotherFile) return {};
+    return name;
+}
+
 // RestoreVersion inside an operation already begun, so that a walk over many files keeps one
-// set of folder listings.
-void CopyBackVersion(platform::FileSystem& files, std::string_view field, platform::DayNumber date,
+// set of folder listings and one reading of the history's owners.
+void CopyBackVersion(catalogue::Historial& historial, backup::VersionOwners& owners,
+                     platform::FileSystem& files, std::string_view field, platform::DayNumber date,
                      platform::StoredTime time) {
     const std::string source_path = UsablePath(field);
-    const std::string version = backup::BuildVersionName(backup::kRestoreFolder, source_path,
-                                                         date, platform::UnpackTime(time));
+    const std::string version =
+        VersionToRestore(historial, owners, source_path, date, platform::UnpackTime(time));
     if (version.empty() || !files.Exists(version)) return;
     // A failed copy leaves the working file as it was and is not reported.
     files.Copy(version, source_path);
@@ -26,10 +45,12 @@ void CopyBackVersion(platform::FileSystem& files, std::string_view field, platfo
 
 }  // namespace
 
-void RestoreVersion(platform::FileSystem& files, std::string_view source_path,
-                    platform::DayNumber date, platform::StoredTime time) {
+void RestoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& files,
+                    std::string_view source_path, platform::DayNumber date,
+                    platform::StoredTime time) {
     files.BeginOperation();
-    CopyBackVersion(files, source_path, date, time);
+    backup::VersionOwners owners(catalogue.historial());
+    CopyBackVersion(catalogue.historial(), owners, files, source_path, date, time);
 }
 
 void RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& files,
@@ -38,21 +59,24 @@ void RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& file
     files.BeginOperation();
     backup::Progress told;
     told.files_to_examine = archivos.Records();
+    backup::VersionOwners owners(catalogue.historial());
     if (!archivos.Set().ok()) return;
     while (!archivos.Eof()) {
         if (!archivos.Next().ok()) return;
         told.copying = archivos.ARC.ARCHIVO.view();
         backup::Report(progress, told);
-        CopyBackVersion(files, archivos.ARC.ARCHIVO.view(), archivos.ARC.DATE, archivos.ARC.TIME);
+        CopyBackVersion(catalogue.historial(), owners, files, archivos.ARC.ARCHIVO.view(),
+                        archivos.ARC.DATE, archivos.ARC.TIME);
         ++told.files_done;
     }
     told.copying = {};
     backup::Report(progress, told);
 }
 
-void RestoreSelectedFile(platform::FileSystem& files, const std::optional<FilesListRow>& row) {
+void RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::FileSystem& files,
+                         const std::optional<FilesListRow>& row) {
     if (!row) return;
-    RestoreVersion(files, row->archivo.view(), row->date, row->time);
+    RestoreVersion(catalogue, files, row->archivo.view(), row->date, row->time);
 }
 
 void RestoreSelectedVersion(platform::FileSystem& files, const HistoryListRow& row) {

@@ -4,8 +4,9 @@
 //
 // Restore reads the catalogue and never changes it. It copies a stored version from the backup
 // folder onto its working file through FileSystem::Copy, which writes a temporary beside the
-// target and renames it over, so a restore that fails or is interrupted leaves the working file
-// exactly as it was, and a restored file carries the stored copy's modification time (the next
+// target (beside the file a symbolic link points to, for a working file kept as a link, which
+// stays a link) and renames it over, so a restore that fails or is interrupted leaves the
+// working file exactly as it was, and a restored file carries the stored copy's modification time (the next
 // changes-only pass therefore sees it as unchanged). No folder is ever created: a working file
 // whose folder is gone is not restored. A stored copy that is missing, a path without a base
 // name, a target the system refuses or a path too long for it restores nothing for that file.
@@ -14,8 +15,8 @@
 // only messages that can appear come from the table managers when a table is opened. What they
 // may not see themselves (the rows selected in the window's lists, the files chosen in a file
 // dialog) comes in as arguments; the confirmations and the reloading of the lists belong to the
-// caller. RestoreAllFiles and the upkeep of watched files work on ARCHIVOS as the caller holds
-// it open (the main window does); history recovery opens its two tables itself and closes
+// caller. RestoreAllFiles and the upkeep of watched files work on ARCHIVOS, and the restores
+// read HISTORIAL, as the caller holds them open (the main window does); history recovery opens its two tables itself and closes
 // each once. Single-threaded; no call throws.
 #pragma once
 
@@ -51,20 +52,29 @@ struct HistoryListRow {
 };
 
 // Copies the version of `source_path` stored for `date` and `time` (a day number and a stored
-// time, as ARC:DATE and ARC:TIME hold them) from the backup folder onto the working file, replacing it or creating it in its
-// existing folder. The path is used left-justified, upper-cased and without trailing blanks.
-// Nothing happens when the path has no base name or no stored copy of that version exists.
-void RestoreVersion(platform::FileSystem& files, std::string_view source_path,
-                    platform::DayNumber date, platform::StoredTime time);
+// time, as ARC:DATE and ARC:TIME hold them) from the backup folder onto the working file,
+// replacing it or creating it in its existing folder; a working file that is a symbolic link
+// is restored into the file it points to. The version is the stored copy that the file's
+// history row for that date and minute names (backup::RecordedVersion), so that two watched
+// files of one base name each get their own bytes back; without such a row, the version name
+// built from the date and time, unless another watched file's row names it. HISTORIAL is read
+// as the caller holds it open (the main window does). The path is used left-justified,
+// upper-cased and without trailing blanks. Nothing happens when the path has no base name or
+// no stored copy of that version exists.
+void RestoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& files,
+                    std::string_view source_path, platform::DayNumber date,
+                    platform::StoredTime time);
 
-// Restores, for every ARCHIVOS row in stored order, the copy its date and time name (the copy
-// of its last successful backup). A row that restores nothing does not stop the walk.
+// Restores, for every ARCHIVOS row in stored order, the version of its date and time as
+// RestoreVersion finds it (the copy of its last successful backup). A row that restores nothing
+// does not stop the walk.
 // `progress` hears of every row read and of every file about to be copied back.
 void RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& files,
                      const backup::ProgressCallback& progress = {});
 
 // The same for the selected row of the files list; no row (an empty list) restores nothing.
-void RestoreSelectedFile(platform::FileSystem& files, const std::optional<FilesListRow>& row);
+void RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::FileSystem& files,
+                         const std::optional<FilesListRow>& row);
 
 // Copies the stored copy the history row names onto the source path it names, without
 // testing first that the copy exists (a missing one makes the copy fail, silently).

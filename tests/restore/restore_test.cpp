@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backup/backup.h"
@@ -55,7 +57,7 @@ TEST(RestoreTest, RecreatesADeletedWorkingFileFromItsNewestCopyAndThePassLeavesI
     } const cases[] = {
         {"the selected file",
          [](WorkingCatalogue& upkeep, const std::string& path) {
-             RestoreSelectedFile(upkeep.files(), FilesRowOf(upkeep, path));
+             RestoreSelectedFile(upkeep.catalogue(), upkeep.files(), FilesRowOf(upkeep, path));
          }},
         {"all files",
          [](WorkingCatalogue& upkeep, const std::string&) {
@@ -231,7 +233,7 @@ TEST(RestoreTest, AnEmptyFilesListRestoresNothing) {
                               Local(2014, 7, 5, 9, 30, 47));
     const std::string before = upkeep.FilesBesideCatalogue();
 
-    RestoreSelectedFile(upkeep.files(), std::nullopt);
+    RestoreSelectedFile(upkeep.catalogue(), upkeep.files(), std::nullopt);
     RestoreAllFiles(upkeep.catalogue(), upkeep.files());
 
     EXPECT_EQ(upkeep.FilesBesideCatalogue(), before);
@@ -276,7 +278,7 @@ TEST(RestoreTest, AFailedOrTornCopyLeavesTheWorkingFileExactlyAsItWas) {
     } const operations[] = {
         {"the selected file",
          [](WorkingCatalogue& upkeep, platform::FileSystem& files, const std::string& path) {
-             RestoreSelectedFile(files, FilesRowOf(upkeep, path));
+             RestoreSelectedFile(upkeep.catalogue(), files, FilesRowOf(upkeep, path));
          }},
         {"all files", [](WorkingCatalogue& upkeep, platform::FileSystem& files,
                          const std::string&) { RestoreAllFiles(upkeep.catalogue(), files); }},
@@ -425,11 +427,158 @@ TEST(RestoreTest, AnOlderVersionRestoredThenBackedUpIsNamedByItsRowAndKeptByPrun
                   c.versions_after.size() == 3);
 
         upkeep.folder().WriteFile("PROY/VENTAS.APP", "edited again", edited);
-        RestoreSelectedFile(upkeep.files(), FilesRowOf(upkeep, path));
+        RestoreSelectedFile(upkeep.catalogue(), upkeep.files(), FilesRowOf(upkeep, path));
 
         EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "first");
         EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), first);
         EXPECT_TRUE(upkeep.messages().shown.empty());
+    }
+}
+
+// The fault as it was measured: /P1/MAIN.APP and /P2/MAIN.APP both changed at 01:59, then a
+// restore of P1 wrote P2's bytes over it. Each now finds its own version through its row.
+TEST(RestoreTest, TwoFilesOfOneBaseNameInOneMinuteEachGetTheirOwnBytesBack) {
+    const LocalStamp p1_at = Local(2014, 7, 5, 1, 59, 10);
+    const LocalStamp p2_at = Local(2014, 7, 5, 1, 59, 20);
+    struct Case {
+        const char* name;
+        std::function<void(WorkingCatalogue&, const std::string& p1, const std::string& p2)>
+            restore;
+    } const cases[] = {
+        {"the selected files",
+         [](WorkingCatalogue& upkeep, const std::string& p1, const std::string& p2) {
+             RestoreSelectedFile(upkeep.catalogue(), upkeep.files(), FilesRowOf(upkeep, p1));
+             RestoreSelectedFile(upkeep.catalogue(), upkeep.files(), FilesRowOf(upkeep, p2));
+         }},
+        {"all files",
+         [](WorkingCatalogue& upkeep, const std::string&, const std::string&) {
+             RestoreAllFiles(upkeep.catalogue(), upkeep.files());
+         }},
+        {"each version chosen in the history",
+         [](WorkingCatalogue& upkeep, const std::string&, const std::string&) {
+             for (const HistoryRow& row : upkeep.History()) {
+                 RestoreSelectedVersion(upkeep.files(), HistoryRowOf(upkeep, row.destino));
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingCatalogue upkeep{{.window_open = true}};
+        const std::string p1 = upkeep.CataloguePath("P1/MAIN.APP");
+        const std::string p2 = upkeep.CataloguePath("P2/MAIN.APP");
+        upkeep.folder().WriteFile("P1/MAIN.APP", "P1's work", p1_at);
+        upkeep.folder().WriteFile("P2/MAIN.APP", "P2's other work", p2_at);
+        AddWatchedFile(upkeep.catalogue(), p1);
+        AddWatchedFile(upkeep.catalogue(), p2);
+        backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+        upkeep.folder().WriteFile("P1/MAIN.APP", "lost", Local(2014, 8, 1, 9, 0, 0));
+        upkeep.folder().WriteFile("P2/MAIN.APP", "lost too", Local(2014, 8, 1, 9, 0, 0));
+
+        c.restore(upkeep, p1, p2);
+
+        EXPECT_EQ(upkeep.folder().ReadFile("P1/MAIN.APP"), "P1's work");
+        EXPECT_EQ(upkeep.folder().Modified("P1/MAIN.APP"), p1_at);
+        EXPECT_EQ(upkeep.folder().ReadFile("P2/MAIN.APP"), "P2's other work");
+        EXPECT_EQ(upkeep.folder().Modified("P2/MAIN.APP"), p2_at);
+    }
+}
+
+TEST(RestoreTest, FindsTheVersionThroughItsRowBeforeItsName) {
+    const LocalStamp at = Local(2014, 7, 5, 1, 59, 10);
+    const LocalStamp later_in_minute = Local(2014, 7, 5, 1, 59, 40);
+    const std::string first = ".\\BACKUPS\\140705-0159-MAIN.APP";
+    const std::string numbered = ".\\BACKUPS\\140705-0159~2-MAIN.APP";
+    struct Case {
+        const char* name;
+        const char* row_owner;  // "self", "other" or "" (no row) for the copy under `first`
+        bool numbered_row;      // a row of this file names the numbered copy
+        LocalStamp recorded;    // the watched file's row
+        const char* restored;   // what the working file holds afterwards
+    } const cases[] = {
+        {"its row names the numbered copy", "other", true, at, "numbered"},
+        {"a row of the minute, the file changed again within it", "self", false, later_in_minute,
+         "first"},
+        {"no row: the minute's first name, as it was stored", "", false, at, "first"},
+        {"no row of its own, and another file's names the first name: nothing", "other", false,
+         at, "working"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingCatalogue upkeep{{.window_open = true}};
+        const std::string path = upkeep.CataloguePath("P1/MAIN.APP");
+        const std::string other = upkeep.CataloguePath("P2/MAIN.APP");
+        upkeep.folder().WriteFile("P1/MAIN.APP", "working", Local(2014, 8, 1, 9, 0, 0));
+        upkeep.folder().WriteFile("backups/140705-0159-MAIN.APP", "first", at);
+        upkeep.folder().WriteFile("backups/140705-0159~2-MAIN.APP", "numbered", at);
+        if (std::string(c.row_owner) == "self") {
+            upkeep.AddHistoryRow({path, first, 5, at.date, Stored(at)});
+        } else if (std::string(c.row_owner) == "other") {
+            upkeep.AddHistoryRow({other, first, 5, at.date, Stored(at)});
+        }
+        if (c.numbered_row) upkeep.AddHistoryRow({path, numbered, 8, at.date, Stored(at)});
+        upkeep.Watch(path, testing_support::LastCopy(5, c.recorded));
+
+        RestoreSelectedFile(upkeep.catalogue(), upkeep.files(), FilesRowOf(upkeep, path));
+
+        EXPECT_EQ(upkeep.folder().ReadFile("P1/MAIN.APP"), c.restored);
+    }
+}
+
+// A working file kept as a symbolic link is restored into the file it points to, through a
+// temporary in that file's folder; the link stays a link.
+TEST(RestoreTest, RestoresThroughASymbolicLinkIntoTheFileItPointsTo) {
+    const LocalStamp at = Local(2014, 7, 5, 9, 30, 47);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
+        std::string target;  // the file restored, below the working folder
+    } const cases[] = {
+        {"an absolute link to another folder", {{"PROY/VENTAS.APP", "@/REAL/ventas.app"}},
+         "REAL/ventas.app"},
+        {"a relative link", {{"PROY/VENTAS.APP", "../REAL/ventas.app"}}, "REAL/ventas.app"},
+        {"a link to a link",
+         {{"PROY/VENTAS.APP", "LINK2.APP"}, {"PROY/LINK2.APP", "@/REAL/ventas.app"}},
+         "REAL/ventas.app"},
+        {"a link to a file that is gone: the file is made again", {{"PROY/VENTAS.APP",
+          "../REAL/gone.app"}}, "REAL/gone.app"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingCatalogue upkeep{{.window_open = true}};
+        const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
+        upkeep.folder().WriteFile(c.target, "the real file's work", at);
+        upkeep.folder().MakeFolder("PROY");
+        for (const auto& [link, to] : c.links) {
+            const std::string target = to.starts_with('@')
+                                           ? (upkeep.folder().path() / to.substr(2)).string()
+                                           : to;
+            std::filesystem::create_symlink(target, upkeep.folder().path() / link);
+        }
+        AddWatchedFile(upkeep.catalogue(), path);
+        backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+        if (c.target == "REAL/gone.app") {
+            std::filesystem::remove(upkeep.folder().path() / c.target);
+        } else {
+            upkeep.folder().WriteFile(c.target, "edited", Local(2014, 8, 1, 9, 0, 0));
+        }
+
+        RestoreSelectedFile(upkeep.catalogue(), upkeep.files(), FilesRowOf(upkeep, path));
+
+        EXPECT_TRUE(std::filesystem::is_symlink(upkeep.folder().path() / "PROY/VENTAS.APP"));
+        for (const auto& [link, to] : c.links) {
+            EXPECT_TRUE(std::filesystem::is_symlink(upkeep.folder().path() / link)) << link;
+        }
+        EXPECT_EQ(upkeep.folder().ReadFile(c.target), "the real file's work");
+        EXPECT_EQ(upkeep.folder().Modified(c.target), at);
+        EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "the real file's work");
+        // Nothing else was written: no temporary left, no plain file beside the link.
+        std::vector<std::string> real;
+        for (const auto& entry : std::filesystem::directory_iterator(upkeep.folder().path() /
+                                                                     "REAL")) {
+            real.push_back(entry.path().filename().string());
+        }
+        std::sort(real.begin(), real.end());
+        EXPECT_EQ(real, (std::vector<std::string>{c.target.substr(5)}));
     }
 }
 
