@@ -253,7 +253,7 @@ void MainWindow::RestoreSelectedFile() {
     const std::optional<restore::FilesListRow> row =
         files_model_->RowAt(files_view_->SelectedRow());
     RunBusy([&](const backup::ProgressCallback&) {
-        restore::RestoreSelectedFile(context_.files, row);
+        restore::RestoreSelectedFile(context_.catalogue, context_.files, row);
     });
 }
 
