@@ -26,15 +26,19 @@ protected:
         if (!rect.isValid()) return;
         QStyleOptionHeader option;
         initStyleOption(&option);
-        initStyleOptionForIndex(&option, logical_index);
         option.rect = rect;
-        const QString text = option.text;
-        option.text.clear();
-        style()->drawControl(QStyle::CE_Header, &option, painter, this);
-        option.text = text;
-        option.rect = Indented(rect, option.textAlignment,
-                               units_.ToPixelsX(ListModel::HeaderIndent(logical_index)));
-        style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
+        option.section = logical_index;
+        style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+        const auto alignment = model()
+                                   ->headerData(logical_index, Qt::Horizontal, Qt::TextAlignmentRole)
+                                   .value<Qt::Alignment>();
+        painter->save();
+        painter->setPen(palette().color(QPalette::ButtonText));
+        painter->drawText(
+            Indented(rect, alignment, units_.ToPixelsX(ListModel::HeaderIndent(logical_index))),
+            static_cast<int>(alignment),
+            model()->headerData(logical_index, Qt::Horizontal, Qt::DisplayRole).toString());
+        painter->restore();
     }
 
 private:
@@ -88,6 +92,9 @@ ListView::ListView(ListModel* model, const DialogUnits& units, const QFont& font
     setTabKeyNavigation(false);
     setEditTriggers(NoEditTriggers);
     setHorizontalScrollMode(ScrollPerPixel);
+    // The columns are a little wider than the list, as the list format gives them; the user
+    // narrows or widens them by their dividers rather than by scrolling.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 2);

@@ -41,9 +41,6 @@ MainWindow::MainWindow(WindowContext& context)
     setFixedSize(units_.ToPixels(QSize(483, 228)));
     SetUpControls();
     RestorePlacement(context_.ini, kProcedure, *this, units_, Frame::kFixedSize);
-    apps_dialog_ = NewAddFilesDialog(ChosenFiles::kApps, this);
-    dcts_dialog_ = NewAddFilesDialog(ChosenFiles::kDcts, this);
-    others_dialog_ = NewAddFilesDialog(ChosenFiles::kOthers, this);
 
     // The open-window event: the help file, then the settings row.
     help_file_ = platform::PathResolver().Resolve(".\\arcavex.chm");
@@ -127,9 +124,9 @@ void MainWindow::SetUpControls() {
         connect(findChild<QPushButton*>(QString::fromUtf8(name)), &QPushButton::clicked, this,
                 handler);
     };
-    on("LOOKUPFILE", [this] { AddChosen(apps_dialog_); });
-    on("LOOKUPFILE_3", [this] { AddChosen(dcts_dialog_); });
-    on("LOOKUPFILE_2", [this] { AddChosen(others_dialog_); });
+    on("LOOKUPFILE", [this] { AddChosen(ChosenFiles::kApps); });
+    on("LOOKUPFILE_3", [this] { AddChosen(ChosenFiles::kDcts); });
+    on("LOOKUPFILE_2", [this] { AddChosen(ChosenFiles::kOthers); });
     on("BUTTON1", [this] { RunPass(true); });
     on("BUTTON1_2", [this] { RunPass(false); });
     on("BUTTON1_3", [this] { close(); });
@@ -211,7 +208,11 @@ void MainWindow::RunBusy(Operation operation) {
     busy_ = false;
 }
 
-void MainWindow::AddChosen(QFileDialog* dialog) {
+void MainWindow::AddChosen(ChosenFiles kind) {
+    // Each dialog is made at its first use (making one costs more than the rest of the
+    // window's start) and then lives as long as the window.
+    QFileDialog*& dialog = add_dialogs_[static_cast<std::size_t>(kind)];
+    if (dialog == nullptr) dialog = NewAddFilesDialog(kind, this);
     const std::vector<std::string> chosen =
         RunAddFilesDialog(*dialog, QString::fromStdString(context_.working_folder));
     RunBusy([&](const backup::ProgressCallback&) {

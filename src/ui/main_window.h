@@ -19,6 +19,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -58,7 +59,7 @@ private:
     void OnLimitChanged(int limit);
     void ReloadFiles();
     void ReloadHistory();
-    void AddChosen(QFileDialog* dialog);
+    void AddChosen(ChosenFiles kind);
     void RunPass(bool copy_all);
     void RestoreAll();
     void RemoveSelected();
@@ -83,9 +84,7 @@ private:
     ListView* files_view_ = nullptr;
     ListView* history_view_ = nullptr;
     QSpinBox* limit_ = nullptr;
-    QFileDialog* apps_dialog_ = nullptr;
-    QFileDialog* dcts_dialog_ = nullptr;
-    QFileDialog* others_dialog_ = nullptr;
+    std::array<QFileDialog*, 3> add_dialogs_{};  // by ChosenFiles
     std::string filtro_archivo_;
     bool copy_all_ = false;
     Respuesta respuesta_;
