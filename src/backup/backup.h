@@ -7,33 +7,68 @@
 // naming them and the size, date and time of each ARCHIVOS row. It leaves to its caller the
 // catalogue's open tables (except the unattended pass, which opens and closes its own), the
 // confirmation before pruning, and the reloading of any list shown to the user. It shows and
-// logs nothing: a watched file that cannot be examined, copied or deleted is skipped and left
-// as it was, to be tried again by the next pass; the only messages a pass can cause are the
-// table managers' own (opening a table, inserting a history row).
+// logs nothing: a watched file that cannot be examined, copied or recorded is skipped and left
+// as it was, to be tried again by the next pass, and a pass returns the changed files it could
+// not store with the reason of each (PassResult); the only messages a pass can cause are the
+// table managers' own (opening a table, inserting a history row, a damaged table).
+//
+// One writer at a time: every operation here holds the backup folder's lock for its length
+// (platform/operation_lock.h), so passes and prunings of one folder never interleave, in this
+// program or another; one that must wait says so through its progress callback and goes on
+// when the other ends. Adding and removing watched files take no lock.
 //
 // What is left on disk: a copy is crash-safe (platform::CopyBatch), so a failed or interrupted
 // copy never leaves a torn file under a version's name and never harms the version that was
 // there. The passes make versions in groups that share the disk's flushes and write a group's
-// rows only once its versions are on disk (backup/version_group.h); what they leave is what
-// storing one file after the other leaves. Pruning deletes only versions (a file directly in
-// the backup folder whose name is a version name); a history row naming anything else (a
-// catalogue file, a file elsewhere) loses its row, never the file. It never deletes the version
-// holding the state a watched file's row records.
+// rows only once its versions are on disk (backup/version_group.h). A pass notes what it is
+// about to publish in the folder's intent journal (backup/backup_operation.h), so the next pass
+// removes the temporaries of one that died and gives the versions it named their history rows.
+// A watched file's row is marked copied only once its version has a history row. Pruning
+// deletes only versions (a file directly in the backup folder whose name is a version name); a
+// history row naming anything else (a catalogue file, a file elsewhere) loses its row, never
+// the file. It never deletes the version holding the state a watched file's row records.
 // Single-threaded; no call throws.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "backup/progress.h"
 #include "catalogue/tables.h"
 #include "platform/file_system.h"
+#include "platform/operation_lock.h"
 
 namespace backup {
 
 enum class BackupOutcome {
-    kNoName,      // the source path has no base name: nothing copied, no table changed
-    kCopied,      // the copy is in place and the watched file's row holds the entry
-    kCopyFailed,  // nothing changed: no history row, the watched file's row as it was
+    kNoName,       // the source path has no base name: nothing copied, no table changed
+    kCopied,       // the copy is in place, it has its history row, and the watched file's row
+                   // holds the entry
+    kCopyFailed,   // nothing changed: no history row, the watched file's row as it was
+    kNotRecorded,  // the copy is in place but its history row could not be written: the
+                   // watched file's row as it was, so the next pass copies it again and
+                   // gives the version its row
+};
+
+// A watched file a pass has something to say about.
+struct FileNotice {
+    std::string path;    // the source path
+    std::string reason;  // a sentence for people, the system's reason included
+    friend bool operator==(const FileNotice&, const FileNotice&) = default;
+};
+
+// What a pass did not do. Empty when every changed watched file was stored and recorded.
+struct PassResult {
+    // Changed files without a recorded version of their current state, in walk order: not
+    // copied, changed while copied, or copied without a history row. Each keeps its watched
+    // file's row, so the next pass tries again.
+    std::vector<FileNotice> not_stored;
+    // Files stored and recorded whose backup folder could not be flushed after the version
+    // was named: in place, durability unknown.
+    std::vector<FileNotice> not_durable;
+    bool AllStored() const { return not_stored.empty() && not_durable.empty(); }
 };
 
 // Stores one version of the watched file `source_path` (the left-justified, upper-cased form
@@ -44,24 +79,44 @@ enum class BackupOutcome {
 // file has no history row for gets one; a version of this file already recorded for the minute
 // (the file changed twice within one minute, or was copied again unchanged) is copied over and
 // its history row keeps the size and time it was written with.
+// The watched file's row is written only once the version has its history row.
 BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                            std::string_view source_path, const platform::DirectoryEntry& entry);
+                            std::string_view source_path, const platform::DirectoryEntry& entry,
+                            const ProgressCallback& progress = {});
 
 // The interactive pass over every ARCHIVOS row in stored order: stores a version of each
 // watched file that changed since its last copy (of every listable one when `copy_all`), and
 // prunes each file copied to the limit held in config's current row (a value outside 1..50 is
 // taken as the nearest of 1 and 50). ARCHIVOS, HISTORIAL and config must be open, the settings
 // row loaded. A file whose copy failed is not pruned. `progress` hears of every watched file
-// examined and of every file about to be copied.
-void RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                   bool copy_all, const ProgressCallback& progress = {});
+// examined and of every file about to be copied, and of a wait for the backup folder's lock.
+PassResult RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                         bool copy_all, const ProgressCallback& progress = {});
 
 // The pass of a run from a scheduler: opens config, HISTORIAL and ARCHIVOS itself and closes
 // them at the end; takes the limit from the first settings row, adding a row with the default
 // limit when config is empty and forcing a stored value into 1..50 for this pass only (the
 // stored value is left as it is); then stores a version of each watched file that changed and
 // prunes it, also after a failed copy (which removes only versions already beyond the limit).
-void RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& file_system);
+PassResult RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                               const ProgressCallback& progress = {});
+
+// The backup folder's lock held for an operation outside the engine that reads or writes
+// versions (a restore), with the file system's operation begun once it is held.
+class OperationHold {
+public:
+    // `progress` hears of a wait for the lock (Progress::waiting_for_lock).
+    OperationHold(platform::FileSystem& file_system, const ProgressCallback& progress);
+    ~OperationHold();
+    OperationHold(const OperationHold&) = delete;
+    OperationHold& operator=(const OperationHold&) = delete;
+
+    // False where no lock could be had (see platform::OperationLock::Take).
+    bool held() const;
+
+private:
+    std::unique_ptr<platform::OperationLock> lock_;
+};
 
 // Deletes the oldest versions of `source_path` (in the form BackupOneFile takes), each as its
 // history row and its copy, until `limit` remain; a limit outside 1..50 is taken as the nearest
@@ -73,12 +128,14 @@ void RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& 
 // row naming anything but a version directly in the backup folder is deleted without touching
 // that file. ARCHIVOS and HISTORIAL must be open; ARCHIVOS's buffer is overwritten.
 void PruneVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                   std::string_view source_path, int limit);
+                   std::string_view source_path, int limit,
+                   const ProgressCallback& progress = {});
 
 // PruneVersions for every watched file in ARCHIVOS, with the limit held in config's current
 // row, whether the file still exists or not. Versions of paths no longer watched are kept.
 // ARCHIVOS, HISTORIAL and config must be open. Asks nothing: confirming is the caller's job.
-// `progress` hears of every watched file whose versions were counted.
+// `progress` hears of every watched file whose versions were counted, and of a wait for the
+// backup folder's lock.
 void PruneAllVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                       const ProgressCallback& progress = {});
 

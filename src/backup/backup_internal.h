@@ -67,11 +67,19 @@ inline bool NextRow(catalogue::TableManager& table) {
     return false;
 }
 
+// What storing one version came to, and why when it did not store and record it (for a
+// version in place whose folder could not be flushed, a StatusKind::kNotDurable beside
+// kCopied).
+struct Stored {
+    BackupOutcome outcome;
+    platform::Status problem;
+};
+
 // BackupOneFile and PruneVersions within an operation already begun; StoreVersion stores the
 // version under `name` (ChooseVersionName), kNoName when it is empty.
-BackupOutcome StoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                           std::string_view source_path, const platform::DirectoryEntry& entry,
-                           const std::string& name);
+Stored StoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                    std::string_view source_path, const platform::DirectoryEntry& entry,
+                    const std::string& name);
 void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                      std::string_view source_path, int limit);
 

@@ -1,5 +1,6 @@
-// Storing one version of one watched file: its name, the crash-safe copy, the history row of a
-// new name and the update of the watched file's row.
+// Storing one version of one watched file: the crash-safe copy under its chosen name, the
+// history row of a version this file has none for, and the update of the watched file's row
+// once the version is recorded.
 #include <string>
 
 #include "backup/backup.h"
@@ -9,52 +10,59 @@
 
 namespace backup {
 namespace internal {
+namespace {
+
+// Adds the history row of a version just copied; false when it could not be written.
+bool AddHistoryRow(catalogue::Historial& historial, std::string_view source_path,
+                   std::string_view name, const platform::DirectoryEntry& entry) {
+    historial.Clear();
+    historial.HIS.ARCHIVO = source_path;
+    historial.HIS.DESTINO = name;
+    historial.HIS.SIZE = entry.size;
+    historial.HIS.DATE = entry.date;
+    historial.HIS.TIME = platform::PackTime(entry.time);
+    // InsertRow shows its own notice.
+    return historial.InsertRow() == 0;
+}
+
+}  // namespace
 
 std::string_view FileSystemPath(std::string_view catalogue_path) {
     return platform::TrimTrailingBlanks(catalogue_path);
 }
 
-BackupOutcome StoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                           std::string_view source_path, const platform::DirectoryEntry& entry,
-                           const std::string& name) {
-    if (name.empty()) return BackupOutcome::kNoName;
+Stored StoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                    std::string_view source_path, const platform::DirectoryEntry& entry,
+                    const std::string& name) {
+    if (name.empty()) return {BackupOutcome::kNoName, platform::Status::Ok()};
 
     // A version this file already has a row for keeps that row.
-    const bool name_is_new =
-        !HasVersionRow(catalogue.historial(), source_path, entry.date, entry.time, name);
-    if (!file_system.Copy(FileSystemPath(source_path), name).ok()) {
-        return BackupOutcome::kCopyFailed;
+    catalogue::Historial& historial = catalogue.historial();
+    const bool recorded = HasVersionRow(historial, source_path, entry.date, entry.time, name);
+    platform::Status copied = file_system.Copy(FileSystemPath(source_path), name);
+    // A version in place whose folder could not be flushed is recorded all the same: its bytes
+    // are flushed, only the name's durability is in doubt, and without a row nobody finds it.
+    if (!copied.ok() && copied.kind() != platform::StatusKind::kNotDurable) {
+        return {BackupOutcome::kCopyFailed, std::move(copied)};
     }
 
-    if (name_is_new) {
-        catalogue::Historial& historial = catalogue.historial();
-        historial.Clear();
-        historial.HIS.ARCHIVO = source_path;
-        historial.HIS.DESTINO = name;
-        historial.HIS.SIZE = entry.size;
-        historial.HIS.DATE = entry.date;
-        historial.HIS.TIME = platform::PackTime(entry.time);
-        // InsertRow shows its own notice; the copy stands either way.
-        historial.InsertRow();
+    if (!recorded && !AddHistoryRow(historial, source_path, name, entry)) {
+        return {BackupOutcome::kNotRecorded,
+                platform::Status::IoError("copied to " + name +
+                                              ", but its history row could not be written: " +
+                                              historial.ErrorText(),
+                                          name)};
     }
 
     catalogue::Archivos& archivos = catalogue.archivos();
     archivos.ARC.SIZE = entry.size;
     archivos.ARC.DATE = entry.date;
     archivos.ARC.TIME = platform::PackTime(entry.time);
-    // A row that cannot be written keeps its old values, so the next pass copies again.
+    // A row that cannot be written keeps its old values, so the next pass copies again onto
+    // the same name, which has its history row by then.
     archivos.Put();
-    return BackupOutcome::kCopied;
+    return {BackupOutcome::kCopied, std::move(copied)};
 }
 
 }  // namespace internal
-
-BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                            std::string_view source_path, const platform::DirectoryEntry& entry) {
-    file_system.BeginOperation();
-    VersionOwners owners(catalogue.historial());
-    return internal::StoreVersion(catalogue, file_system, source_path, entry,
-                                  ChooseVersionName(owners, file_system, source_path, entry));
-}
-
 }  // namespace backup

@@ -1,12 +1,14 @@
 // The two backup passes: one walk over the watched files in stored order with the change
 // test, run with the rules in which the interactive and the unattended pass differ. The
-// versions are made in groups (backup/version_group.h) so that they share the disk's flushes.
+// versions are made in groups (backup/version_group.h) so that they share the disk's flushes;
+// each group is announced in the intent journal before it is named.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "backup/backup.h"
 #include "backup/backup_internal.h"
+#include "backup/backup_operation.h"
 #include "backup/version_group.h"
 #include "backup/version_owners.h"
 #include "platform/text.h"
@@ -19,11 +21,13 @@ using internal::FailedStep;
 using internal::FailureAction;
 using internal::GroupedFile;
 using internal::OnFailure;
+using internal::Operation;
 using internal::VersionGroup;
 
-// Where the two passes differ.
+// Where the callers of a walk differ.
 struct PassRules {
     bool copy_unchanged;           // "Copia TODO" copies files that did not change as well
+    bool prune;                    // a version made is followed by its file's pruning
     bool prune_after_failed_copy;  // the unattended pass prunes a file whose copy failed
     int limit;                     // as stored; the pruning forces it into 1..50
 };
@@ -35,31 +39,84 @@ bool Unchanged(const platform::DirectoryEntry& entry, const catalogue::ArchivosR
            entry.time == platform::UnpackTime(row.TIME);
 }
 
-// The catalogue steps of a published group, file by file in the order of the walk: the
-// history row and the watched file's row of each version, then its pruning.
-void RecordGroup(catalogue::Catalogue& catalogue, VersionGroup& group, const PassRules& rules) {
+void NoteNotStored(PassResult& result, std::string_view path, const platform::Status& why) {
+    result.not_stored.push_back({std::string(path), why.message()});
+}
+
+// Announces the group's versions in the journal, then publishes them and runs the catalogue
+// steps of each, file by file in the order of the walk: the history row and the watched file's
+// row of each version, then its pruning. Adds to `result` what did not get stored, and
+// returns what came of each file published (none when the group was dropped).
+std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue, Operation& operation,
+                                          VersionGroup& group, const PassRules& rules,
+                                          PassResult& result) {
+    for (const GroupedFile& file : group.files()) {
+        if (const platform::Status noted = operation.NoteVersion(file.version_name, file.source_path);
+            !noted.ok()) {
+            // Named without a note, a version a crash left unrecorded would stay so for good:
+            // the group is dropped, its temporaries with it.
+            for (const GroupedFile& dropped : group.files()) {
+                NoteNotStored(result, dropped.source_path, noted);
+            }
+            return {};
+        }
+    }
     const std::vector<GroupedFile>& files = group.Publish();
+    std::vector<internal::Stored> outcomes;
+    outcomes.reserve(files.size());
     CatalogueTransaction transaction(catalogue);
     for (const GroupedFile& file : files) {
         // Back to the file's row, as the walk had it (another program may have deleted it
         // since: then the row is not written, as a one-at-a-time pass would find it).
         catalogue.archivos().Reget(file.position);
-        const BackupOutcome outcome =
-            internal::StoreVersion(catalogue, group.view(), file.source_path, file.entry,
-                                   file.version_name);
-        if (outcome == BackupOutcome::kCopyFailed) {
+        internal::Stored& stored = outcomes.emplace_back(internal::StoreVersion(
+            catalogue, group.view(), file.source_path, file.entry, file.version_name));
+        if (stored.outcome != BackupOutcome::kCopied) {
             if (OnFailure(FailedStep::kCopyVersion) == FailureAction::kStop) break;
             if (!rules.prune_after_failed_copy) continue;
         }
-        internal::PruneVersionsOf(catalogue, group.view(), file.source_path, rules.limit);
+        if (rules.prune) {
+            internal::PruneVersionsOf(catalogue, group.view(), file.source_path, rules.limit);
+        }
     }
-    group.Finish(transaction.Commit());
+    const CatalogueTransaction::Committed committed = transaction.Commit();
+    group.Finish(committed.history);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const std::string& path = files[i].source_path;
+        internal::Stored& stored = outcomes[i];
+        if (stored.outcome == BackupOutcome::kCopied && !committed.history) {
+            stored = {BackupOutcome::kNotRecorded, committed.history_failure};
+        }
+        if (stored.outcome == BackupOutcome::kNotRecorded) operation.KeepJournal();
+        if (stored.outcome == BackupOutcome::kCopyFailed ||
+            stored.outcome == BackupOutcome::kNotRecorded) {
+            NoteNotStored(result, path, stored.problem);
+        } else if (stored.problem.kind() == platform::StatusKind::kNotDurable) {
+            result.not_durable.push_back({path, stored.problem.message()});
+        }
+    }
+    return outcomes;
+}
+
+// Adds a file to the group, once the journal tells that its temporaries are on the way.
+void Stage(Operation& operation, VersionGroup& group, std::int64_t position,
+           std::string_view source_path, const platform::DirectoryEntry& entry,
+           PassResult& result) {
+    if (const platform::Status noted = operation.NoteTemporaries(); !noted.ok()) {
+        NoteNotStored(result, source_path, noted);
+        return;
+    }
+    // A path without a base name gets no version and is not pruned.
+    group.Add(position, source_path, entry);
 }
 
 // Walks every watched file in stored order and gathers those that need a version into groups,
 // each published and recorded before the walk goes on.
-void WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                      const PassRules& rules, const ProgressCallback& progress) {
+PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                            Operation& operation, const PassRules& rules,
+                            const ProgressCallback& progress) {
+    PassResult result;
+    operation.FinishLeftBehind(catalogue, file_system);
     catalogue::Archivos& archivos = catalogue.archivos();
     Progress told;
     told.files_to_examine = archivos.Records();
@@ -82,11 +139,11 @@ void WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSystem& fil
             told.copying = source_path;
             Report(progress, told);
             told.copying = {};
-            // A path without a base name gets no version and is not pruned.
-            group.Add(*archivos.Position(), source_path, *entry);
+            Stage(operation, group, *archivos.Position(), source_path, *entry, result);
         }
-        if (!group.empty()) RecordGroup(catalogue, group, rules);
+        if (!group.empty()) RecordGroup(catalogue, operation, group, rules, result);
     }
+    return result;
 }
 
 // The limit of the first settings row; a missing row is added with the default limit. A row
@@ -105,24 +162,49 @@ int LimitFromSettings(catalogue::Config& config) {
 
 }  // namespace
 
-void RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                   bool copy_all, const ProgressCallback& progress) {
-    file_system.BeginOperation();
-    WalkWatchedFiles(catalogue, file_system,
-                     {.copy_unchanged = copy_all,
-                      .prune_after_failed_copy = false,
-                      .limit = catalogue.config().CON.TOPE},
-                     progress);
+BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                            std::string_view source_path, const platform::DirectoryEntry& entry,
+                            const ProgressCallback& progress) {
+    Operation operation(file_system, progress);
+    operation.FinishLeftBehind(catalogue, file_system);
+    const std::optional<std::int64_t> position = catalogue.archivos().Position();
+    VersionOwners owners(catalogue.historial());
+    VersionGroup group(file_system, owners);
+    PassResult result;
+    Stage(operation, group, position.value_or(0), source_path, entry, result);
+    if (!result.not_stored.empty()) return BackupOutcome::kCopyFailed;
+    if (group.empty()) return BackupOutcome::kNoName;
+    const std::vector<internal::Stored> outcomes =
+        RecordGroup(catalogue, operation, group,
+                    {.copy_unchanged = true,
+                     .prune = false,
+                     .prune_after_failed_copy = false,
+                     .limit = catalogue::kHighestLimit},
+                    result);
+    return outcomes.empty() ? BackupOutcome::kCopyFailed : outcomes.front().outcome;
 }
 
-void RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& file_system) {
-    file_system.BeginOperation();
+PassResult RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                         bool copy_all, const ProgressCallback& progress) {
+    Operation operation(file_system, progress);
+    return WalkWatchedFiles(catalogue, file_system, operation,
+                            {.copy_unchanged = copy_all,
+                             .prune = true,
+                             .prune_after_failed_copy = false,
+                             .limit = catalogue.config().CON.TOPE},
+                            progress);
+}
+
+PassResult RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                               const ProgressCallback& progress) {
+    Operation operation(file_system, progress);
     const catalogue::OpenSet tables{&catalogue.config(), &catalogue.historial(),
                                     &catalogue.archivos()};
     const int limit = LimitFromSettings(catalogue.config());
-    WalkWatchedFiles(catalogue, file_system,
-                     {.copy_unchanged = false, .prune_after_failed_copy = true, .limit = limit},
-                     {});
+    return WalkWatchedFiles(
+        catalogue, file_system, operation,
+        {.copy_unchanged = false, .prune = true, .prune_after_failed_copy = true, .limit = limit},
+        progress);
 }
 
 }  // namespace backup

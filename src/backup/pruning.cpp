@@ -116,14 +116,14 @@ void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file
 }  // namespace internal
 
 void PruneVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                   std::string_view source_path, int limit) {
-    file_system.BeginOperation();
+                   std::string_view source_path, int limit, const ProgressCallback& progress) {
+    const OperationHold hold(file_system, progress);
     internal::PruneVersionsOf(catalogue, file_system, source_path, limit);
 }
 
 void PruneAllVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                       const ProgressCallback& progress) {
-    file_system.BeginOperation();
+    const OperationHold hold(file_system, progress);
     catalogue::Archivos& archivos = catalogue.archivos();
     const int limit = catalogue.config().CON.TOPE;
     Progress told;

@@ -3,6 +3,7 @@
 #include "backup/version_group.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "backup/backup_internal.h"
@@ -79,21 +80,42 @@ VersionGroup::VersionGroup(platform::FileSystem& file_system, VersionOwners& own
 VersionGroup::~VersionGroup() = default;
 
 bool VersionGroup::Add(std::int64_t position, std::string_view source_path,
-                       const platform::DirectoryEntry& entry) {
-    std::string name = ChooseVersionName(owners_, file_system_, source_path, entry);
-    if (name.empty()) return false;
-    // Asked before anything of the group is named, for the view's first answer.
-    existed_before_.try_emplace(Folded(name), file_system_.Exists(name));
-    // A copy that cannot be staged is still a step: the view gives it its failure.
-    batch_->Add(FileSystemPath(source_path), name);
-    files_.push_back({position, std::string(source_path), entry, std::move(name)});
-    bytes_ += entry.size;
-    return true;
+                       platform::DirectoryEntry entry) {
+    const std::string_view from = FileSystemPath(source_path);
+    for (int attempt = 1;; ++attempt) {
+        std::string name = ChooseVersionName(owners_, file_system_, source_path, entry);
+        if (name.empty()) return false;
+        // A copy that cannot be staged is still a step: the view gives it its failure.
+        const platform::Status staged = batch_->AddAsListed(from, name, entry);
+        const std::size_t outcome = staged_++;
+        // A file written to while it is copied is copied again as it lists then, under the
+        // name of that state; one that keeps changing is given up, its row left as it was.
+        std::optional<platform::DirectoryEntry> now;
+        if (staged.kind() == platform::StatusKind::kChanged && attempt < kMostAttempts) {
+            now = file_system_.Examine(from).entry;
+        }
+        if (now) {
+            entry = *now;
+            continue;
+        }
+        // Asked before anything of the group is named, for the view's first answer.
+        existed_before_.try_emplace(Folded(name), file_system_.Exists(name));
+        files_.push_back({position, std::string(source_path), entry, std::move(name)});
+        outcome_of_file_.push_back(outcome);
+        bytes_ += entry.size;
+        return true;
+    }
 }
 
 const std::vector<GroupedFile>& VersionGroup::Publish() {
+    std::vector<platform::Status> published = batch_->Publish();
+    std::vector<platform::Status> outcomes;
+    outcomes.reserve(files_.size());
+    for (const std::size_t outcome : outcome_of_file_) {
+        outcomes.push_back(std::move(published[outcome]));
+    }
     view_ = std::make_unique<View>(file_system_, std::move(existed_before_), files_,
-                                   batch_->Publish());
+                                   std::move(outcomes));
     return files_;
 }
 
@@ -113,12 +135,18 @@ CatalogueTransaction::~CatalogueTransaction() {
     if (archivos_open_) catalogue_.archivos().Rollback();
 }
 
-bool CatalogueTransaction::Commit() {
-    bool history_committed = true;
+CatalogueTransaction::Committed CatalogueTransaction::Commit() {
+    Committed committed{true, platform::Status::Ok()};
     if (historial_open_) {
         historial_open_ = false;
-        history_committed = catalogue_.historial().Commit().ok();
+        if (platform::Status status = catalogue_.historial().Commit(); !status.ok()) {
+            committed = {false, platform::Status::IoError(
+                                    "copied, but the history could not be written: " +
+                                        status.ToString(),
+                                    status.path())};
+        }
     }
+    const bool history_committed = committed.history;
     if (archivos_open_) {
         archivos_open_ = false;
         if (history_committed) {
@@ -129,7 +157,7 @@ bool CatalogueTransaction::Commit() {
             catalogue_.archivos().Rollback();
         }
     }
-    return history_committed;
+    return committed;
 }
 
 }  // namespace backup::internal

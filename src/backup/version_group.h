@@ -48,12 +48,18 @@ public:
     VersionGroup(const VersionGroup&) = delete;
     VersionGroup& operator=(const VersionGroup&) = delete;
 
-    // Stages a version of the file at ARCHIVOS row `position`. False, with nothing staged,
-    // when its path has no base name (the file gets no version and no catalogue step).
-    bool Add(std::int64_t position, std::string_view source_path,
-             const platform::DirectoryEntry& entry);
+    // How often a file that changes while it is copied is tried before it is given up.
+    static constexpr int kMostAttempts = 3;
+
+    // Stages a version of the file at ARCHIVOS row `position` as its listing gave `entry`.
+    // False, with nothing staged, when its path has no base name (the file gets no version and
+    // no catalogue step). A file that changes while it is copied is listed and copied again,
+    // up to kMostAttempts times in all; the group then holds the state it copied.
+    bool Add(std::int64_t position, std::string_view source_path, platform::DirectoryEntry entry);
     bool full() const { return files_.size() >= kMostFiles || bytes_ >= kMostBytes; }
     bool empty() const { return files_.empty(); }
+
+    const std::vector<GroupedFile>& files() const { return files_; }
 
     // Flushes and names every staged copy, then gives the files in the order added.
     const std::vector<GroupedFile>& Publish();
@@ -74,6 +80,8 @@ private:
     VersionOwners& owners_;
     std::unique_ptr<platform::CopyBatch> batch_;
     std::vector<GroupedFile> files_;
+    std::size_t staged_ = 0;                   // copies added to the batch, retries included
+    std::vector<std::size_t> outcome_of_file_;  // per file, the batch's copy that counts
     std::uint64_t bytes_ = 0;
     std::unique_ptr<View> view_;
     // Whether each version name the group stages existed before it, by its folded name.
@@ -90,10 +98,14 @@ public:
     CatalogueTransaction(const CatalogueTransaction&) = delete;
     CatalogueTransaction& operator=(const CatalogueTransaction&) = delete;
 
+    struct Committed {
+        bool history;                      // the history's changes are in the file
+        platform::Status history_failure;  // why not, when they are not
+    };
+
     // Commits the history first, then the watched files; when the history cannot commit, the
-    // watched files are rolled back too, so the next pass copies those files again. True when
-    // the history's changes are in the file.
-    bool Commit();
+    // watched files are rolled back too, so the next pass copies those files again.
+    Committed Commit();
 
 private:
     catalogue::Catalogue& catalogue_;

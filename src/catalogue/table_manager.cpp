@@ -30,7 +30,9 @@ int CodeOf(const Status& status) {
         case StatusKind::kBusy: return 5;
         case StatusKind::kCorrupt: return 47;
         case StatusKind::kInvalidArgument: return 5;
-        case StatusKind::kIoError: return 90;
+        case StatusKind::kIoError:
+        case StatusKind::kChanged:
+        case StatusKind::kNotDurable: return 90;
     }
     return 90;
 }
@@ -344,7 +346,12 @@ Status TableManager::Next() {
 
 Status TableManager::FetchAhead() {
     auto rows = store_->After(scan_, read_ahead_);
-    if (!rows.ok()) return rows.status();
+    if (!rows.ok()) {
+        // Damaged pages are a damaged file, never the end of the table: a walk that took them
+        // for one would skip every row after them without a word.
+        if (rows.status().kind() == StatusKind::kCorrupt) RaiseInvalidFile(rows.status());
+        return rows.status();
+    }
     for (StoredRow& row : rows.value()) ahead_.push_back(std::move(row));
     read_ahead_ = std::min(read_ahead_ * 2, kMostReadAhead);
     return Status::Ok();

@@ -12,7 +12,15 @@ void FaultInjectingFileSystem::FailCall(FileOperation operation, int nth) {
 }
 
 void FaultInjectingFileSystem::FailCopyPartway(int nth, std::uint64_t bytes_written) {
-    partway_copies_[Calls(FileOperation::kCopy) + nth] = bytes_written;
+    copy_faults_[Calls(FileOperation::kCopy) + nth].write_limit = bytes_written;
+}
+
+void FaultInjectingFileSystem::FailCopyFlush(int nth) {
+    copy_faults_[Calls(FileOperation::kCopy) + nth].fail_flush = true;
+}
+
+void FaultInjectingFileSystem::FailFolderFlush(int nth) {
+    copy_faults_[Calls(FileOperation::kCopy) + nth].fail_folder_flush = true;
 }
 
 PathInfo FaultInjectingFileSystem::Examine(std::string_view path) {
@@ -43,13 +51,13 @@ public:
     }
 
 private:
-    // The injector's own limits replace the caller's: tests tear copies through it alone.
-    Status AddWithWriteLimit(std::string_view from, std::string_view to,
-                             std::uint64_t /*write_limit*/) override {
+    // The injector's own faults replace the caller's: tests make them through it alone.
+    Status AddWithFaults(std::string_view from, std::string_view to, const DirectoryEntry* listed,
+                         const CopyFaults& /*faults*/) override {
         CopyCall call = owner_.NextCopyCall(from, to);
         injected_.push_back(call.failure);
         if (call.failure) return *call.failure;
-        return AddTo(*wrapped_, from, to, call.write_limit);
+        return AddTo(*wrapped_, from, to, listed, call.faults);
     }
 
     FaultInjectingFileSystem& owner_;
@@ -70,9 +78,9 @@ FaultInjectingFileSystem::CopyCall FaultInjectingFileSystem::NextCopyCall(std::s
             "cannot copy " + std::string(from) + " to " + std::string(to) + ": injected fault",
             std::string(to));
     }
-    if (const auto partway = partway_copies_.find(call); partway != partway_copies_.end()) {
-        chosen.write_limit = partway->second;
-        partway_copies_.erase(partway);
+    if (const auto faults = copy_faults_.find(call); faults != copy_faults_.end()) {
+        chosen.faults = faults->second;
+        copy_faults_.erase(faults);
     }
     return chosen;
 }

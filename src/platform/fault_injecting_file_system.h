@@ -33,6 +33,13 @@ public:
     // to the temporary. A source no longer than that is copied whole and the copy succeeds.
     void FailCopyPartway(int nth, std::uint64_t bytes_written);
 
+    // Makes the flush of the nth copy's temporary from now on (1: the next copy) fail inside
+    // the wrapped file system's Publish, as a disk that cannot write it back would.
+    void FailCopyFlush(int nth);
+
+    // Makes the flush of the nth copy's folder after its rename fail the same way.
+    void FailFolderFlush(int nth);
+
     // Calls of `operation` so far, failed ones included. Exists is not counted.
     int Calls(FileOperation operation) const { return calls_[Index(operation)]; }
 
@@ -46,16 +53,16 @@ public:
 private:
     class Batch;
 
-    // What was chosen for a copy call: an outright failure, or a limit on its writes.
+    // What was chosen for a copy call: an outright failure, or faults inside the real code.
     struct CopyCall {
         std::optional<Status> failure;
-        std::uint64_t write_limit = CopyBatch::kNoWriteLimit;
+        CopyBatch::CopyFaults faults;
     };
     // Counts a copy call and takes what was chosen for it.
     CopyCall NextCopyCall(std::string_view from, std::string_view to);
     static Status AddTo(CopyBatch& batch, std::string_view from, std::string_view to,
-                        std::uint64_t write_limit) {
-        return batch.AddWithWriteLimit(from, to, write_limit);
+                        const DirectoryEntry* listed, const CopyBatch::CopyFaults& faults) {
+        return batch.AddWithFaults(from, to, listed, faults);
     }
 
     static std::size_t Index(FileOperation operation) {
@@ -67,7 +74,7 @@ private:
     FileSystem& wrapped_;
     std::array<int, 3> calls_{};
     std::array<std::set<int>, 3> failing_calls_;   // call numbers that fail outright
-    std::map<int, std::uint64_t> partway_copies_;  // copy call number → bytes it may write
+    std::map<int, CopyBatch::CopyFaults> copy_faults_;  // copy call number → its faults
 };
 
 }  // namespace platform

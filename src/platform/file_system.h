@@ -67,25 +67,40 @@ public:
     // is a symbolic link is not replaced: the copy goes into the file the link points to, through
     // a temporary in that file's folder, and the link stays.
     Status Add(std::string_view from, std::string_view to) {
-        return AddWithWriteLimit(from, to, kNoWriteLimit);
+        return AddWithFaults(from, to, nullptr, {});
+    }
+
+    // Add, for a source whose listing gave `listed`: the copy is of that state of the file.
+    // A source that no longer lists so when it is opened, or that changes while it is read
+    // (its size or modification time moves), fails with StatusKind::kChanged; at most the
+    // bytes the source held when it was opened are read, so a file that keeps growing does
+    // not keep the copy going.
+    Status AddAsListed(std::string_view from, std::string_view to, const DirectoryEntry& listed) {
+        return AddWithFaults(from, to, &listed, {});
     }
 
     // The outcome of each Add, in the order added. A copy that could not be flushed or renamed
-    // leaves its target as it was. Only if flushing a folder fails after the renames does a
-    // failed Status come with the new bytes already in place. Called once.
+    // leaves its target as it was. When flushing a folder fails after the renames, the new
+    // bytes are in place under their names but may not survive a power cut: those copies get
+    // StatusKind::kNotDurable. Called once.
     virtual std::vector<Status> Publish() = 0;
 
-protected:
-    static constexpr std::uint64_t kNoWriteLimit = UINT64_MAX;
+    // Faults the fault injector makes happen inside the real code, so that tests see what
+    // the code itself does with them.
+    struct CopyFaults {
+        // Once this many bytes are written to the temporary, the next write fails as it would
+        // on a full disk. A source no longer than the limit is copied whole.
+        std::uint64_t write_limit = UINT64_MAX;
+        bool fail_flush = false;         // the temporary's flush fails
+        bool fail_folder_flush = false;  // the flush of the folder after the rename fails
+    };
 
 private:
     friend class FaultInjectingFileSystem;
 
-    // Add, with a limit on the bytes written to the temporary: once `write_limit` bytes are
-    // written, the next write fails as it would on a full disk, so the fault injector can tear
-    // a copy halfway through the real code. A source no longer than the limit is copied whole.
-    virtual Status AddWithWriteLimit(std::string_view from, std::string_view to,
-                                     std::uint64_t write_limit) = 0;
+    // Add or AddAsListed (`listed` null for Add) with the chosen faults.
+    virtual Status AddWithFaults(std::string_view from, std::string_view to,
+                                 const DirectoryEntry* listed, const CopyFaults& faults) = 0;
 };
 
 class FileSystem {

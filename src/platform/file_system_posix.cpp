@@ -21,6 +21,7 @@
 
 #include "platform/file_system.h"
 #include "platform/file_system_posix_internal.h"
+#include "platform/operation_lock.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -55,7 +56,8 @@ int WriteAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-int ReadWriteLoop(int source_fd, int target_fd, std::uint64_t write_limit) {
+int ReadWriteLoop(int source_fd, int target_fd, std::uint64_t write_limit,
+                  std::uint64_t most_bytes) {
     // Page-aligned, because reads into a misaligned buffer are several times slower.
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t size = (kBufferBytes + page - 1) / page * page;
@@ -63,14 +65,17 @@ int ReadWriteLoop(int source_fd, int target_fd, std::uint64_t write_limit) {
         static_cast<char*>(std::aligned_alloc(page, size)));
     if (!buffer) return ENOMEM;
     std::uint64_t written = 0;
-    for (;;) {
-        const ssize_t got = read(source_fd, buffer.get(), size);
+    for (std::uint64_t read_so_far = 0; read_so_far < most_bytes;) {
+        const ssize_t got = read(source_fd, buffer.get(),
+                                 static_cast<std::size_t>(std::min<std::uint64_t>(
+                                     size, most_bytes - read_so_far)));
         if (got < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
         if (got == 0) return 0;
         const auto wanted = static_cast<std::uint64_t>(got);
+        read_so_far += wanted;
         const std::uint64_t allowed = std::min(wanted, write_limit - written);
         if (const int error = WriteAll(target_fd, buffer.get(), static_cast<std::size_t>(allowed));
             error != 0) {
@@ -79,12 +84,16 @@ int ReadWriteLoop(int source_fd, int target_fd, std::uint64_t write_limit) {
         if (allowed < wanted) return ENOSPC;
         written += allowed;
     }
+    return 0;
 }
 
 }  // namespace
 
-int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64_t write_limit) {
+int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64_t write_limit,
+                  std::uint64_t most_bytes) {
     if (write_limit != UINT64_MAX) first = CopyMechanism::kReadWrite;
+    // A clone takes the source as it is at one instant, whatever its length; the caller
+    // compares what it got with what it wanted.
     if (first == CopyMechanism::kReflink) {
         if (ioctl(target_fd, FICLONE, source_fd) == 0) return 0;
         if (!FallsThrough(errno)) return errno;
@@ -93,10 +102,13 @@ int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64
     if (first == CopyMechanism::kCopyFileRange) {
         bool copied_any = false;
         for (;;) {
-            const ssize_t copied =
-                copy_file_range(source_fd, nullptr, target_fd, nullptr, kRangeBytes, 0);
+            if (most_bytes == 0) return 0;
+            const ssize_t copied = copy_file_range(
+                source_fd, nullptr, target_fd, nullptr,
+                static_cast<std::size_t>(std::min<std::uint64_t>(kRangeBytes, most_bytes)), 0);
             if (copied > 0) {
                 copied_any = true;
+                most_bytes -= static_cast<std::uint64_t>(copied);
                 continue;
             }
             if (copied == 0 && copied_any) return 0;
@@ -108,7 +120,7 @@ int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64
             return errno;
         }
     }
-    return ReadWriteLoop(source_fd, target_fd, write_limit);
+    return ReadWriteLoop(source_fd, target_fd, write_limit, most_bytes);
 }
 
 }  // namespace internal
@@ -156,7 +168,7 @@ public:
     // part, so it never collides with a version, a watched file or another copier's temporary.
     int Create() {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = ".arcavex-" + std::to_string(getpid()) + "-" + RandomHex() + ".tmp";
+            std::string name = TemporaryNamePrefix() + RandomHex() + ".tmp";
             const int fd =
                 openat(folder_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd >= 0) {
@@ -214,6 +226,18 @@ const char* DeleteRefusal(const std::string& native_path, const struct stat& inf
     if (IsHidden(native_path)) return "it is a hidden file";
     if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return "it is a system file";
     return nullptr;
+}
+
+// What a listing shows of a plain file.
+DirectoryEntry EntryOf(const struct stat& info) {
+    const LocalStamp modified = LocalStampFromUnixSeconds(info.st_mtim.tv_sec);
+    return {static_cast<std::uint32_t>(info.st_size), modified.date, modified.time};
+}
+
+// The same size and modification time to the nanosecond: nothing was written in between.
+bool SameState(const struct stat& before, const struct stat& after) {
+    return before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
+           before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
 }
 
 Status Failure(int error, const std::string& what, std::string_view at_fault) {
@@ -284,11 +308,7 @@ PathInfo RealFileSystem::Examine(std::string_view path) {
         return result;
     }
     result.exists = true;
-    if (S_ISREG(info.st_mode) && !IsHidden(native)) {
-        const LocalStamp modified = LocalStampFromUnixSeconds(info.st_mtim.tv_sec);
-        result.entry =
-            DirectoryEntry{static_cast<std::uint32_t>(info.st_size), modified.date, modified.time};
-    }
+    if (S_ISREG(info.st_mode) && !IsHidden(native)) result.entry = EntryOf(info);
     return result;
 }
 
@@ -302,6 +322,7 @@ struct StagedCopy {
     UniqueFd folder_fd;
     std::unique_ptr<TemporaryFile> temporary;  // none once the copy failed
     Status outcome = Status::Ok();
+    CopyBatch::CopyFaults faults;
 };
 
 class RealCopyBatch final : public CopyBatch {
@@ -310,9 +331,9 @@ public:
     std::vector<Status> Publish() override;
 
 private:
-    Status AddWithWriteLimit(std::string_view from, std::string_view to,
-                             std::uint64_t write_limit) override;
-    Status Stage(std::string_view from, StagedCopy& copy, std::uint64_t write_limit);
+    Status AddWithFaults(std::string_view from, std::string_view to, const DirectoryEntry* listed,
+                         const CopyFaults& faults) override;
+    Status Stage(std::string_view from, StagedCopy& copy, const DirectoryEntry* listed);
     // Flushes each folder a rename went to once; a folder that cannot be flushed fails the
     // copies renamed into it.
     void FlushFolders();
@@ -321,17 +342,19 @@ private:
     std::vector<StagedCopy> copies_;
 };
 
-Status RealCopyBatch::AddWithWriteLimit(std::string_view from, std::string_view to,
-                                        std::uint64_t write_limit) {
+Status RealCopyBatch::AddWithFaults(std::string_view from, std::string_view to,
+                                    const DirectoryEntry* listed, const CopyFaults& faults) {
     StagedCopy& copy = copies_.emplace_back();
     copy.what = "cannot copy " + std::string(from) + " to " + std::string(to);
     copy.to = std::string(to);
-    copy.outcome = Stage(from, copy, write_limit);
+    copy.faults = faults;
+    copy.outcome = Stage(from, copy, listed);
     if (!copy.outcome.ok()) copy.temporary.reset();
     return copy.outcome;
 }
 
-Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, std::uint64_t write_limit) {
+Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy,
+                            const DirectoryEntry* listed) {
     const std::string& what = copy.what;
     const std::string native_from = resolver_.Resolve(from);
     copy.native_to = internal::LinkTarget(resolver_.Resolve(copy.to));
@@ -344,6 +367,9 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, std::uint64
     if (fstat(source.get(), &info) != 0) return Failure(errno, what, from);
     if (!S_ISREG(info.st_mode) || IsHidden(native_from)) {
         return Status::InvalidArgument(what + ": not a plain visible file", std::string(from));
+    }
+    if (listed != nullptr && EntryOf(info) != *listed) {
+        return Status::Changed(what + ": the file changed since it was listed", std::string(from));
     }
 
     const auto [folder, name] = SplitNativePath(copy.native_to);
@@ -363,10 +389,24 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, std::uint64
     copy.temporary = std::make_unique<TemporaryFile>(copy.folder_fd.get());
     if (const int error = copy.temporary->Create(); error != 0) return Failure(error, what, copy.to);
     const int target = copy.temporary->file().get();
-    if (const int error = internal::CopyFileBytes(source.get(), target,
-                                                  internal::CopyMechanism::kReflink, write_limit);
+    // A copy of a listed state reads no further than the bytes that state held.
+    const std::uint64_t most_bytes =
+        listed != nullptr ? static_cast<std::uint64_t>(info.st_size) : UINT64_MAX;
+    if (const int error =
+            internal::CopyFileBytes(source.get(), target, internal::CopyMechanism::kReflink,
+                                    copy.faults.write_limit, most_bytes);
         error != 0) {
         return Failure(error, what, copy.to);
+    }
+    if (listed != nullptr) {
+        struct stat after {};
+        struct stat written {};
+        if (fstat(source.get(), &after) != 0) return Failure(errno, what, from);
+        if (fstat(target, &written) != 0) return Failure(errno, what, copy.to);
+        if (!SameState(info, after) || written.st_size != info.st_size) {
+            return Status::Changed(what + ": the file changed while it was copied",
+                                   std::string(from));
+        }
     }
     // The copy stays writable for its owner, so that a later copy under the same name (the
     // same minute, "Copia TODO") can replace it. File systems without POSIX modes (FAT, some
@@ -384,6 +424,7 @@ std::vector<Status> RealCopyBatch::Publish() {
         if (!copy.outcome.ok()) continue;
         UniqueFd& file = copy.temporary->file();
         int error = fsync(file.get()) == 0 ? 0 : errno;
+        if (copy.faults.fail_flush) error = EIO;
         if (const int closed = file.Close(); error == 0) error = closed;
         if (error != 0) {
             copy.outcome = Failure(error, copy.what, copy.to);
@@ -414,7 +455,13 @@ void RealCopyBatch::FlushFolders() {
         auto [flush, first] = flushed.try_emplace(copy.folder, 0);
         // Some file systems cannot flush a folder (EINVAL); the renames stand there as they are.
         if (first && fsync(copy.folder_fd.get()) != 0 && errno != EINVAL) flush->second = errno;
-        if (flush->second != 0) copy.outcome = Failure(flush->second, copy.what, copy.to);
+        const int error = copy.faults.fail_folder_flush ? EIO : flush->second;
+        if (error != 0) {
+            copy.outcome = Status::NotDurable(
+                copy.what + ": in place, durability unknown (the folder could not be flushed: " +
+                    std::generic_category().message(error) + ")",
+                copy.to);
+        }
     }
 }
 

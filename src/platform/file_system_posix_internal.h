@@ -16,10 +16,13 @@ enum class CopyMechanism {
 };
 
 // Copies every byte of `source_fd` from its current offset to `target_fd` at its current
-// offset, trying `first` and then each later mechanism. Once `write_limit` bytes are written
-// the next write fails with ENOSPC; a limit below UINT64_MAX (none) takes the read/write path,
-// the only one that sees each chunk before writing it. Returns 0, or the errno of the failure.
-int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64_t write_limit);
+// offset, trying `first` and then each later mechanism, up to the end of the source or
+// `most_bytes` bytes, whichever comes first (a clone takes the whole source as it is at that
+// instant, so the caller compares the length it got). Once `write_limit` bytes are written the next
+// write fails with ENOSPC. A limit below UINT64_MAX (none) takes the read/write path, the only
+// one that sees each chunk before writing it. Returns 0, or the errno of the failure.
+int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64_t write_limit,
+                  std::uint64_t most_bytes = UINT64_MAX);
 
 // The file a copy onto `native_path` replaces: the path itself, or when it is a symbolic link,
 // the file at the end of its chain of links (a relative link read from its own folder), so

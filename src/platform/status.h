@@ -17,6 +17,8 @@ enum class StatusKind {
     kCorrupt,          // the data exists but cannot be read as what it should be
     kInvalidArgument,  // the request itself cannot be carried out (a name too long, ...)
     kBusy,             // another program holds a lock that did not go away in time
+    kChanged,          // a file changed while it was read, so what was read is no whole state
+    kNotDurable,       // done and in place, but the system did not confirm it reached the disk
 };
 
 class Status {
@@ -38,6 +40,12 @@ public:
     }
     static Status Busy(std::string message, std::string path = {}) {
         return Status(StatusKind::kBusy, std::move(message), std::move(path));
+    }
+    static Status Changed(std::string message, std::string path = {}) {
+        return Status(StatusKind::kChanged, std::move(message), std::move(path));
+    }
+    static Status NotDurable(std::string message, std::string path = {}) {
+        return Status(StatusKind::kNotDurable, std::move(message), std::move(path));
     }
 
     bool ok() const { return kind_ == StatusKind::kOk; }

@@ -2,6 +2,7 @@
 // time, found through its history row, or the stored copy a history row names.
 #include "restore/restore.h"
 
+#include "backup/backup.h"
 #include "backup/version_name.h"
 #include "backup/version_owners.h"
 #include "platform/path.h"
@@ -47,8 +48,8 @@ void CopyBackVersion(catalogue::Historial& historial, backup::VersionOwners& own
 
 void RestoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& files,
                     std::string_view source_path, platform::DayNumber date,
-                    platform::StoredTime time) {
-    files.BeginOperation();
+                    platform::StoredTime time, const backup::ProgressCallback& progress) {
+    const backup::OperationHold hold(files, progress);
     backup::VersionOwners owners(catalogue.historial());
     CopyBackVersion(catalogue.historial(), owners, files, source_path, date, time);
 }
@@ -56,7 +57,7 @@ void RestoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& files
 void RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& files,
                      const backup::ProgressCallback& progress) {
     catalogue::Archivos& archivos = catalogue.archivos();
-    files.BeginOperation();
+    const backup::OperationHold hold(files, progress);
     backup::Progress told;
     told.files_to_examine = archivos.Records();
     backup::VersionOwners owners(catalogue.historial());
@@ -74,13 +75,15 @@ void RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& file
 }
 
 void RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::FileSystem& files,
-                         const std::optional<FilesListRow>& row) {
+                         const std::optional<FilesListRow>& row,
+                         const backup::ProgressCallback& progress) {
     if (!row) return;
-    RestoreVersion(catalogue, files, row->archivo.view(), row->date, row->time);
+    RestoreVersion(catalogue, files, row->archivo.view(), row->date, row->time, progress);
 }
 
-void RestoreSelectedVersion(platform::FileSystem& files, const HistoryListRow& row) {
-    files.BeginOperation();
+void RestoreSelectedVersion(platform::FileSystem& files, const HistoryListRow& row,
+                            const backup::ProgressCallback& progress) {
+    const backup::OperationHold hold(files, progress);
     files.Copy(UsablePath(row.destino.view()), UsablePath(row.archivo.view()));
 }
 

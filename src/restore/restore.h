@@ -15,8 +15,11 @@
 // only messages that can appear come from the table managers when a table is opened. What they
 // may not see themselves (the rows selected in the window's lists, the files chosen in a file
 // dialog) comes in as arguments; the confirmations and the reloading of the lists belong to the
-// caller. RestoreAllFiles and the upkeep of watched files work on ARCHIVOS, and the restores
-// read HISTORIAL, as the caller holds them open (the main window does); history recovery opens its two tables itself and closes
+// caller. Restores hold the backup folder's lock for their length, as passes and prunings do
+// (backup/backup.h): a restore never reads a version a pass is replacing or a pruning deleting;
+// one that must wait tells `progress` (Progress::waiting_for_lock). RestoreAllFiles and the
+// upkeep of watched files work on ARCHIVOS, and the restores read HISTORIAL, as the caller holds
+// them open (the main window does); history recovery opens its two tables itself and closes
 // each once. Single-threaded; no call throws.
 #pragma once
 
@@ -63,22 +66,25 @@ struct HistoryListRow {
 // no stored copy of that version exists.
 void RestoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& files,
                     std::string_view source_path, platform::DayNumber date,
-                    platform::StoredTime time);
+                    platform::StoredTime time, const backup::ProgressCallback& progress = {});
 
 // Restores, for every ARCHIVOS row in stored order, the version of its date and time as
 // RestoreVersion finds it (the copy of its last successful backup). A row that restores nothing
 // does not stop the walk.
-// `progress` hears of every row read and of every file about to be copied back.
+// `progress` hears of every row read and of every file about to be copied back, and of a wait
+// for the backup folder's lock.
 void RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& files,
                      const backup::ProgressCallback& progress = {});
 
 // The same for the selected row of the files list; no row (an empty list) restores nothing.
 void RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::FileSystem& files,
-                         const std::optional<FilesListRow>& row);
+                         const std::optional<FilesListRow>& row,
+                         const backup::ProgressCallback& progress = {});
 
 // Copies the stored copy the history row names onto the source path it names, without
 // testing first that the copy exists (a missing one makes the copy fail, silently).
-void RestoreSelectedVersion(platform::FileSystem& files, const HistoryListRow& row);
+void RestoreSelectedVersion(platform::FileSystem& files, const HistoryListRow& row,
+                            const backup::ProgressCallback& progress = {});
 
 // Adds each chosen path, in order, as AddWatchedFile does. The paths are those a file dialog
 // gives, of up to 260 characters each; an empty list adds nothing.

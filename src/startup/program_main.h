@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "catalogue/table_manager.h"
@@ -28,10 +29,18 @@ struct StartupOptions {
     // Runs the main window until it closes and returns the exit status (main() loads it from
     // the window's module).
     std::function<int(Session& session)> run_window;
+    // Where the unattended pass says that it waits for another operation and lists the files
+    // it did not store, a line each; standard error when none.
+    std::ostream* report = nullptr;
 };
 
+// Exit statuses besides 0 (success) and platform::kFatalExitStatus (a fatal message).
+inline constexpr int kFilesNotStoredExitStatus = 2;  // the pass left changed files unstored
+
 // Runs the program once; returns its exit status (a fatal message ends it with a nonzero one
-// before this returns).
+// before this returns). An unattended pass that did not store and record every changed
+// watched file, or could not flush the folder after naming a version, ends with
+// kFilesNotStoredExitStatus.
 int ProgramMain(const StartupOptions& options);
 
 }  // namespace startup

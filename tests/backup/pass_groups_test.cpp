@@ -262,12 +262,13 @@ TEST_F(PassGroupsTest, AHistoryThatCannotBeWrittenKeepsEveryRowAndEveryOldVersio
     }
 
     // The versions are there, but nothing in the catalogue says so: the history and the
-    // watched files are as before (the next pass copies both files again), and the version
-    // that pruning would have deleted keeps its file as it keeps its row.
+    // watched files are as before (the next pass copies both files again), the version that
+    // pruning would have deleted keeps its file as it keeps its row, and the journal stays for
+    // the next pass to give the named versions their rows.
     EXPECT_EQ(History(), history_before);
     EXPECT_EQ(Watched(), watched_before);
-    EXPECT_EQ(BackupFolder(),
-              "130101-0800-A.APP (3)\n140705-0930-A.APP (5)\n140705-0930-B.APP (6)\n");
+    EXPECT_EQ(BackupFolder(), ".arcavex.journal\n130101-0800-A.APP (3)\n140705-0930-A.APP (5)\n"
+                              "140705-0930-B.APP (6)\n");
     // The rows of one group fail together, and the user is told once.
     EXPECT_EQ(messages().Titles(), std::vector<std::string>{"Record Insert Error"});
 }

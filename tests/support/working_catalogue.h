@@ -189,12 +189,18 @@ class WorkingCatalogue {
     }
 
     // Every entry of the backup folder but the catalogue's own files, as "name (size)" lines,
-    // sorted; temporaries (names starting with ".") are listed too, so a torn copy shows.
+    // sorted; temporaries (names starting with ".") and an operation's journal left behind are
+    // listed too, so a torn copy or an unfinished operation shows.
     std::string BackupFolder() const {
         std::vector<std::string> lines;
         for (const auto& entry : std::filesystem::directory_iterator(folder().path() / "backups")) {
             const std::string name = entry.path().filename().string();
             if (IsCatalogueFile(name)) continue;
+            // A journal's size depends on the temporary folder's path.
+            if (name == ".arcavex.journal") {
+                lines.push_back(name);
+                continue;
+            }
             lines.push_back(name + (entry.is_regular_file()
                                         ? " (" + std::to_string(entry.file_size()) + ")"
                                         : " (folder)"));
@@ -221,9 +227,11 @@ class WorkingCatalogue {
     }
 
   private:
-    // The catalogue's tables and their journals all carry ".TPS" in their names.
+    // The catalogue's tables and their journals all carry ".TPS" in their names; the lock of
+    // the operations on the backup folder is the folder's own as well.
     static bool IsCatalogueFile(const std::string& name) {
-        return platform::UpperCase(name).find(".TPS") != std::string::npos;
+        return platform::UpperCase(name).find(".TPS") != std::string::npos ||
+               name.find(".arcavex.lock") != std::string::npos;
     }
 
     CatalogueFixture fixture_;

@@ -1,0 +1,99 @@
+// An operation's hold on the backup folder: its lock, its intent journal, and the finishing of
+// what an operation that died left there.
+#include "backup/backup_operation.h"
+
+#include "backup/backup_internal.h"
+#include "backup/version_name.h"
+#include "backup/version_owners.h"
+#include "platform/text.h"
+
+namespace backup {
+namespace internal {
+namespace {
+
+constexpr char kTemporaries[] = "temporaries";
+constexpr char kVersion[] = "version";
+
+// Gives a version named by a journal its history row when it is there without one; false when
+// the row could not be written.
+bool RecordLeftVersion(catalogue::Historial& historial, platform::FileSystem& file_system,
+                       std::string_view version_name, std::string_view source_path) {
+    // A name that is not a version of the backup folder is nothing a pass of ours wrote.
+    if (FileInBackupFolder(version_name).empty()) return true;
+    const std::optional<platform::DirectoryEntry> entry = file_system.Examine(version_name).entry;
+    if (!entry || HasVersionRow(historial, source_path, entry->date, entry->time, version_name)) {
+        return true;
+    }
+    historial.Clear();
+    historial.HIS.ARCHIVO = source_path;
+    historial.HIS.DESTINO = version_name;
+    historial.HIS.SIZE = entry->size;
+    historial.HIS.DATE = entry->date;
+    historial.HIS.TIME = platform::PackTime(entry->time);
+    return historial.Add().ok();
+}
+
+}  // namespace
+
+}  // namespace internal
+
+OperationHold::OperationHold(platform::FileSystem& file_system, const ProgressCallback& progress)
+    : lock_(platform::OperationLock::Take(kBackupFolder, [&progress] {
+          Progress waiting;
+          waiting.waiting_for_lock = true;
+          Report(progress, waiting);
+      })) {
+    file_system.BeginOperation();
+}
+
+OperationHold::~OperationHold() = default;
+
+bool OperationHold::held() const { return lock_->held(); }
+
+namespace internal {
+
+Operation::Operation(platform::FileSystem& file_system, const ProgressCallback& progress)
+    : hold_(file_system, progress), journal_(kBackupFolder) {}
+
+Operation::~Operation() {
+    if (noted_anything_ && !keep_journal_) journal_.Remove();
+}
+
+void Operation::FinishLeftBehind(catalogue::Catalogue& catalogue,
+                                 platform::FileSystem& file_system) {
+    if (!hold_.held()) return;
+    const std::vector<platform::IntentJournal::Record> records = journal_.LeftBehind();
+    if (records.empty()) return;
+    bool finished = true;
+    for (const platform::IntentJournal::Record& record : records) {
+        if (record.size() == 2 && record[0] == kTemporaries) {
+            platform::RemoveTemporaries(kBackupFolder, record[1]);
+        } else if (record.size() == 3 && record[0] == kVersion) {
+            finished = RecordLeftVersion(catalogue.historial(), file_system, record[1],
+                                         record[2]) && finished;
+        }
+    }
+    // Rows that could not be written now are tried again by the next operation.
+    if (finished) journal_.Remove();
+    // The sweep removed files behind the listings' back.
+    file_system.BeginOperation();
+}
+
+platform::Status Operation::NoteTemporaries() {
+    if (!temporaries_noted_.ok()) {
+        temporaries_noted_ = journal_.Append({kTemporaries, platform::TemporaryNamePrefix()});
+        noted_anything_ = noted_anything_ || temporaries_noted_.ok();
+    }
+    return temporaries_noted_;
+}
+
+platform::Status Operation::NoteVersion(std::string_view version_name,
+                                        std::string_view source_path) {
+    platform::Status noted =
+        journal_.Append({kVersion, std::string(version_name), std::string(source_path)});
+    noted_anything_ = noted_anything_ || noted.ok();
+    return noted;
+}
+
+}  // namespace internal
+}  // namespace backup

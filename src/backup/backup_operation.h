@@ -1,0 +1,59 @@
+// One operation of the backup engine on the backup folder, from its start to its end: it holds
+// the folder's lock (platform/operation_lock.h) so that no other pass, pruning or restore of
+// the folder runs meanwhile, in this program or another, and keeps the intent journal that lets
+// the next operation finish what this one leaves undone should it die.
+//
+// What a pass notes before it acts, and what the next operation does with it:
+//   "temporaries" prefix   before its first temporary: the temporaries of that name are removed
+//   "version" name path    before a version is named: one that is there without a history row
+//                          gets its row, with the size, date and time of the file (a version
+//                          carries its source's modification time)
+// The journal is removed when the operation ends with every version it named recorded, so an
+// operation that finds none spends nothing on this; only after a crash or a failed history is
+// the backup folder read once for temporaries.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "backup/backup.h"
+#include "catalogue/tables.h"
+#include "platform/file_system.h"
+#include "platform/operation_lock.h"
+
+namespace backup::internal {
+
+class Operation {
+public:
+    // Waits for the backup folder's lock (`progress` is told when it must), then begins the
+    // file system's operation, so that its listings show what the last holder left.
+    Operation(platform::FileSystem& file_system, const ProgressCallback& progress);
+    // Removes the journal unless a version noted may still lack its row.
+    ~Operation();
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    // Finishes what an operation that died (or could not write its history) left: removes its
+    // temporaries and records each version it named without a history row. HISTORIAL must be
+    // open. Does nothing without the lock, as the journal may then be another's that is alive.
+    void FinishLeftBehind(catalogue::Catalogue& catalogue, platform::FileSystem& file_system);
+
+    // Notes, once per operation, that temporaries of this process are about to be made in the
+    // backup folder. A failure means none may be made: a crash would leave them for good.
+    platform::Status NoteTemporaries();
+
+    // Notes that `version_name` is about to be named as a version of `source_path`.
+    platform::Status NoteVersion(std::string_view version_name, std::string_view source_path);
+
+    // A version noted may lack its history row: the journal stays for the next operation.
+    void KeepJournal() { keep_journal_ = true; }
+
+private:
+    OperationHold hold_;
+    platform::IntentJournal journal_;
+    platform::Status temporaries_noted_ = platform::Status::IoError("not noted yet");
+    bool noted_anything_ = false;
+    bool keep_journal_ = false;
+};
+
+}  // namespace backup::internal

@@ -1,0 +1,89 @@
+// What keeps the operations that write one backup folder (backup passes, prunings, restores)
+// from interleaving, whichever program runs them, and what lets the next operation finish the
+// work of one that died: a lock on a file in the folder, held for the whole operation, and an
+// intent journal beside it.
+//
+//   ".arcavex.lock"      an open-file-description lock (fcntl F_OFD_SETLKW) over the whole
+//                        file; the system releases it when its holder ends, however it ends
+//   ".arcavex.journal"   records an operation notes before it publishes anything; it removes
+//                        the file when it ends cleanly, so one found by the next holder of the
+//                        lock was left by an operation that did not
+//
+// Both names start with "." so that no listing takes them for versions. Paths are catalogue
+// paths of the folder (".\BACKUPS\"), resolved ignoring letter case. Not thread-safe; no call
+// throws.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace platform {
+
+// Told once when an operation has to wait for another on the same folder before it begins.
+using WaitNotice = std::function<void()>;
+
+class OperationLock {
+public:
+    // Takes the lock of `folder`, waiting as long as another operation holds it; `waiting` is
+    // called once before the wait when it has to wait. Where no lock can be had (the folder is
+    // missing or read-only, the file system keeps no locks) the operation goes on without one,
+    // as it could write nothing there that another program might tear.
+    static std::unique_ptr<OperationLock> Take(std::string_view folder, const WaitNotice& waiting);
+    ~OperationLock();  // releases the lock
+    OperationLock(const OperationLock&) = delete;
+    OperationLock& operator=(const OperationLock&) = delete;
+
+    // True when the lock is held: no other operation on the folder runs until this goes away.
+    bool held() const { return fd_ >= 0; }
+
+private:
+    explicit OperationLock(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+// The intent journal of a folder: records of text fields, each durable on disk before Append
+// returns. Only the holder of the folder's OperationLock may use it.
+class IntentJournal {
+public:
+    explicit IntentJournal(std::string_view folder);
+    ~IntentJournal();
+    IntentJournal(const IntentJournal&) = delete;
+    IntentJournal& operator=(const IntentJournal&) = delete;
+
+    using Record = std::vector<std::string>;
+
+    // The records of a journal left at the folder, in the order written; a record torn by a
+    // crash while it was written (it was never acted on) is left out. None when there is no
+    // journal.
+    std::vector<Record> LeftBehind() const;
+
+    // Appends a record and flushes it (the folder too, when this creates the file), so that
+    // whatever is done after it returns is known to the next operation should this one die.
+    Status Append(const Record& record);
+
+    // Removes the journal: everything it announced, and every record left before, is done.
+    void Remove();
+
+private:
+    // Reads the whole records into `records` (when given); returns the bytes they take.
+    std::size_t ReadRecords(std::vector<Record>* records) const;
+    Status Failed(const char* what) const;
+
+    std::string native_path_;
+    int fd_ = -1;  // open for appending once the first record of this operation is written
+};
+
+// The start of the names of the temporaries this process's copies make (".arcavex-<process
+// id>-", then a random part and ".tmp").
+std::string TemporaryNamePrefix();
+
+// Removes the files directly in `folder` whose names start with `prefix` and end with ".tmp":
+// the temporaries of copies an ended process left behind. Reads the folder once.
+void RemoveTemporaries(std::string_view folder, std::string_view prefix);
+
+}  // namespace platform
