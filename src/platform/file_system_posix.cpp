@@ -228,6 +228,12 @@ const char* DeleteRefusal(const std::string& native_path, const struct stat& inf
     return nullptr;
 }
 
+// fsync, or the failure the fault injector chose in its place; 0 or an errno.
+int Flush(int fd, bool fail) {
+    if (fail) return EIO;
+    return fsync(fd) == 0 ? 0 : errno;
+}
+
 // What a listing shows of a plain file.
 DirectoryEntry EntryOf(const struct stat& info) {
     const LocalStamp modified = LocalStampFromUnixSeconds(info.st_mtim.tv_sec);
@@ -423,8 +429,7 @@ std::vector<Status> RealCopyBatch::Publish() {
     for (StagedCopy& copy : copies_) {
         if (!copy.outcome.ok()) continue;
         UniqueFd& file = copy.temporary->file();
-        int error = fsync(file.get()) == 0 ? 0 : errno;
-        if (copy.faults.fail_flush) error = EIO;
+        int error = Flush(file.get(), copy.faults.fail_flush);
         if (const int closed = file.Close(); error == 0) error = closed;
         if (error != 0) {
             copy.outcome = Failure(error, copy.what, copy.to);
@@ -453,9 +458,15 @@ void RealCopyBatch::FlushFolders() {
     for (StagedCopy& copy : copies_) {
         if (!copy.outcome.ok()) continue;
         auto [flush, first] = flushed.try_emplace(copy.folder, 0);
-        // Some file systems cannot flush a folder (EINVAL); the renames stand there as they are.
-        if (first && fsync(copy.folder_fd.get()) != 0 && errno != EINVAL) flush->second = errno;
-        const int error = copy.faults.fail_folder_flush ? EIO : flush->second;
+        if (first) {
+            const bool fail = std::any_of(copies_.begin(), copies_.end(), [&](const StagedCopy& c) {
+                return c.folder == copy.folder && c.faults.fail_folder_flush;
+            });
+            flush->second = Flush(copy.folder_fd.get(), fail);
+            // Some file systems cannot flush a folder; the renames stand there as they are.
+            if (flush->second == EINVAL) flush->second = 0;
+        }
+        const int error = flush->second;
         if (error != 0) {
             copy.outcome = Status::NotDurable(
                 copy.what + ": in place, durability unknown (the folder could not be flushed: " +

@@ -1,0 +1,333 @@
+// What a pass does when real life overlaps it: a history that cannot be written, what a pass
+// that died left in the backup folder, flushes that fail, a source that changes while it is
+// copied, another operation holding the backup folder. Each case checks what the pass reports
+// as well as what it leaves.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backup/backup.h"
+#include "backup/version_name.h"
+#include "platform/fault_injecting_file_system.h"
+#include "platform/operation_lock.h"
+#include "support/file_size_limit.h"
+#include "support/working_catalogue.h"
+
+namespace backup {
+namespace {
+
+using testing_support::HistoryRow;
+using testing_support::Local;
+using testing_support::Stored;
+using testing_support::WatchedRow;
+using testing_support::WorkingCatalogueSetup;
+using testing_support::WorkingCatalogue;
+
+std::string Version(const std::string& source_path, platform::LocalStamp modified) {
+    return BuildVersionName(kBackupFolder, source_path, modified.date, modified.time);
+}
+
+// The history row a version of `bytes` taken at `modified` gets.
+HistoryRow RowOf(const std::string& source_path, const std::string& bytes,
+                 platform::LocalStamp modified) {
+    return {source_path, Version(source_path, modified), static_cast<std::uint32_t>(bytes.size()),
+            modified.date, Stored(modified)};
+}
+
+// The watched file's row once `bytes` taken at `modified` are stored.
+WatchedRow Copied(const std::string& source_path, const std::string& bytes,
+                  platform::LocalStamp modified) {
+    return {source_path, static_cast<std::uint32_t>(bytes.size()), modified.date,
+            Stored(modified)};
+}
+
+std::vector<std::string> NotStoredPaths(const PassResult& result) {
+    std::vector<std::string> paths;
+    for (const FileNotice& notice : result.not_stored) paths.push_back(notice.path);
+    return paths;
+}
+
+// When the watched files were saved; a function, as the clock's zone is set up at run time.
+platform::LocalStamp At() { return Local(2014, 7, 5, 9, 30, 47); }
+
+// A working catalogue of its own, for each case of a table.
+class Working : public WorkingCatalogue {
+  public:
+    explicit Working(WorkingCatalogueSetup setup = {}) : WorkingCatalogue(setup) {}
+    const std::string a = CataloguePath("proy/A.APP");
+    const std::string b = CataloguePath("proy/B.APP");
+};
+
+class PassSafetyTest : public ::testing::Test, public Working {};
+
+TEST_F(PassSafetyTest, VersionsWhoseHistoryFailedAreReportedAndRecordedByTheNextPass) {
+    folder().WriteFile("proy/a.app", "first", At());
+    folder().WriteFile("proy/b.app", "second", At());
+    Watch(a);
+    Watch(b);
+    OpenAsMainWindow(20);
+    const std::vector<WatchedRow> watched_before = Watched();
+
+    PassResult failed;
+    {
+        // The history's log cannot grow: its commit fails, while the small copies fit.
+        const testing_support::FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.set());
+        failed = RunBackupPass(catalogue(), files(), false);
+    }
+    EXPECT_EQ(NotStoredPaths(failed), (std::vector<std::string>{a, b}));
+    for (const FileNotice& notice : failed.not_stored) {
+        EXPECT_NE(notice.reason.find("history"), std::string::npos) << notice.reason;
+    }
+    EXPECT_TRUE(History().empty());
+    EXPECT_EQ(Watched(), watched_before);
+    // The journal stays, naming the two versions for the next operation.
+    EXPECT_EQ(BackupFolder(), ".arcavex.journal\n140705-0930-A.APP (5)\n140705-0930-B.APP (6)\n");
+
+    // Meanwhile B changed: its version of the failed pass is no longer what B lists as, and
+    // only the journal can give it its row.
+    const auto later = Local(2014, 7, 5, 10, 0, 0);
+    folder().WriteFile("proy/b.app", "second, later", later);
+    const PassResult next = RunBackupPass(catalogue(), files(), false);
+
+    EXPECT_TRUE(next.AllStored());
+    EXPECT_EQ(History(), (std::vector<HistoryRow>{RowOf(a, "first", At()), RowOf(b, "second", At()),
+                                                  RowOf(b, "second, later", later)}));
+    EXPECT_EQ(Watched(), (std::vector<WatchedRow>{Copied(a, "first", At()),
+                                                  Copied(b, "second, later", later)}));
+    EXPECT_EQ(BackupFolder(),
+              "140705-0930-A.APP (5)\n140705-0930-B.APP (6)\n140705-1000-B.APP (13)\n");
+}
+
+TEST_F(PassSafetyTest, OnlyTheHistoryFailingToCommitLeavesTheWatchedFilesAsTheyWere) {
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "proy/f" + std::to_string(i) + ".app";
+        folder().WriteFile(name, "first", At());
+        Watch(CataloguePath(name));
+    }
+    OpenAsMainWindow(20);
+    // Both logs' index files are made before the limit, as a window's first reads make them.
+    archivos().Records();
+    historial().Records();
+    const std::vector<WatchedRow> watched_before = Watched();
+    PassResult failed;
+    {
+        // The log of 40 new history rows and their keys cannot grow to its size, while the log
+        // of the 40 watched files' rows, changed in place, could.
+        const testing_support::FileSizeLimit limit(16000);
+        ASSERT_TRUE(limit.set());
+        failed = RunBackupPass(catalogue(), files(), false);
+    }
+    EXPECT_EQ(failed.not_stored.size(), 40u);
+    EXPECT_TRUE(History().empty());
+    EXPECT_EQ(Watched(), watched_before);
+}
+
+TEST(PassSafety, AHistoryLockedPastTheWaitLeavesTheWatchedFileToBeCopiedAgain) {
+    Working w({.settings = {.lock_recovery = std::chrono::milliseconds(100)}});
+    w.folder().WriteFile("proy/a.app", "first", At());
+    w.Watch(w.a);
+    {
+        const catalogue::OpenSet create{&w.historial()};
+        w.historial().Records();
+    }
+    // Another program holds the history's write lock for the whole pass.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((w.folder().path() / "backups/HISTORIAL_NUEVO.TPS").c_str(), &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::vector<WatchedRow> watched_before = w.Watched();
+
+    const PassResult failed = RunUnattendedBackup(w.catalogue(), w.files());
+    EXPECT_EQ(NotStoredPaths(failed), std::vector<std::string>{w.a});
+    EXPECT_EQ(w.Watched(), watched_before);
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(RunUnattendedBackup(w.catalogue(), w.files()).AllStored());
+    EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "first", At())});
+    EXPECT_EQ(w.Watched(), std::vector<WatchedRow>{Copied(w.a, "first", At())});
+}
+
+TEST_F(PassSafetyTest, ThePassFinishesWhatADeadPassLeft) {
+    folder().WriteFile("proy/a.app", "first", At());
+    Watch(a, {{}, 5, At().date, Stored(At())});  // unchanged since its last copy
+    // A pass of process 4242 died after naming A's version, before recording it, and left
+    // temporaries; another program's temporaries and an unknown journal record stay alone.
+    const std::string version = Version(a, At());
+    folder().WriteFile("backups/" + version.substr(10), "first", At());
+    folder().WriteFile("backups/.arcavex-4242-00ff.tmp", "torn");
+    folder().WriteFile("backups/.arcavex-4242-0100.tmp", "torn too");
+    folder().WriteFile("backups/.arcavex-77-0aaa.tmp", "someone else's");
+    {
+        platform::IntentJournal journal(kBackupFolder);
+        ASSERT_TRUE(journal.Append({"temporaries", ".arcavex-4242-"}).ok());
+        ASSERT_TRUE(journal.Append({"version", version, a}).ok());
+        ASSERT_TRUE(journal.Append({"version", ".\\BACKUPS\\..\\ARCHIVOS.TPS", a}).ok());
+    }
+    // The last record was torn as it was written.
+    std::ofstream(folder().path() / "backups/.arcavex.journal", std::ios::app) << "3\n7:version\n";
+    OpenAsMainWindow(20);
+
+    EXPECT_TRUE(RunBackupPass(catalogue(), files(), false).AllStored());
+
+    EXPECT_EQ(History(), std::vector<HistoryRow>{RowOf(a, "first", At())});
+    EXPECT_EQ(BackupFolder(), ".arcavex-77-0aaa.tmp (14)\n140705-0930-A.APP (5)\n");
+}
+
+struct FlushCase {
+    const char* name;
+    std::function<void(platform::FaultInjectingFileSystem&)> inject;
+    bool in_place;  // the new bytes are under the version's name, and the file's row says so
+};
+
+TEST(PassSafety, AFailedFlushEitherFailsTheCopyOrIsReportedAsInPlace) {
+    const FlushCase cases[] = {
+        {"the temporary cannot be flushed: the old version stays",
+         [](platform::FaultInjectingFileSystem& f) { f.FailCopyFlush(1); }, false},
+        {"the folder cannot be flushed after the rename: in place, durability unknown",
+         [](platform::FaultInjectingFileSystem& f) { f.FailFolderFlush(1); }, true},
+    };
+    for (const FlushCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Working w;
+        const std::string version = Version(w.a, At());
+        // A copy of the same minute is there with its row: "Copia TODO" copies over it.
+        w.folder().WriteFile("backups/" + version.substr(10), "old", At());
+        w.AddHistoryRow(RowOf(w.a, "old", At()));
+        w.folder().WriteFile("proy/a.app", "first", At());
+        w.Watch(w.a);
+        w.OpenAsMainWindow(20);
+        const std::vector<WatchedRow> watched_before = w.Watched();
+        platform::FaultInjectingFileSystem faults(w.files());
+        c.inject(faults);
+
+        const PassResult result = RunBackupPass(w.catalogue(), faults, true);
+
+        EXPECT_EQ(w.folder().ReadFile("backups/" + version.substr(10)),
+                  c.in_place ? "first" : "old");
+        EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "old", At())});
+        EXPECT_EQ(w.Watched(), c.in_place ? std::vector<WatchedRow>{Copied(w.a, "first", At())}
+                                          : watched_before);
+        EXPECT_EQ(NotStoredPaths(result),
+                  c.in_place ? std::vector<std::string>{} : std::vector<std::string>{w.a});
+        ASSERT_EQ(result.not_durable.size(), c.in_place ? 1u : 0u);
+        if (c.in_place) {
+            EXPECT_EQ(result.not_durable[0].path, w.a);
+            EXPECT_NE(result.not_durable[0].reason.find("in place, durability unknown"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(w.BackupFolder(), std::string("140705-0930-A.APP (") + (c.in_place ? "5" : "3") +
+                                        ")\n");
+    }
+}
+
+// A file system on which a watched file changes each time it is examined, the first
+// `changes` times: as if the user saved it while the pass was looking.
+class ChangingSource final : public platform::FileSystem {
+  public:
+    ChangingSource(platform::FileSystem& real, std::function<void(int)> change, int changes)
+        : real_(real), change_(std::move(change)), changes_(changes) {}
+    void BeginOperation() override { real_.BeginOperation(); }
+    platform::PathInfo Examine(std::string_view path) override {
+        platform::PathInfo info = real_.Examine(path);
+        if (examined_ < changes_ && path.find("PROY") != std::string_view::npos) {
+            change_(++examined_);
+        }
+        return info;
+    }
+    bool Exists(std::string_view path) override { return real_.Exists(path); }
+    std::unique_ptr<platform::CopyBatch> NewCopyBatch() override { return real_.NewCopyBatch(); }
+    platform::Status Delete(std::string_view path) override { return real_.Delete(path); }
+
+  private:
+    platform::FileSystem& real_;
+    std::function<void(int)> change_;
+    int changes_;
+    int examined_ = 0;
+};
+
+TEST(PassSafety, AFileChangedAsItIsCopiedIsCopiedAgainAsItListsThenOrGivenUp) {
+    struct Case {
+        const char* name;
+        int changes;
+        bool stored;
+    } const cases[] = {
+        {"saved once as it was listed: the next state is copied, under its own minute", 1, true},
+        {"saved at every look: given up, its row as it was", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Working w;
+        w.folder().WriteFile("proy/a.app", "first", At());
+        w.Watch(w.a);
+        w.OpenAsMainWindow(20);
+        const std::vector<WatchedRow> watched_before = w.Watched();
+        auto save = [&w](int n) {
+            w.folder().WriteFile("proy/a.app", "saved " + std::to_string(n),
+                                 Local(2014, 7, 5, 10, n, 0));
+        };
+        ChangingSource changing(w.files(), save, c.changes);
+
+        const PassResult result = RunBackupPass(w.catalogue(), changing, false);
+
+        const auto last = Local(2014, 7, 5, 10, c.changes, 0);
+        const std::string bytes = "saved " + std::to_string(c.changes);
+        if (c.stored) {
+            EXPECT_TRUE(result.AllStored());
+            EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, bytes, last)});
+            EXPECT_EQ(w.Watched(), std::vector<WatchedRow>{Copied(w.a, bytes, last)});
+            EXPECT_EQ(w.BackupFolder(), Version(w.a, last).substr(10) + " (7)\n");
+        } else {
+            ASSERT_EQ(NotStoredPaths(result), std::vector<std::string>{w.a});
+            EXPECT_NE(result.not_stored[0].reason.find("changed"), std::string::npos);
+            EXPECT_TRUE(w.History().empty());
+            EXPECT_EQ(w.Watched(), watched_before);
+            EXPECT_EQ(w.BackupFolder(), "");
+        }
+    }
+}
+
+TEST_F(PassSafetyTest, APassWaitsForAnotherOperationOnTheFolderAndSaysSo) {
+    folder().WriteFile("proy/a.app", "first", At());
+    Watch(a);
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread other([&] {
+        const auto lock = platform::OperationLock::Take(kBackupFolder, {});
+        held = lock->held();
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    std::vector<bool> waiting;
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The pass has not touched the catalogue while the other operation held the folder.
+        EXPECT_TRUE(History().empty());
+        release = true;
+    });
+    const PassResult result = RunUnattendedBackup(
+        catalogue(), files(), [&](const Progress& p) { waiting.push_back(p.waiting_for_lock); });
+    releaser.join();
+    other.join();
+
+    EXPECT_TRUE(result.AllStored());
+    ASSERT_FALSE(waiting.empty());
+    EXPECT_TRUE(waiting.front());
+    EXPECT_EQ(std::count(waiting.begin(), waiting.end(), true), 1);
+    EXPECT_EQ(History(), std::vector<HistoryRow>{RowOf(a, "first", At())});
+}
+
+}  // namespace
+}  // namespace backup
