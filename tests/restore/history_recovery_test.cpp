@@ -140,8 +140,9 @@ TEST(HistoryRecoveryTest, EndsAtARowOfTheOlderHistoryThatCannotBeRead) {
     std::string file = upkeep.folder().ReadFile("backups/HISTORIAL.TPS");
     const std::size_t marker = file.find("ROW100");
     ASSERT_NE(marker, std::string::npos);
-    const std::size_t page_size = static_cast<std::uint8_t>(file[16]) << 8 |
-                                  static_cast<std::uint8_t>(file[17]);  // big-endian at 16
+    // The page size: two bytes at 16, big-endian.
+    const std::size_t page_size = std::size_t{static_cast<std::uint8_t>(file[16])} << 8 |
+                                  std::size_t{static_cast<std::uint8_t>(file[17])};
     file[marker / page_size * page_size] = '\x7F';
     upkeep.folder().WriteFile("backups/HISTORIAL.TPS", file);
 
