@@ -85,7 +85,7 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
 }
 
 bool ListModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && !complete_;
+    return !parent.isValid() && !complete_ && reading_;
 }
 
 void ListModel::fetchMore(const QModelIndex& parent) {

@@ -34,6 +34,10 @@ public:
     // (while there are that many), so that a reload keeps what the view had loaded.
     void Reload(int rows = 0);
 
+    // While an operation runs, the list reads nothing: its table's scan belongs to the
+    // operation, and the window still paints (and its view would ask for rows) meanwhile.
+    void SetReading(bool reading) { reading_ = reading; }
+
     // The widths (in dialog units) and the header's and cells' indents of the columns.
     static int ColumnWidth(int column);
     static int HeaderIndent(int column);
@@ -59,6 +63,7 @@ private:
     QString first_header_;
     bool complete_ = true;
     bool fetching_ = false;
+    bool reading_ = true;
 };
 
 // A list of `Row`s (restore::FilesListRow or restore::HistoryListRow) read through `Read`.

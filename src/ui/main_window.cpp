@@ -201,10 +201,14 @@ bool MainWindow::Confirmed(Confirmation which) {
 template <typename Operation>
 void MainWindow::RunBusy(Operation operation) {
     busy_ = true;
+    files_model_->SetReading(false);
+    history_model_->SetReading(false);
     {
         BusyOperation busy(this);
         operation(busy.callback());
     }
+    files_model_->SetReading(true);
+    history_model_->SetReading(true);
     busy_ = false;
 }
 

@@ -10,8 +10,10 @@
 #include <QTranslator>
 #include <QSpinBox>
 #include <QTest>
+#include <QThread>
 
 #include "backup/version_name.h"
+#include "ui/busy_operation.h"
 #include "ui/dialog_units.h"
 #include "ui/message_box_sink.h"
 #include "ui/spanish.h"
@@ -284,11 +286,7 @@ private slots:
     }
 
     void restoreEverythingRunsOnlyAfterYes() {
-        folder().MakeFolder("backups");
-        folder().WriteFile("a.app", "kept", Local(2014, 7, 5, 9, 30, 0));
-        fixture_->Watch(fixture_->CataloguePath("a.app"));
-        fixture_->OpenWindow();
-        fixture_->Click("BUTTON1_2");
+        WatchFiles({{"a.app", "kept"}});
         folder().WriteFile("a.app", "changed since");
         fixture_->ConfirmNext("BUTTON1");
         fixture_->Click("BUTTON1_4");
@@ -300,13 +298,7 @@ private slots:
     }
 
     void restoreOneBesideTheFilesListRestoresTheSelectedFile() {
-        folder().MakeFolder("backups");
-        folder().WriteFile("a.app", "a kept", Local(2014, 7, 5, 9, 30, 0));
-        folder().WriteFile("b.app", "b kept", Local(2014, 7, 5, 9, 30, 0));
-        fixture_->Watch(fixture_->CataloguePath("a.app"));
-        fixture_->Watch(fixture_->CataloguePath("b.app"));
-        fixture_->OpenWindow();
-        fixture_->Click("BUTTON1_2");
+        WatchFiles({{"a.app", "a kept"}, {"b.app", "b kept"}});
         folder().WriteFile("a.app", "a changed");
         folder().WriteFile("b.app", "b changed");
         fixture_->FilesList()->SelectRow(1);
@@ -328,11 +320,7 @@ private slots:
     }
 
     void restoreOneBesideTheHistoryRestoresTheSelectedVersion() {
-        folder().MakeFolder("backups");
-        folder().WriteFile("a.app", "one", Local(2014, 7, 5, 9, 30, 0));
-        fixture_->Watch(fixture_->CataloguePath("a.app"));
-        fixture_->OpenWindow();
-        fixture_->Click("BUTTON1_2");
+        WatchFiles({{"a.app", "one"}});
         folder().WriteFile("a.app", "two", Local(2014, 7, 5, 10, 30, 0));
         fixture_->Click("BUTTON1_2");
         QCOMPARE(fixture_->HistoryList()->model()->rowCount(), 2);
@@ -355,11 +343,7 @@ private slots:
     }
 
     void aYesCountsForItsOwnDialogOnly() {
-        folder().MakeFolder("backups");
-        folder().WriteFile("a.app", "kept", Local(2014, 7, 5, 9, 30, 0));
-        fixture_->Watch(fixture_->CataloguePath("a.app"));
-        fixture_->OpenWindow();
-        fixture_->Click("BUTTON1_2");
+        WatchFiles({{"a.app", "kept"}});
         fixture_->ConfirmNext("BUTTON2");
         fixture_->Click("BUTTON1_4");
         folder().WriteFile("a.app", "changed since");
@@ -646,8 +630,46 @@ private slots:
         QCOMPARE(text, QString("first\nsecond"));
     }
 
+    void aLongOperationShowsItsProgressAndABusyCursorUntilItEnds() {
+        ui::MainWindow& window = fixture_->OpenWindow();
+        std::string shown_count, shown_file;
+        {
+            ui::BusyOperation busy(&window);
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            const backup::ProgressCallback report = busy.callback();
+            report({1, 3, "/P/A.APP", false});  // early: no window yet
+            QVERIFY(window.findChild<QDialog*>("Progress") == nullptr);
+            QThread::msleep(ui::BusyOperation::kShowAfterMs + 50);
+            report({2, 3, "/P/B.APP", false});
+            auto* progress = window.findChild<QDialog*>("Progress");
+            QVERIFY(progress != nullptr && progress->isVisible());
+            QCOMPARE(progress->windowModality(), Qt::ApplicationModal);
+            QCOMPARE(progress->findChild<QLabel*>("ProgressCount")->text(), QString("2 de 3 archivos"));
+            QCOMPARE(progress->findChild<QLabel*>("ProgressFile")->text(),
+                     QString("Copiando /P/B.APP"));
+            QThread::msleep(ui::BusyOperation::kRefreshEveryMs + 10);
+            report({2, 3, {}, true});
+            QVERIFY(progress->findChild<QLabel*>("ProgressFile")->text().startsWith("Esperando"));
+        }
+        QVERIFY(window.findChild<QDialog*>("Progress") == nullptr);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
 private:
     testing_support::TempWorkingFolder& folder() { return fixture_->folder(); }
+
+    // Working files modified at 09:30 on 5 July 2014 with their bytes, watched, the window
+    // opened, and (when `copied`) one "Solo Cambios" run over them.
+    void WatchFiles(std::initializer_list<std::pair<const char*, const char*>> files,
+                    bool copied = true) {
+        folder().MakeFolder("backups");
+        for (const auto& [name, bytes] : files) {
+            folder().WriteFile(name, bytes, Local(2014, 7, 5, 9, 30, 0));
+            fixture_->Watch(fixture_->CataloguePath(name));
+        }
+        fixture_->OpenWindow();
+        if (copied) fixture_->Click("BUTTON1_2");
+    }
     std::unique_ptr<WindowFixture> fixture_;
 };
 
