@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <memory>
 
 #include "backup/progress.h"

@@ -33,10 +33,6 @@ DialogTexts TextsOf(Confirmation which) {
 
 bool Respuesta::Yes() const { return platform::TrimTrailingBlanks(text) == "SI"; }
 
-const char* ConfirmationDialog::ProcedureName(Confirmation which) {
-    return TextsOf(which).procedure;
-}
-
 ConfirmationDialog::ConfirmationDialog(Confirmation which, WindowContext& context,
                                        QWidget* parent, Respuesta& respuesta)
     : QDialog(parent), context_(context), procedure_(TextsOf(which).procedure),

@@ -35,8 +35,6 @@ public:
     ConfirmationDialog(Confirmation which, WindowContext& context, QWidget* parent,
                        Respuesta& respuesta);
 
-    static const char* ProcedureName(Confirmation which);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;

@@ -32,9 +32,6 @@ public:
         return {ToPixelsX(units.width()), ToPixelsY(units.height())};
     }
 
-    int base_width() const { return base_width_; }
-    int base_height() const { return base_height_; }
-
 private:
     int base_width_;
     int base_height_;

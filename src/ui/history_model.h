@@ -17,7 +17,6 @@ public:
     // FILTRO_ARCHIVO: the upper-cased name of the selected watched file; empty shows nothing.
     // Takes effect at the next Reload.
     void SetFilter(std::string filtro_archivo) { filtro_archivo_ = std::move(filtro_archivo); }
-    const std::string& filter() const { return filtro_archivo_; }
 
 protected:
     Cells CellsOf(int row) const override;

@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QUrl>
+#include <functional>
 
 #include "backup/backup.h"
 #include "platform/path.h"
@@ -69,36 +70,37 @@ void MainWindow::SetUpControls() {
                                                       : hint.height())));
     };
     const auto button = [this, &place](const char* name, const char* text, QPoint at, QSize size,
-                                       void (MainWindow::*handler)()) {
+                                       const std::function<void()>& handler) {
         auto* push = new QPushButton(QString::fromUtf8(text), this);
         push->setAutoDefault(false);
         place(push, name, at, size);
-        if (handler != nullptr) connect(push, &QPushButton::clicked, this, handler);
-        return push;
+        connect(push, &QPushButton::clicked, this, handler);
     };
 
+    // In the order of the control numbers, which is also the order of the focus.
     files_model_ = new FilesModel(context_.catalogue, this);
     files_view_ = new ListView(files_model_, units_, control_font, this);
     place(files_view_, "LIST", {5, 6}, {390, 88});
     connect(files_view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::OnFilesSelection);
-
-    button("LOOKUPFILE", "Agregar Apps", {5, 184}, {78, 12}, nullptr);
-    button("LOOKUPFILE_3", "Agregar DCTs", {94, 184}, {68, 12}, nullptr);
-    button("BUTTON1", "Copia TODO", {169, 184}, {69, 0}, nullptr);
-    button("BUTTON1_2", "Solo Cambios", {169, 203}, {69, 12}, nullptr);
-    button("BUTTON1_3", "Salir", {398, 184}, {69, 30}, nullptr);
-    button("LOOKUPFILE_2", "Agregar Otros", {5, 203}, {78, 12}, nullptr);
-    button("BUTTON1_4", "Restaurar Todos", {398, 14}, {69, 12}, &MainWindow::RestoreAll);
-    button("BUTTON1_5", "Quitar del Listado", {94, 203}, {69, 12}, &MainWindow::RemoveSelected);
-    button("BUTTON1_6", "Restaurar Uno", {398, 33}, {69, 12}, &MainWindow::RestoreSelectedFile);
+    button("LOOKUPFILE", "Agregar Apps", {5, 184}, {78, 12},
+           [this] { AddChosen(ChosenFiles::kApps); });
+    button("LOOKUPFILE_3", "Agregar DCTs", {94, 184}, {68, 12},
+           [this] { AddChosen(ChosenFiles::kDcts); });
+    button("BUTTON1", "Copia TODO", {169, 184}, {69, 0}, [this] { RunPass(true); });
+    button("BUTTON1_2", "Solo Cambios", {169, 203}, {69, 12}, [this] { RunPass(false); });
+    button("BUTTON1_3", "Salir", {398, 184}, {69, 30}, [this] { close(); });
+    button("LOOKUPFILE_2", "Agregar Otros", {5, 203}, {78, 12},
+           [this] { AddChosen(ChosenFiles::kOthers); });
+    button("BUTTON1_4", "Restaurar Todos", {398, 14}, {69, 12}, [this] { RestoreAll(); });
+    button("BUTTON1_5", "Quitar del Listado", {94, 203}, {69, 12}, [this] { RemoveSelected(); });
+    button("BUTTON1_6", "Restaurar Uno", {398, 33}, {69, 12}, [this] { RestoreSelectedFile(); });
 
     history_model_ = new HistoryModel(context_.catalogue, this);
     history_view_ = new ListView(history_model_, units_, control_font, this);
     place(history_view_, "LIST_2", {5, 98}, {390, 79});
-
     button("BUTTON1_7", "Restaurar Uno", {398, 106}, {69, 12},
-           &MainWindow::RestoreSelectedVersion);
+           [this] { RestoreSelectedVersion(); });
 
     limit_ = new QSpinBox(this);
     limit_->setRange(catalogue::kLowestLimit, catalogue::kHighestLimit);
@@ -107,7 +109,7 @@ void MainWindow::SetUpControls() {
     // (Enter, or the focus leaving); each arrow step is stored at once.
     limit_->setKeyboardTracking(false);
     place(limit_, "CON_TOPE", {321, 184}, {0, 0});
-    limit_->setFont(font_);
+    limit_->setFont(font_);  // size 10, as the window
     limit_->resize(limit_->sizeHint());
     auto* prompt = new QLabel(QStringLiteral("Limite de Versiones"), this);
     place(prompt, "PROMPT1", {248, 186}, {0, 0});
@@ -115,21 +117,8 @@ void MainWindow::SetUpControls() {
     limit_->setAccessibleName(prompt->text());
 
     button("BUTTON1_8", "Quitar Versiones excedentes", {248, 203}, {102, 12},
-           &MainWindow::PruneAll);
-    button("BUTTON1_9", "Recuperar Historial", {398, 126}, {69, 12},
-           &MainWindow::RecoverHistory);
-
-    // The handlers that take an argument.
-    const auto on = [this](const char* name, auto handler) {
-        connect(findChild<QPushButton*>(QString::fromUtf8(name)), &QPushButton::clicked, this,
-                handler);
-    };
-    on("LOOKUPFILE", [this] { AddChosen(ChosenFiles::kApps); });
-    on("LOOKUPFILE_3", [this] { AddChosen(ChosenFiles::kDcts); });
-    on("LOOKUPFILE_2", [this] { AddChosen(ChosenFiles::kOthers); });
-    on("BUTTON1", [this] { RunPass(true); });
-    on("BUTTON1_2", [this] { RunPass(false); });
-    on("BUTTON1_3", [this] { close(); });
+           [this] { PruneAll(); });
+    button("BUTTON1_9", "Recuperar Historial", {398, 126}, {69, 12}, [this] { RecoverHistory(); });
 
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, &MainWindow::OpenHelp);

@@ -143,6 +143,27 @@ private slots:
         QCOMPARE(fixture_->StoredLimits(), std::vector<int>{spin->value()});
     }
 
+    void mulDivRoundsAsWindowsDoes_data() {
+        QTest::addColumn<int>("a");
+        QTest::addColumn<int>("b");
+        QTest::addColumn<int>("c");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("exact") << 6 << 6 << 4 << 9;
+        QTest::newRow("below a half rounds down") << 5 << 5 << 4 << 6;
+        QTest::newRow("above a half rounds up") << 5 << 7 << 4 << 9;
+        QTest::newRow("a half rounds away from zero") << 1 << 6 << 4 << 2;
+        QTest::newRow("negative half away from zero") << -1 << 6 << 4 << -2;
+        QTest::newRow("points to pixels at 96 dpi") << 10 << 96 << 72 << 13;
+        QTest::newRow("8 points") << 8 << 96 << 72 << 11;
+    }
+    void mulDivRoundsAsWindowsDoes() {
+        QFETCH(int, a);
+        QFETCH(int, b);
+        QFETCH(int, c);
+        QFETCH(int, expected);
+        QCOMPARE(ui::MulDiv(a, b, c), expected);
+    }
+
     void pictures_data() {
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("expected");
