@@ -47,7 +47,12 @@ void BusyOperation::ShowProgressWindow() {
 
 void BusyOperation::Report(const backup::Progress& progress) {
     const qint64 now = running_.elapsed();
-    if (now < kShowAfterMs || now - last_refresh_ms_ < kRefreshEveryMs) return;
+    // A wait for another program is shown at once: it may last, and the window cannot paint
+    // while the operation waits.
+    if (!progress.waiting_for_lock &&
+        (now < kShowAfterMs || now - last_refresh_ms_ < kRefreshEveryMs)) {
+        return;
+    }
     last_refresh_ms_ = now;
     if (!progress_window_) ShowProgressWindow();
     count_->setText(QStringLiteral("%1 de %2 archivos")

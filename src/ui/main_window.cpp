@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -18,6 +19,7 @@
 #include "ui/files_model.h"
 #include "ui/history_model.h"
 #include "ui/list_view.h"
+#include "ui/pass_notice.h"
 #include "ui/placement.h"
 
 namespace ui {
@@ -219,11 +221,18 @@ void MainWindow::AddChosen(ChosenFiles kind) {
 
 void MainWindow::RunPass(bool copy_all) {
     copy_all_ = copy_all;
+    backup::PassResult result;
     RunBusy([&](const backup::ProgressCallback& progress) {
-        backup::RunBackupPass(context_.catalogue, context_.files, copy_all_, progress);
+        result = backup::RunBackupPass(context_.catalogue, context_.files, copy_all_, progress);
     });
     ReloadFiles();
     ReloadHistory();
+    if (const QString notice = PassNoticeText(result); !notice.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kPassNoticeTitle), notice,
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("PassNotice"));
+        box.exec();
+    }
 }
 
 void MainWindow::RestoreAll() {
@@ -246,8 +255,8 @@ void MainWindow::RestoreSelectedFile() {
     if (!Confirmed(Confirmation::kRestore)) return;
     const std::optional<restore::FilesListRow> row =
         files_model_->RowAt(files_view_->SelectedRow());
-    RunBusy([&](const backup::ProgressCallback&) {
-        restore::RestoreSelectedFile(context_.catalogue, context_.files, row);
+    RunBusy([&](const backup::ProgressCallback& progress) {
+        restore::RestoreSelectedFile(context_.catalogue, context_.files, row, progress);
     });
 }
 
@@ -256,8 +265,8 @@ void MainWindow::RestoreSelectedVersion() {
         history_model_->RowAt(history_view_->SelectedRow());
     if (history_model_->rowCount() == 0 || !row) return;
     if (!Confirmed(Confirmation::kRestore)) return;
-    RunBusy([&](const backup::ProgressCallback&) {
-        restore::RestoreSelectedVersion(context_.files, *row);
+    RunBusy([&](const backup::ProgressCallback& progress) {
+        restore::RestoreSelectedVersion(context_.files, *row, progress);
     });
 }
 

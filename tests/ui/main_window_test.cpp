@@ -16,6 +16,7 @@
 #include "ui/busy_operation.h"
 #include "ui/dialog_units.h"
 #include "ui/message_box_sink.h"
+#include "ui/pass_notice.h"
 #include "ui/spanish.h"
 #include "ui/pictures.h"
 #include "window_fixture.h"
@@ -304,6 +305,51 @@ private slots:
                  QString::fromStdString(fixture_->CataloguePath("a.app")) + "|6| 5/07/2014|10:00");
         QCOMPARE(fixture_->HistoryList()->model()->rowCount(), 2);
         QCOMPARE(folder().ReadFile("backups/140705-1000-A.APP"), std::string("second"));
+    }
+
+    void aPassThatCouldNotStoreEveryFileEndsWithOneNoticeSayingWhy() {
+        WatchFiles({{"a.app", "one"}, {"b.app", "two"}, {"c.app", "three"}}, false);
+        fixture_->faults().FailCall(platform::FileOperation::kCopy, 1);
+        fixture_->faults().FailCall(platform::FileOperation::kCopy, 3);
+        QString title, text;
+        int notices = 0;
+        fixture_->AnswerNextDialog([&](QWidget* box) {
+            ++notices;
+            title = box->windowTitle();
+            text = qobject_cast<QMessageBox*>(box)->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        fixture_->Click("BUTTON1_2");
+        QCOMPARE(notices, 1);
+        QCOMPARE(title, QString("Copia incompleta"));
+        const QStringList lines = text.split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QString("2 archivos no se guardaron; la próxima copia los intentará de nuevo:"));
+        QVERIFY(lines[1].startsWith(QString::fromStdString(fixture_->CataloguePath("a.app")) + ": "));
+        QVERIFY(lines[2].startsWith(QString::fromStdString(fixture_->CataloguePath("c.app")) + ": "));
+        QCOMPARE(fixture_->HistoryRows(), 1);
+        // A pass that stores everything says nothing.
+        fixture_->AnswerNextDialog([&](QWidget* box) {
+            ++notices;
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        fixture_->Click("BUTTON1_2");
+        QTest::qWait(50);
+        QCOMPARE(notices, 1);
+        QCOMPARE(fixture_->HistoryRows(), 3);
+    }
+
+    void aPassNoticeNamesAtMostTwentyFilesAndCountsTheRest() {
+        backup::PassResult result;
+        for (int i = 0; i < 23; ++i) result.not_stored.push_back({"/P/F" + std::to_string(i), "why"});
+        result.not_durable.push_back({"/P/D", "no flush"});
+        const QStringList lines = ui::PassNoticeText(result).split(u'\n');
+        QCOMPARE(lines.size(), 1 + 20 + 1 + 1 + 1 + 1);
+        QCOMPARE(lines[20], QString("/P/F19: why"));
+        QCOMPARE(lines[21], QString("... y 3 más."));
+        QCOMPARE(lines[23], QString("1 archivo se guardó sin que el disco confirmara que está escrito:"));
+        QCOMPARE(lines[24], QString("/P/D: no flush"));
+        QVERIFY(ui::PassNoticeText({}).isEmpty());
     }
 
     void restoreEverythingRunsOnlyAfterYes() {
@@ -668,12 +714,21 @@ private slots:
             QCOMPARE(progress->findChild<QLabel*>("ProgressCount")->text(), QString("2 de 3 archivos"));
             QCOMPARE(progress->findChild<QLabel*>("ProgressFile")->text(),
                      QString("Copiando /P/B.APP"));
-            QThread::msleep(ui::BusyOperation::kRefreshEveryMs + 10);
             report({2, 3, {}, true});
             QVERIFY(progress->findChild<QLabel*>("ProgressFile")->text().startsWith("Esperando"));
         }
         QVERIFY(window.findChild<QDialog*>("Progress") == nullptr);
         QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void aWaitForAnotherProgramShowsAtOnce() {
+        ui::MainWindow& window = fixture_->OpenWindow();
+        ui::BusyOperation busy(&window);
+        busy.callback()({0, 0, {}, true});
+        auto* progress = window.findChild<QDialog*>("Progress");
+        QVERIFY(progress != nullptr && progress->isVisible());
+        QCOMPARE(progress->findChild<QLabel*>("ProgressFile")->text(),
+                 QString("Esperando a otro programa que usa la carpeta de respaldo..."));
     }
 
 private:

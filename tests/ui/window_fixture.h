@@ -16,6 +16,7 @@
 
 #include "catalogue/tables.h"
 #include "platform/clock.h"
+#include "platform/fault_injecting_file_system.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
@@ -30,7 +31,8 @@ public:
     WindowFixture()
         : ini_(fixture_.folder.path().string() + "/ARCAVEX.INI"),
           files_(platform::NewRealFileSystem()),
-          context_{fixture_.errors, ini_, fixture_.catalogue, *files_,
+          faults_(*files_),
+          context_{fixture_.errors, ini_, fixture_.catalogue, faults_,
                    fixture_.folder.path().string()} {}
     ~WindowFixture() { CloseWindow(); }
 
@@ -39,6 +41,8 @@ public:
     platform::IniFile& ini() { return ini_; }
     const testing_support::RecordingSink& messages() const { return fixture_.sink; }
     ui::WindowContext& context() { return context_; }
+    // The window's file system, which passes every call on unless told to fail one.
+    platform::FaultInjectingFileSystem& faults() { return faults_; }
 
     ui::MainWindow& OpenWindow() {
         window_ = std::make_unique<ui::MainWindow>(context_);
@@ -145,6 +149,7 @@ private:
     testing_support::CatalogueFixture fixture_;
     platform::IniFile ini_;
     std::unique_ptr<platform::FileSystem> files_;
+    platform::FaultInjectingFileSystem faults_;
     ui::WindowContext context_;
     std::unique_ptr<ui::MainWindow> window_;
     bool answered_ = false;
