@@ -155,6 +155,7 @@ TEST(HistoryRecoveryTest, EndsAtARowOfTheOlderHistoryThatCannotBeRead) {
         EXPECT_EQ(imported[i].destino, older[i].destino) << "row " << i;
     }
     EXPECT_EQ(upkeep.folder().ReadFile("backups/HISTORIAL.TPS"), file);
+    EXPECT_EQ(upkeep.messages().Titles(), std::vector<std::string>{"Invalid File"});
 }
 
 TEST(HistoryRecoveryTest, ClosesExactlyWhatItOpened) {
