@@ -44,6 +44,12 @@ int UsableLimit(int stored);
 // has no further separator and is not "." or "..". Empty for any other path.
 std::string_view FileInBackupFolder(std::string_view destino);
 
+// The file of a history row (or of an operation's journal) that may be deleted as a version: a
+// version name, directly in the backup folder (FileInBackupFolder). Empty for anything else (a
+// catalogue file or its journal, a temporary, a file of the user's, a file elsewhere), which
+// no row ever costs the user.
+std::string_view VersionFile(std::string_view destino);
+
 // The key by which ARC:INDICE and HIS:INDARCHIVO find a watched file's rows: the path
 // upper-cased, trailing blanks removed. Rows whose paths differ only in letter case or
 // trailing blanks are one file's.

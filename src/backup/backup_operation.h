@@ -4,19 +4,25 @@
 // the next operation finish what this one leaves undone should it die.
 //
 // What a pass notes before it acts, and what the next operation does with it:
-//   "temporaries" prefix   before its first temporary: the temporaries of that name are removed
-//   "version" name path    before a version is named: one that is there without a history row
-//                          gets its row, with the size, date and time of the file (a version
-//                          carries its source's modification time)
-// The journal is removed when the operation ends with every version it named recorded, so an
-// operation that finds none spends nothing on this; only after a crash or a failed history is
-// the backup folder read once for temporaries.
+//   "temporaries" prefix          before its first temporary: the temporaries whose names
+//                                 start so are removed
+//   "versions" name path ...      before a group's versions are named: a version that is there
+//                                 without a history row of its file gets its row, with the
+//                                 size, date and time of the file (a version carries its
+//                                 source's modification time)
+//   "deletions" name ...          before the history lets go of the versions pruning deletes:
+//                                 such a file no history row names is deleted
+// Of several records of one name, the last counts. The journal is removed when the operation
+// ends with every version it named recorded, so an operation that finds none spends nothing on
+// this; only after a crash or a failed history is the backup folder read once for temporaries.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "backup/backup.h"
+#include "backup/version_group.h"
 #include "catalogue/tables.h"
 #include "platform/file_system.h"
 #include "platform/operation_lock.h"
@@ -42,8 +48,11 @@ public:
     // backup folder. A failure means none may be made: a crash would leave them for good.
     platform::Status NoteTemporaries();
 
-    // Notes that `version_name` is about to be named as a version of `source_path`.
-    platform::Status NoteVersion(std::string_view version_name, std::string_view source_path);
+    // Notes that the group's versions are about to be named.
+    platform::Status NoteVersions(const std::vector<GroupedFile>& files);
+
+    // Notes that the version files `names` are about to lose their history rows and be deleted.
+    platform::Status NoteDeletions(const std::vector<std::string>& names);
 
     // A version noted may lack its history row: the journal stays for the next operation.
     void KeepJournal() { keep_journal_ = true; }

@@ -50,16 +50,13 @@ void NoteNotStored(PassResult& result, std::string_view path, const platform::St
 std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue, Operation& operation,
                                           VersionGroup& group, const PassRules& rules,
                                           PassResult& result) {
-    for (const GroupedFile& file : group.files()) {
-        if (const platform::Status noted = operation.NoteVersion(file.version_name, file.source_path);
-            !noted.ok()) {
-            // Named without a note, a version a crash left unrecorded would stay so for good:
-            // the group is dropped, its temporaries with it.
-            for (const GroupedFile& dropped : group.files()) {
-                NoteNotStored(result, dropped.source_path, noted);
-            }
-            return {};
+    if (const platform::Status noted = operation.NoteVersions(group.files()); !noted.ok()) {
+        // Named without a note, a version a crash left unrecorded would stay so for good: the
+        // group is dropped, its temporaries with it.
+        for (const GroupedFile& dropped : group.files()) {
+            NoteNotStored(result, dropped.source_path, noted);
         }
+        return {};
     }
     const std::vector<GroupedFile>& files = group.Publish();
     std::vector<internal::Stored> outcomes;
@@ -79,6 +76,9 @@ std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue, Opera
             internal::PruneVersionsOf(catalogue, group.view(), file.source_path, rules.limit);
         }
     }
+    // Without the note a crash after the commit would leave the files without rows; they are
+    // then harmless, so a note that cannot be written does not stop the pruning.
+    operation.NoteDeletions(group.PendingDeletions());
     const CatalogueTransaction::Committed committed = transaction.Commit();
     group.Finish(committed.history);
     for (std::size_t i = 0; i < outcomes.size(); ++i) {

@@ -44,9 +44,8 @@ std::string RecordedStateVersion(catalogue::Catalogue& catalogue, std::string_vi
     return destino ? FoldedVersion(*destino) : std::string();
 }
 
-// The copy of a pruned row that may be deleted: a version, directly in the backup folder. A
-// row naming anything else (a catalogue file or its journal, a temporary, a file of the
-// user's, a file elsewhere) never costs the user that file.
+}  // namespace
+
 std::string_view VersionFile(std::string_view destino) {
     const std::string_view file = FileInBackupFolder(destino);
     if (file.empty() || !ParseVersionName(file.substr(std::string_view(kBackupFolder).size()))) {
@@ -54,8 +53,6 @@ std::string_view VersionFile(std::string_view destino) {
     }
     return file;
 }
-
-}  // namespace
 
 int UsableLimit(int stored) {
     return std::clamp<int>(stored, catalogue::kLowestLimit, catalogue::kHighestLimit);

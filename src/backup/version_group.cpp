@@ -56,6 +56,15 @@ public:
         return platform::Status::Ok();
     }
 
+    // The version files the steps let go of that are still to be deleted.
+    std::vector<std::string> PendingDeletions() {
+        std::vector<std::string> pending;
+        for (const std::string& path : deletions_) {
+            if (!exists_[Folded(path)]) pending.push_back(path);
+        }
+        return pending;
+    }
+
     // A version deleted by a step and named again by a later one keeps the later bytes.
     void DeleteFiles() {
         for (const std::string& path : deletions_) {
@@ -120,6 +129,10 @@ const std::vector<GroupedFile>& VersionGroup::Publish() {
 }
 
 platform::FileSystem& VersionGroup::view() { return *view_; }
+
+std::vector<std::string> VersionGroup::PendingDeletions() {
+    return view_ != nullptr ? view_->PendingDeletions() : std::vector<std::string>{};
+}
 
 void VersionGroup::Finish(bool history_committed) {
     if (history_committed && view_ != nullptr) view_->DeleteFiles();

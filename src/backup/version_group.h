@@ -69,6 +69,9 @@ public:
     // above, Delete is put off until Finish.
     platform::FileSystem& view();
 
+    // The version files that pruning let go of, which Finish deletes.
+    std::vector<std::string> PendingDeletions();
+
     // Deletes the version files that pruning let go of, when `history_committed` (the history
     // rows naming them are gone); otherwise keeps them, as their rows are still there.
     void Finish(bool history_committed);

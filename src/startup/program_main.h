@@ -34,8 +34,9 @@ struct StartupOptions {
     std::ostream* report = nullptr;
 };
 
-// Exit statuses besides 0 (success) and platform::kFatalExitStatus (a fatal message).
-inline constexpr int kFilesNotStoredExitStatus = 2;  // the pass left changed files unstored
+// Exit statuses besides 0 (success), platform::kFatalExitStatus (a fatal message) and the
+// window's own (ui/run_window.h).
+inline constexpr int kFilesNotStoredExitStatus = 3;  // the pass left changed files unstored
 
 // Runs the program once; returns its exit status (a fatal message ends it with a nonzero one
 // before this returns). An unattended pass that did not store and record every changed

@@ -162,27 +162,38 @@ TEST(PassSafety, AHistoryLockedPastTheWaitLeavesTheWatchedFileToBeCopiedAgain) {
 TEST_F(PassSafetyTest, ThePassFinishesWhatADeadPassLeft) {
     folder().WriteFile("proy/a.app", "first", At());
     Watch(a, {{}, 5, At().date, Stored(At())});  // unchanged since its last copy
-    // A pass of process 4242 died after naming A's version, before recording it, and left
-    // temporaries; another program's temporaries and an unknown journal record stay alone.
+    // A pass of process 4242 died after naming A's version, before recording it; after its
+    // history let go of two pruned versions of B, one of which a later row names again, before
+    // deleting them; and it left temporaries. Another program's temporaries stay alone.
     const std::string version = Version(a, At());
     folder().WriteFile("backups/" + version.substr(10), "first", At());
+    const auto older = Local(2013, 1, 1, 8, 0, 0);
+    const auto old = Local(2013, 2, 1, 8, 0, 0);
+    folder().WriteFile("backups/" + Version(b, older).substr(10), "b older", older);
+    folder().WriteFile("backups/" + Version(b, old).substr(10), "b old", old);
+    AddHistoryRow(RowOf(b, "b old", old));
     folder().WriteFile("backups/.arcavex-4242-00ff.tmp", "torn");
     folder().WriteFile("backups/.arcavex-4242-0100.tmp", "torn too");
     folder().WriteFile("backups/.arcavex-77-0aaa.tmp", "someone else's");
     {
         platform::IntentJournal journal(kBackupFolder);
         ASSERT_TRUE(journal.Append({"temporaries", ".arcavex-4242-"}).ok());
-        ASSERT_TRUE(journal.Append({"version", version, a}).ok());
-        ASSERT_TRUE(journal.Append({"version", ".\\BACKUPS\\..\\ARCHIVOS.TPS", a}).ok());
+        ASSERT_TRUE(journal.Append({"versions", version, a, ".\\BACKUPS\\..\\ARCHIVOS.TPS", a}).ok());
+        ASSERT_TRUE(journal.Append({"deletions", Version(b, older), Version(b, old),
+                                    ".\\BACKUPS\\config.tps"})
+                        .ok());
     }
     // The last record was torn as it was written.
-    std::ofstream(folder().path() / "backups/.arcavex.journal", std::ios::app) << "3\n7:version\n";
+    std::ofstream(folder().path() / "backups/.arcavex.journal", std::ios::app) << "3\n9:versions\n";
     OpenAsMainWindow(20);
 
     EXPECT_TRUE(RunBackupPass(catalogue(), files(), false).AllStored());
 
-    EXPECT_EQ(History(), std::vector<HistoryRow>{RowOf(a, "first", At())});
-    EXPECT_EQ(BackupFolder(), ".arcavex-77-0aaa.tmp (14)\n140705-0930-A.APP (5)\n");
+    EXPECT_EQ(History(),
+              (std::vector<HistoryRow>{RowOf(b, "b old", old), RowOf(a, "first", At())}));
+    EXPECT_EQ(BackupFolder(), ".arcavex-77-0aaa.tmp (14)\n130201-0800-B.APP (5)\n"
+                              "140705-0930-A.APP (5)\n");
+    EXPECT_TRUE(folder().Exists("backups/config.tps"));
 }
 
 struct FlushCase {
