@@ -196,6 +196,33 @@ TEST_F(PassSafetyTest, ThePassFinishesWhatADeadPassLeft) {
     EXPECT_TRUE(folder().Exists("backups/config.tps"));
 }
 
+TEST_F(PassSafetyTest, AWatchedFilesTableWithDamagedPagesIsAnInvalidFileNeverAnEmptyOne) {
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "proy/a-rather-long-folder-name-for-many-pages/f" +
+                                 std::to_string(i) + ".app";
+        folder().WriteFile(name, "bytes");
+        Watch(CataloguePath(name));
+    }
+    {
+        // Every page after the first few loses its header, as a bad disk block would leave it.
+        std::fstream table(folder().path() / "backups/ARCHIVOS.TPS",
+                           std::ios::in | std::ios::out | std::ios::binary);
+        table.seekg(0, std::ios::end);
+        const std::streamoff size = table.tellg();
+        ASSERT_GT(size, 16 * 4096);
+        for (std::streamoff page = 8 * 4096; page < size; page += 4096) {
+            table.seekp(page);
+            table.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+        }
+    }
+
+    RunUnattendedBackup(catalogue(), files());
+
+    const std::vector<std::string> titles = messages().Titles();
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Invalid File"), titles.end());
+    EXPECT_FALSE(base().exit_statuses.empty());
+}
+
 struct FlushCase {
     const char* name;
     std::function<void(platform::FaultInjectingFileSystem&)> inject;

@@ -582,6 +582,30 @@ TEST(CopyFileBytes, EveryMechanismCopiesEveryByte) {
     }
 }
 
+TEST(CopyFileBytes, CopyFileRangeAndReadWriteStopAtTheMostBytesAsked) {
+    // A source that grew since it was listed is copied as far as the listing saw (a clone takes
+    // it whole, and the copy compares the length it got).
+    using internal::CopyMechanism;
+    const std::string bytes = RandomBytes(1024 * 1024 + 13, 7);
+    TempWorkingFolder folder;
+    folder.WriteFile("source", bytes);
+    for (const CopyMechanism mechanism : {CopyMechanism::kCopyFileRange, CopyMechanism::kReadWrite}) {
+        for (const std::size_t most : {std::size_t{0}, std::size_t{1}, std::size_t{300 * 1024},
+                                       bytes.size(), bytes.size() + 1}) {
+            SCOPED_TRACE("mechanism " + std::to_string(static_cast<int>(mechanism)) + ", at most " +
+                         std::to_string(most));
+            const int source = open("source", O_RDONLY);
+            const int target = open("target", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(source, 0);
+            ASSERT_GE(target, 0);
+            EXPECT_EQ(internal::CopyFileBytes(source, target, mechanism, UINT64_MAX, most), 0);
+            close(source);
+            close(target);
+            EXPECT_TRUE(folder.ReadFile("target") == bytes.substr(0, most));
+        }
+    }
+}
+
 TEST(CopyFileBytes, StopsAtTheWriteLimitAsOnAFullDisk) {
     struct Case {
         const char* name;

@@ -4,9 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <sstream>
+#include <thread>
 
 #include "catalogue/tables.h"
+#include "platform/operation_lock.h"
+#include "platform/text.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_working_folder.h"
 
@@ -24,9 +33,12 @@ struct RunResult {
 };
 
 RunResult RunProgram(const std::string& arguments, RecordingSink& sink,
-                     std::function<int(Session&)> run_window = {}) {
+                     std::function<int(Session&)> run_window = {},
+                     std::ostream* report = nullptr, catalogue::ManagerSettings settings = {}) {
     RunResult run;
     StartupOptions options;
+    options.report = report;
+    options.settings = settings;
     options.run_window = std::move(run_window);
     options.command_line = std::string("\"") + kProgram + "\" " + arguments;
     options.program_file = kProgram;
@@ -107,6 +119,60 @@ TEST(ProgramMain, AMissingBackupFolderEndsAnUnattendedRunAtItsFirstTable) {
     EXPECT_NE(sink.shown[0].text.find("creating config."), std::string::npos);
     EXPECT_EQ(run.fatal_statuses.front(), platform::kFatalExitStatus);
     EXPECT_FALSE(folder.Exists("backups"));
+}
+
+TEST(ProgramMain, AnUnattendedRunNamesEachFileItCouldNotStoreAndEndsWithItsOwnStatus) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    folder.WriteFile("proy/a.app", "first");
+    const std::string path = platform::UpperCase((folder.path() / "proy/a.app").string());
+    {
+        RecordingSink sink;
+        platform::ErrorManager errors(sink, "ABCError.Log");
+        catalogue::Catalogue catalogue(errors);
+        const catalogue::OpenSet tables{&catalogue.archivos(), &catalogue.historial()};
+        catalogue.archivos().Clear();
+        catalogue.archivos().ARC.ARCHIVO = path;
+        ASSERT_TRUE(catalogue.archivos().Add().ok());
+        catalogue.historial().Records();
+    }
+    // Another program holds the history's write lock past the pass's wait.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() / "backups/HISTORIAL_NUEVO.TPS").c_str(), &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    RecordingSink sink;
+    std::ostringstream report;
+    const RunResult run = RunProgram("/BACKUP", sink, {}, &report,
+                                     {.lock_recovery = std::chrono::milliseconds(100)});
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    const std::string lines = report.str();
+    EXPECT_EQ(run.status, kFilesNotStoredExitStatus);
+    EXPECT_TRUE(lines.starts_with("arcavex: not stored: " + path + ": copied to ")) << lines;
+    EXPECT_NE(lines.find("but its history row could not be written"), std::string::npos);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1);
+}
+
+TEST(ProgramMain, AnUnattendedRunSaysThatItWaitsForAnotherOperationOnTheBackupFolder) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    std::atomic<bool> held{false};
+    std::thread other([&held] {
+        const auto lock = platform::OperationLock::Take(".\\BACKUPS\\", {});
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    RecordingSink sink;
+    std::ostringstream report;
+    const RunResult run = RunProgram("/BACKUP", sink, {}, &report);
+    other.join();
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(report.str(),
+              "arcavex: waiting for another arcavex operation on the backup folder to end\n");
 }
 
 }  // namespace
