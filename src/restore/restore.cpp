@@ -17,17 +17,23 @@ std::string UsablePath(std::string_view field) {
 
 // The stored copy of `source_path`'s version for `date` and `time`: the one its history row
 // names; without a row (a copy whose row was never written), the minute's first name, unless
-// a row of another watched file names that one. Empty when there is none.
+// a row of another watched file names that one and the copy does not carry this very date and
+// time to the second (before version names were numbered, a second file of the base name
+// changed in the same minute was copied over the first one's version without a row of its
+// own: the copy then carries its modification time). Empty when there is none.
 std::string VersionToRestore(catalogue::Historial& historial, backup::VersionOwners& owners,
-                             const std::string& source_path, platform::DayNumber date,
-                             platform::ClockTime time) {
+                             platform::FileSystem& files, const std::string& source_path,
+                             platform::DayNumber date, platform::ClockTime time) {
     if (platform::BaseName(source_path).empty()) return {};
     if (const std::optional<std::string> destino =
             backup::RecordedVersion(historial, source_path, date, time)) {
         return UsablePath(*destino);
     }
     std::string name = backup::BuildVersionName(backup::kRestoreFolder, source_path, date, time);
-    if (owners.OwnerOf(name, source_path) == backup::VersionOwners::Owner::kAnotherFile) return {};
+    if (owners.OwnerOf(name, source_path) == backup::VersionOwners::Owner::kAnotherFile) {
+        const std::optional<platform::DirectoryEntry> copy = files.Examine(name).entry;
+        if (!copy || copy->date != date || copy->time != time) return {};
+    }
     return name;
 }
 
@@ -38,7 +44,7 @@ void CopyBackVersion(catalogue::Historial& historial, backup::VersionOwners& own
                      platform::StoredTime time) {
     const std::string source_path = UsablePath(field);
     const std::string version =
-        VersionToRestore(historial, owners, source_path, date, platform::UnpackTime(time));
+        VersionToRestore(historial, owners, files, source_path, date, platform::UnpackTime(time));
     if (version.empty() || !files.Exists(version)) return;
     // A failed copy leaves the working file as it was and is not reported.
     files.Copy(version, source_path);

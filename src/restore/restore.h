@@ -60,7 +60,8 @@ struct HistoryListRow {
 // is restored into the file it points to. The version is the stored copy that the file's
 // history row for that date and minute names (backup::RecordedVersion), so that two watched
 // files of one base name each get their own bytes back; without such a row, the version name
-// built from the date and time, unless another watched file's row names it. HISTORIAL is read
+// built from the date and time, unless another watched file's row names it and the copy does
+// not carry this very date and time. HISTORIAL is read
 // as the caller holds it open (the main window does). The path is used left-justified,
 // upper-cased and without trailing blanks. Nothing happens when the path has no base name or
 // no stored copy of that version exists.

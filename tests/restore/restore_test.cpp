@@ -500,7 +500,12 @@ TEST(RestoreTest, FindsTheVersionThroughItsRowBeforeItsName) {
          "first"},
         {"no row: the minute's first name, as it was stored", "", false, at, "first"},
         {"no row of its own, and another file's names the first name: nothing", "other", false,
-         at, "working"},
+         later_in_minute, "working"},
+        // Before names were numbered, a second file of the base name changed in the minute was
+        // copied over the first one's version and got no row: the copy carries its time.
+        {"no row of its own, another file's names the first name, but the copy carries this "
+         "file's time to the second",
+         "other", false, at, "first"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
