@@ -11,6 +11,8 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QThread>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "backup/version_name.h"
 #include "ui/busy_operation.h"
@@ -680,6 +682,30 @@ private slots:
         QCoreApplication::removeTranslator(&spanish);
         QVERIFY2(buttons.contains("Abrir") && buttons.contains("Cancelar"),
                  qPrintable(buttons.join(u',')));
+    }
+
+    void aFatalMessageEndsTheProgramWithItsStatusAfterOk() {
+        fixture_->OpenWindow();
+        const pid_t child = fork();
+        if (child == 0) {
+            // The child: the window's message box, then the end of the program as start-up
+            // sets it up, with the application still running. (Under the leak checker the
+            // child reports what it did not free: a fatal message ends without unwinding.)
+            ui::MessageBoxSink sink;
+            platform::ErrorManager errors(sink, "ABCError.Log");
+            QString text;
+            fixture_->AnswerNextDialog([&](QWidget* box) {
+                text = qobject_cast<QMessageBox*>(box)->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            errors.Throw(platform::MessageId::kOpenFailed,
+                         {{"File", "Archivos"}, {"ErrorText", "disk error"}});
+            std::_Exit(99);  // not reached when the fatal message ends the program
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status), "the program did not end by itself");
+        QCOMPARE(WEXITSTATUS(status), platform::kFatalExitStatus);
     }
 
     void aNoticeIsAMessageBoxWithOk() {
