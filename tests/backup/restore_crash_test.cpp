@@ -1,0 +1,34 @@
+// "Restaurar Todos" killed at any moment: a small program running RestoreAllFiles is ended
+// with SIGKILL at many moments, and every working file holds its old bytes or the version's.
+#include "backup/crash_fixture.h"
+
+namespace backup::crash_testing {
+namespace {
+
+TEST_F(CrashTest, ARestoreKilledAtAnyMomentLeavesEachWorkingFileOldOrRestored) {
+    ChangeEveryFile();
+    ProgramRun pass(ARCAVEX_BINARY, {"/BACKUP"}, stderr_);
+    ASSERT_EQ(pass.Wait(), 0);
+    const std::vector<std::string> stored = current_;
+    const std::vector<std::string> restore{RESTORE_ALL_FILES_TOOL};
+    const std::chrono::microseconds whole_restore = Timed(restore);
+    int kills = 0;
+    for (int attempt = 0; kills < kKills && attempt < 4 * kKills; ++attempt) {
+        // The user's working bytes, never stored.
+        const std::string mark = "working copy " + std::to_string(attempt) + "\n";
+        for (std::size_t i = 0; i < kFiles; ++i) folder().WriteFile(names_[i], mark + names_[i]);
+        if (!RunAndKill(restore, whole_restore * 5 / 4)) continue;
+        ++kills;
+        for (std::size_t i = 0; i < kFiles; ++i) {
+            const std::string now = folder().ReadFile(names_[i]);
+            EXPECT_TRUE(now == mark + names_[i] || now == stored[i])
+                << names_[i] << " holds neither its old bytes nor its version's";
+        }
+        if (HasFailure()) return;
+    }
+    EXPECT_GE(kills, kKills);
+    std::filesystem::remove(stderr_);
+}
+
+}  // namespace
+}  // namespace backup::crash_testing
