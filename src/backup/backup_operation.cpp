@@ -104,8 +104,13 @@ void Operation::FinishLeftBehind(catalogue::Catalogue& catalogue,
                                          word.source_path) && finished;
         }
     }
-    // Rows that could not be written now are tried again by the next operation.
-    if (finished) journal_.Remove();
+    // Rows that could not be written now are tried again by the next operation: the journal
+    // keeps them, and this operation's records go after them.
+    if (finished) {
+        journal_.Remove();
+    } else {
+        keep_journal_ = true;
+    }
     // The sweep removed files behind the listings' back.
     file_system.BeginOperation();
 }

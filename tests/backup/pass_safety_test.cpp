@@ -159,6 +159,35 @@ TEST(PassSafety, AHistoryLockedPastTheWaitLeavesTheWatchedFileToBeCopiedAgain) {
     EXPECT_EQ(w.Watched(), std::vector<WatchedRow>{Copied(w.a, "first", At())});
 }
 
+TEST(PassSafety, WhatADeadPassLeftAndCannotBeFinishedNowWaitsForTheNextOperation) {
+    Working w({.settings = {.lock_recovery = std::chrono::milliseconds(100)}});
+    // A's row is at its current state: the passes have nothing of their own to store.
+    w.folder().WriteFile("proy/a.app", "first", At());
+    w.Watch(w.a, Copied(w.a, "first", At()));
+    // A pass that died named a version of an older state without recording it.
+    const auto older = Local(2014, 7, 5, 8, 0, 0);
+    w.folder().WriteFile("backups/" + Version(w.a, older).substr(10), "older", older);
+    {
+        const catalogue::OpenSet create{&w.historial()};
+        w.historial().Records();
+        platform::IntentJournal journal(kBackupFolder);
+        ASSERT_TRUE(journal.Append({"versions", Version(w.a, older), w.a}).ok());
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((w.folder().path() / "backups/HISTORIAL_NUEVO.TPS").c_str(), &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_TRUE(RunUnattendedBackup(w.catalogue(), w.files()).AllStored());
+    EXPECT_EQ(w.BackupFolder(), ".arcavex.journal\n140705-0800-A.APP (5)\n");
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(RunUnattendedBackup(w.catalogue(), w.files()).AllStored());
+    EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "older", older)});
+    EXPECT_EQ(w.BackupFolder(), "140705-0800-A.APP (5)\n");
+}
+
 TEST_F(PassSafetyTest, ThePassFinishesWhatADeadPassLeft) {
     folder().WriteFile("proy/a.app", "first", At());
     Watch(a, {{}, 5, At().date, Stored(At())});  // unchanged since its last copy
@@ -268,6 +297,28 @@ TEST(PassSafety, AFailedFlushEitherFailsTheCopyOrIsReportedAsInPlace) {
         EXPECT_EQ(w.BackupFolder(), std::string("140705-0930-A.APP (") + (c.in_place ? "5" : "3") +
                                         ")\n");
     }
+}
+
+TEST_F(PassSafetyTest, ACopyTornByAFullDiskIsNamedWithItsReasonAndLeavesNothingBehind) {
+    std::string big(256 * 1024, 'b');
+    folder().WriteFile("proy/a.app", "first", At());
+    folder().WriteFile("proy/b.app", big, At());
+    Watch(a);
+    Watch(b);
+    OpenAsMainWindow(20);
+    const std::vector<WatchedRow> watched_before = Watched();
+    platform::FaultInjectingFileSystem faults(files());
+    // B's copy finds the disk full after 64 KiB.
+    faults.FailCopyPartway(2, 64 * 1024);
+
+    const PassResult result = RunBackupPass(catalogue(), faults, false);
+
+    ASSERT_EQ(NotStoredPaths(result), std::vector<std::string>{b});
+    EXPECT_NE(result.not_stored[0].reason.find("No space left on device"), std::string::npos)
+        << result.not_stored[0].reason;
+    EXPECT_EQ(History(), std::vector<HistoryRow>{RowOf(a, "first", At())});
+    EXPECT_EQ(Watched(), (std::vector<WatchedRow>{Copied(a, "first", At()), watched_before[1]}));
+    EXPECT_EQ(BackupFolder(), "140705-0930-A.APP (5)\n");
 }
 
 // A file system on which a watched file changes each time it is examined, the first
