@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -119,6 +120,34 @@ TEST(ArcavexCli, WithADisplayTheWindowOpensOnTheCatalogue) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
     EXPECT_TRUE(opened);
+}
+
+TEST(ArcavexCli, AProgramWithoutItsWindowModuleSaysSoAndTheStatusIsTwo) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    folder.MakeFolder("alone");
+    std::filesystem::copy_file(ARCAVEX_BINARY, folder.path() / "alone" / "arcavex");
+    std::filesystem::permissions(folder.path() / "alone" / "arcavex",
+                                 std::filesystem::perms::owner_all);
+    const std::string program = (folder.path() / "alone" / "arcavex").string();
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    std::vector<char*> environment = WithoutDisplay();
+    std::string offscreen = "QT_QPA_PLATFORM=offscreen";
+    environment.insert(environment.begin(), offscreen.data());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, ".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv, environment.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(folder.ReadFile(".stderr").rfind("arcavex: the window cannot start: cannot load ", 0),
+              0u)
+        << folder.ReadFile(".stderr");
+    EXPECT_FALSE(folder.Exists("backups/config.tps"));
 }
 
 TEST(ArcavexCli, AFatalMessageGoesToStandardErrorWithANonzeroStatus) {
