@@ -67,8 +67,6 @@ public:
             Indented(cell.rect, cell.displayAlignment,
                      units_.ToPixelsX(ListModel::CellIndent(index.column()))),
             static_cast<int>(cell.displayAlignment), text);
-        painter->setPen(cell.palette.color(QPalette::Mid));  // the column's dividing line
-        painter->drawLine(cell.rect.topRight(), cell.rect.bottomRight());
         painter->restore();
     }
 
@@ -106,6 +104,17 @@ ListView::ListView(ListModel* model, const DialogUnits& units, const QFont& font
         setColumnWidth(column, units.ToPixelsX(ListModel::ColumnWidth(column)));
     }
     setAccessibleName(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString());
+}
+
+void ListView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    // Each column's dividing line on its right, the whole height of the list.
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Mid));
+    for (int column = 0; column < model()->columnCount(); ++column) {
+        const int right = columnViewportPosition(column) + columnWidth(column) - 1;
+        painter.drawLine(right, 0, right, viewport()->height());
+    }
 }
 
 int ListView::SelectedRow() const {

@@ -19,6 +19,9 @@ public:
     // The row of the current selection, or -1 when none is selected.
     int SelectedRow() const;
     void SelectRow(int row);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace ui
