@@ -138,20 +138,19 @@ public:
         return files;
     }
 
-    // Versions in the backup folder: everything but the catalogue's own files.
+    // Versions in the backup folder: everything but the catalogue's own files and the lock of
+    // the operations on the folder.
     int Versions() const {
         int count = 0;
         for (const auto& entry : fs::directory_iterator(path_ / "backups")) {
-            const std::string name = platform::UpperCase(entry.path().filename().string());
-            if (name.find(".TPS") == std::string::npos) ++count;
+            if (IsVersion(entry.path())) ++count;
         }
         return count;
     }
 
     void RemoveVersions() const {
         for (const auto& entry : fs::directory_iterator(path_ / "backups")) {
-            const std::string name = platform::UpperCase(entry.path().filename().string());
-            if (name.find(".TPS") == std::string::npos) fs::remove(entry.path());
+            if (IsVersion(entry.path())) fs::remove(entry.path());
         }
     }
 
@@ -161,6 +160,11 @@ public:
     }
 
 private:
+    static bool IsVersion(const fs::path& path) {
+        const std::string name = platform::UpperCase(path.filename().string());
+        return name.find(".TPS") == std::string::npos && name != ".ARCAVEX.LOCK";
+    }
+
     fs::path path_;
 };
 
