@@ -70,8 +70,9 @@ bool OperationHold::held() const { return lock_->held(); }
 
 namespace internal {
 
-Operation::Operation(platform::FileSystem& file_system, const ProgressCallback& progress)
-    : hold_(file_system, progress), journal_(kBackupFolder) {}
+Operation::Operation(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                     const ProgressCallback& progress)
+    : notices_(catalogue.errors()), hold_(file_system, progress), journal_(kBackupFolder) {}
 
 Operation::~Operation() {
     if (noted_anything_ && !keep_journal_) journal_.Remove();

@@ -24,6 +24,7 @@
 #include "backup/backup.h"
 #include "backup/version_group.h"
 #include "catalogue/tables.h"
+#include "platform/error_manager.h"
 #include "platform/file_system.h"
 #include "platform/operation_lock.h"
 
@@ -32,8 +33,11 @@ namespace backup::internal {
 class Operation {
 public:
     // Waits for the backup folder's lock (`progress` is told when it must), then begins the
-    // file system's operation, so that its listings show what the last holder left.
-    Operation(platform::FileSystem& file_system, const ProgressCallback& progress);
+    // file system's operation, so that its listings show what the last holder left. The
+    // catalogue's notices are held until the lock is released: a message window that waits for
+    // a person never keeps another program's pass waiting.
+    Operation(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+              const ProgressCallback& progress);
     // Removes the journal unless a version noted may still lack its row.
     ~Operation();
     Operation(const Operation&) = delete;
@@ -58,6 +62,7 @@ public:
     void KeepJournal() { keep_journal_ = true; }
 
 private:
+    platform::NoticesHeld notices_;  // released after the lock, as it is made before it
     OperationHold hold_;
     platform::IntentJournal journal_;
     platform::Status temporaries_noted_ = platform::Status::IoError("not noted yet");

@@ -165,7 +165,7 @@ int LimitFromSettings(catalogue::Config& config) {
 BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                             std::string_view source_path, const platform::DirectoryEntry& entry,
                             const ProgressCallback& progress) {
-    Operation operation(file_system, progress);
+    Operation operation(catalogue, file_system, progress);
     operation.FinishLeftBehind(catalogue, file_system);
     const std::optional<std::int64_t> position = catalogue.archivos().Position();
     VersionOwners owners(catalogue.historial());
@@ -186,7 +186,7 @@ BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSyste
 
 PassResult RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                          bool copy_all, const ProgressCallback& progress) {
-    Operation operation(file_system, progress);
+    Operation operation(catalogue, file_system, progress);
     return WalkWatchedFiles(catalogue, file_system, operation,
                             {.copy_unchanged = copy_all,
                              .prune = true,
@@ -197,7 +197,7 @@ PassResult RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& 
 
 PassResult RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                                const ProgressCallback& progress) {
-    Operation operation(file_system, progress);
+    Operation operation(catalogue, file_system, progress);
     const catalogue::OpenSet tables{&catalogue.config(), &catalogue.historial(),
                                     &catalogue.archivos()};
     const int limit = LimitFromSettings(catalogue.config());

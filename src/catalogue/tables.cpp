@@ -99,7 +99,8 @@ void Config::LoadBuffer(const std::vector<Value>& fields) {
 }
 
 Catalogue::Catalogue(platform::ErrorManager& errors, ManagerSettings settings)
-    : archivos_(std::make_unique<Archivos>(errors, settings)),
+    : errors_(errors),
+      archivos_(std::make_unique<Archivos>(errors, settings)),
       historial_(std::make_unique<Historial>(errors, settings)),
       config_(std::make_unique<Config>(errors, settings)),
       historial2_(std::make_unique<Historial2>(errors, settings)) {}

@@ -79,12 +79,16 @@ public:
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
 
+    // The error manager the table managers report through: a backup pass holds its notices
+    // while it holds the backup folder, so that no message window keeps other programs out.
+    platform::ErrorManager& errors() { return errors_; }
     Archivos& archivos() { return *archivos_; }
     Historial& historial() { return *historial_; }
     Config& config() { return *config_; }
     Historial2& historial2() { return *historial2_; }
 
 private:
+    platform::ErrorManager& errors_;
     std::unique_ptr<Archivos> archivos_;
     std::unique_ptr<Historial> historial_;
     std::unique_ptr<Config> config_;

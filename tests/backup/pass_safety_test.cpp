@@ -4,7 +4,9 @@
 // as well as what it leaves.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -157,6 +159,47 @@ TEST(PassSafety, AHistoryLockedPastTheWaitLeavesTheWatchedFileToBeCopiedAgain) {
     EXPECT_TRUE(RunUnattendedBackup(w.catalogue(), w.files()).AllStored());
     EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "first", At())});
     EXPECT_EQ(w.Watched(), std::vector<WatchedRow>{Copied(w.a, "first", At())});
+}
+
+// Records each message with whether the backup folder's lock was free when it was shown.
+class LockWatchingSink final : public platform::MessageSink {
+  public:
+    void Show(platform::MessageLevel, const std::string& title, const std::string&) override {
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        const int fd = open("backups/.arcavex.lock", O_RDWR | O_CLOEXEC);
+        const bool free = fd >= 0 && fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
+        if (fd >= 0) close(fd);
+        shown.push_back(title + (free ? " (lock free)" : " (lock held)"));
+    }
+    std::vector<std::string> shown;
+};
+
+TEST(PassSafety, APassShowsItsNoticesOnlyOnceItHasLetGoOfTheBackupFolder) {
+    Working w({.settings = {.lock_recovery = std::chrono::milliseconds(100)}});
+    LockWatchingSink sink;
+    w.base().errors.SetSink(sink);
+    w.folder().WriteFile("proy/a.app", "first", At());
+    w.Watch(w.a);
+    {
+        const catalogue::OpenSet create{&w.historial()};
+        w.historial().Records();
+    }
+    // The history is held by another program: opening it and adding the row raise notices.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((w.folder().path() / "backups/HISTORIAL_NUEVO.TPS").c_str(), &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    RunUnattendedBackup(w.catalogue(), w.files());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    ASSERT_FALSE(sink.shown.empty());
+    for (const std::string& shown : sink.shown) {
+        EXPECT_TRUE(shown.ends_with("(lock free)")) << shown;
+    }
 }
 
 TEST(PassSafety, WhatADeadPassLeftAndCannotBeFinishedNowWaitsForTheNextOperation) {
