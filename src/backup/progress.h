@@ -13,8 +13,9 @@ struct Progress {
     std::int64_t files_done = 0;        // watched files dealt with so far
     std::int64_t files_to_examine = 0;  // all of them, as counted when the operation began
     std::string_view copying;           // the file being copied now; empty between copies
-    // The operation waits for another program that holds the backup folder; it goes on by
-    // itself once that program is done.
+    // The operation waits for another program that holds the backup folder; told at every
+    // try of the lock while it waits (platform::kWaitPollInterval), it goes on by itself once
+    // that program is done.
     bool waiting_for_lock = false;
 };
 

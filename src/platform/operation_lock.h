@@ -3,7 +3,7 @@
 // work of one that died: a lock on a file in the folder, held for the whole operation, and an
 // intent journal beside it.
 //
-//   ".arcavex.lock"      an open-file-description lock (fcntl F_OFD_SETLKW) over the whole
+//   ".arcavex.lock"      an open-file-description lock (fcntl F_OFD_SETLK) over the whole
 //                        file; the system releases it when its holder ends, however it ends
 //   ".arcavex.journal"   records an operation notes before it publishes anything; it removes
 //                        the file when it ends cleanly, so one found by the next holder of the
@@ -14,6 +14,7 @@
 // throws.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,13 +25,17 @@
 
 namespace platform {
 
-// Told once when an operation has to wait for another on the same folder before it begins.
+// Told when an operation has to wait for another on the same folder before it begins, and
+// again at every try of the lock while it waits, so that a window can repaint meanwhile.
 using WaitNotice = std::function<void()>;
+
+// How long a waiting operation sleeps between two tries of the lock.
+inline constexpr std::chrono::milliseconds kWaitPollInterval{50};
 
 class OperationLock {
 public:
-    // Takes the lock of `folder`, waiting as long as another operation holds it; `waiting` is
-    // called once before the wait when it has to wait. Where no lock can be had (the folder is
+    // Takes the lock of `folder`, waiting as long as another operation holds it; while it
+    // waits, `waiting` is called before each sleep of kWaitPollInterval. Where no lock can be had (the folder is
     // missing or read-only, the file system keeps no locks) the operation goes on without one,
     // as it could write nothing there that another program might tear.
     static std::unique_ptr<OperationLock> Take(std::string_view folder, const WaitNotice& waiting);

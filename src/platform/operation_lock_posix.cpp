@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <thread>
 
 #include "platform/native_file.h"
 #include "platform/operation_lock.h"
@@ -91,10 +93,13 @@ std::unique_ptr<OperationLock> OperationLock::Take(std::string_view folder,
     const std::string path = NativePathIn(folder, kLockName);
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return std::unique_ptr<OperationLock>(new OperationLock(-1));
+    // Tried again and again rather than waited for in the kernel, so that the caller hears
+    // of the wait at every try and a window can repaint meanwhile.
     int error = LockWholeFile(fd, F_OFD_SETLK);
-    if (error == EAGAIN || error == EACCES) {
+    while (error == EAGAIN || error == EACCES) {
         if (waiting) waiting();
-        error = LockWholeFile(fd, F_OFD_SETLKW);
+        std::this_thread::sleep_for(kWaitPollInterval);
+        error = LockWholeFile(fd, F_OFD_SETLK);
     }
     if (error != 0) {
         close(fd);

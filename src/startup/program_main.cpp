@@ -39,11 +39,15 @@ int ProgramMain(const StartupOptions& options) {
         // also kept in the log, as schedulers often drop standard error.
         session.errors.SetLogging(true);
         std::ostream& report = options.report ? *options.report : std::cerr;
-        const backup::PassResult result =
-            backup::RunUnattendedBackup(session.catalogue, *session.files,
-                                        [&report](const backup::Progress& progress) {
-                                            if (progress.waiting_for_lock) ReportWaiting(report);
-                                        });
+        // A wait is reported at every try of the lock; the report says it once.
+        bool said_waiting = false;
+        const backup::PassResult result = backup::RunUnattendedBackup(
+            session.catalogue, *session.files, [&](const backup::Progress& progress) {
+                if (progress.waiting_for_lock && !said_waiting) {
+                    said_waiting = true;
+                    ReportWaiting(report);
+                }
+            });
         session.errors.SetSilent(true);
         status = ReportPass(result, report);
     } else if (options.run_window) {

@@ -47,8 +47,8 @@ void BusyOperation::ShowProgressWindow() {
 
 void BusyOperation::Report(const backup::Progress& progress) {
     const qint64 now = running_.elapsed();
-    // A wait for another program is shown at once: it may last, and the window cannot paint
-    // while the operation waits.
+    // A wait for another program is shown at once, as it may last; it is told at every try
+    // of the lock, so the window repaints meanwhile.
     if (!progress.waiting_for_lock &&
         (now < kShowAfterMs || now - last_refresh_ms_ < kRefreshEveryMs)) {
         return;

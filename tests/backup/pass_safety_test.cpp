@@ -9,13 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "backup/backup.h"
@@ -23,6 +21,7 @@
 #include "platform/fault_injecting_file_system.h"
 #include "platform/operation_lock.h"
 #include "support/file_size_limit.h"
+#include "support/other_process_lock.h"
 #include "support/working_catalogue.h"
 
 namespace backup {
@@ -430,34 +429,30 @@ TEST(PassSafety, AFileChangedAsItIsCopiedIsCopiedAgainAsItListsThenOrGivenUp) {
     }
 }
 
-TEST_F(PassSafetyTest, APassWaitsForAnotherOperationOnTheFolderAndSaysSo) {
+TEST_F(PassSafetyTest, APassWaitsForAnotherProcessOnTheFolderTellingAtEveryTryAndThenGoesOn) {
     folder().WriteFile("proy/a.app", "first", At());
     Watch(a);
-    std::atomic<bool> held{false};
-    std::atomic<bool> release{false};
-    std::thread other([&] {
-        const auto lock = platform::OperationLock::Take(kBackupFolder, {});
-        held = lock->held();
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
-    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testing_support::OtherProcessLock other;
+    ASSERT_TRUE(other.held());
 
-    std::vector<bool> waiting;
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        // The pass has not touched the catalogue while the other operation held the folder.
-        EXPECT_TRUE(History().empty());
-        release = true;
+    constexpr int kTriesBeforeRelease = 5;
+    int waits = 0;
+    int reports_after_the_wait = 0;
+    bool wrote_while_waiting = false;
+    const PassResult result = RunUnattendedBackup(catalogue(), files(), [&](const Progress& p) {
+        if (!p.waiting_for_lock) {
+            ++reports_after_the_wait;
+            return;
+        }
+        // Nothing is written to the backup folder while the other process holds it.
+        wrote_while_waiting = wrote_while_waiting || !BackupFolder().empty();
+        if (++waits == kTriesBeforeRelease) other.Release();
     });
-    const PassResult result = RunUnattendedBackup(
-        catalogue(), files(), [&](const Progress& p) { waiting.push_back(p.waiting_for_lock); });
-    releaser.join();
-    other.join();
 
+    EXPECT_EQ(waits, kTriesBeforeRelease);
+    EXPECT_FALSE(wrote_while_waiting);
+    EXPECT_GT(reports_after_the_wait, 0);
     EXPECT_TRUE(result.AllStored());
-    ASSERT_FALSE(waiting.empty());
-    EXPECT_TRUE(waiting.front());
-    EXPECT_EQ(std::count(waiting.begin(), waiting.end(), true), 1);
     EXPECT_EQ(History(), std::vector<HistoryRow>{RowOf(a, "first", At())});
 }
 

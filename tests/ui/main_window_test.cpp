@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "backup/version_name.h"
+#include "support/other_process_lock.h"
 #include "ui/busy_operation.h"
 #include "ui/dialog_units.h"
 #include "ui/message_box_sink.h"
@@ -29,6 +30,16 @@ using testing_support::Local;
 using ui_testing::WindowFixture;
 
 constexpr platform::DayNumber kJuly5th2014 = 77986;
+
+// Counts the paint events of the widget it watches.
+class PaintCounter final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+    int count = 0;
+};
 
 platform::StoredTime At(int hours, int minutes) {
     return platform::PackTime(platform::ClockTimeFrom(hours, minutes, 0, 0));
@@ -755,6 +766,36 @@ private slots:
         QVERIFY(progress != nullptr && progress->isVisible());
         QCOMPARE(progress->findChild<QLabel*>("ProgressFile")->text(),
                  QString("Esperando a otro programa que usa la carpeta de respaldo..."));
+    }
+
+    void aWaitForAnotherProcessKeepsTheWindowPaintedUntilItLetsGo() {
+        WatchFiles({{"a.app", "bytes"}}, false);
+        ui::MainWindow& window = fixture_->window();
+        testing_support::OtherProcessLock other;
+        QVERIFY(other.held());
+        PaintCounter paints;
+        window.installEventFilter(&paints);
+        // Timers run only when the window takes its events while the pass waits; without
+        // them the other process would hold the folder until its own limit.
+        QTimer::singleShot(200, &window, [&] {
+            paints.count = 0;
+            window.update();
+        });
+        QString shown;
+        int painted_while_waiting = 0;
+        QTimer::singleShot(400, &window, [&] {
+            const auto* progress = window.findChild<QDialog*>("Progress");
+            if (progress != nullptr) shown = progress->findChild<QLabel*>("ProgressFile")->text();
+            painted_while_waiting = paints.count;
+            other.Release();
+        });
+        fixture_->Click("BUTTON1_2");
+        window.removeEventFilter(&paints);
+
+        QVERIFY(painted_while_waiting > 0);
+        QCOMPARE(shown, QString("Esperando a otro programa que usa la carpeta de respaldo..."));
+        QCOMPARE(fixture_->HistoryRows(), 1);
+        QVERIFY(window.findChild<QDialog*>("Progress") == nullptr);
     }
 
 private:
