@@ -21,7 +21,7 @@ using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 std::string ErrorOf(sqlite3* db) {
     std::string text = sqlite3_errmsg(db);
     const int system_error = sqlite3_system_errno(db);
-    if (system_error != 0) text += " (" + platform::ErrnoText(system_error) + ")";
+    if (system_error != 0) text += " (" + platform::SystemErrorText(system_error) + ")";
     return text;
 }
 

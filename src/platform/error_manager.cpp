@@ -6,6 +6,9 @@
 #include <ctime>
 #include <iostream>
 
+#include "platform/clock.h"
+#include "platform/native_file.h"
+
 namespace platform {
 namespace {
 
@@ -129,15 +132,14 @@ void ErrorManager::ShowHeld() {
 }
 
 void ErrorManager::AppendToLog(const std::string& text) const {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y/%m/%d@%H:%M:%S", &local);
-    if (std::FILE* log = std::fopen(log_path_.c_str(), "a")) {
-        std::fprintf(log, "%s --> %s\n", stamp, text.c_str());
-        std::fclose(log);
-    }
+    const LocalStamp now = LocalStampFromUnixSeconds(std::time(nullptr));
+    const CivilDate date = CivilFromDayNumber(now.date);
+    const int seconds = now.time > 0 ? (now.time - 1) / 100 : 0;
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d@%02d:%02d:%02d", date.year, date.month,
+                  date.day, seconds / 3600, seconds / 60 % 60, seconds % 60);
+    // A log that cannot be written loses the line; the message itself is still shown.
+    (void)AppendToFile(log_path_, std::string(stamp) + " --> " + text + "\n");
 }
 
 }  // namespace platform

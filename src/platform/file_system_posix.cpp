@@ -4,13 +4,11 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -21,6 +19,7 @@
 
 #include "platform/file_system.h"
 #include "platform/file_system_posix_internal.h"
+#include "platform/native_file.h"
 #include "platform/operation_lock.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -42,19 +41,6 @@ bool FallsThrough(int error) {
 struct FreeDeleter {
     void operator()(char* memory) const { std::free(memory); }
 };
-
-int WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
 
 int ReadWriteLoop(int source_fd, int target_fd, std::uint64_t write_limit,
                   std::uint64_t most_bytes) {
@@ -88,6 +74,20 @@ int ReadWriteLoop(int source_fd, int target_fd, std::uint64_t write_limit,
 }
 
 }  // namespace
+
+int WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (written == 0) return EIO;  // a write that makes no progress never will
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
 
 int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64_t write_limit,
                   std::uint64_t most_bytes) {
@@ -164,11 +164,11 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    // Returns 0 or an errno. The name starts with "." and carries the process id and a random
-    // part, so it never collides with a version, a watched file or another copier's temporary.
+    // Returns 0 or an errno. The name is TemporaryName()'s, so it never collides with a
+    // version, a watched file or another copier's temporary.
     int Create() {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = TemporaryNamePrefix() + RandomHex() + ".tmp";
+            std::string name = TemporaryName();
             const int fd =
                 openat(folder_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd >= 0) {
@@ -190,22 +190,6 @@ public:
     }
 
 private:
-    static std::string RandomHex() {
-        std::uint64_t random = 0;
-        if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
-            // Without entropy the clock still differs between attempts; O_EXCL keeps it safe.
-            random = static_cast<std::uint64_t>(
-                std::chrono::steady_clock::now().time_since_epoch().count());
-        }
-        static constexpr char kDigits[] = "0123456789abcdef";
-        std::string hex(16, '0');
-        for (char& digit : hex) {
-            digit = kDigits[random & 15];
-            random >>= 4;
-        }
-        return hex;
-    }
-
     int folder_fd_;
     std::string name_;  // empty once renamed away (or never created)
     UniqueFd file_;

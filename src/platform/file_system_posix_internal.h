@@ -2,6 +2,7 @@
 // handling around them so that tests can drive each on its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,9 @@ enum class CopyMechanism {
 // one that sees each chunk before writing it. Returns 0, or the errno of the failure.
 int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64_t write_limit,
                   std::uint64_t most_bytes = UINT64_MAX);
+
+// Writes all of `data` to `fd`, going on after short writes and interruptions; 0 or an errno.
+int WriteAll(int fd, const char* data, std::size_t size);
 
 // The file a copy onto `native_path` replaces: the path itself, or when it is a symbolic link,
 // the file at the end of its chain of links (a relative link read from its own folder), so

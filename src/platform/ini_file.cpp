@@ -1,14 +1,10 @@
 #include "platform/ini_file.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "platform/ini_file_internal.h"
+#include "platform/native_file.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -75,10 +71,8 @@ Lines SplitLines(std::string_view text) {
 
 // The whole file; a missing or unreadable file reads as empty.
 std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
+    Result<std::string> text = ReadWholeFile(path);
+    return text.ok() ? std::move(*text) : std::string();
 }
 
 // Index range [begin, end) of the lines after the header of `section`, or nullopt.
@@ -161,18 +155,8 @@ bool IniFile::HasSection(std::string_view section) const {
 
 void IniFile::Write(std::string_view section, std::string_view key, std::string_view value) const {
     const std::string written = internal::IniWithValue(ReadText(path_), section, key, value);
-    const std::string temporary = path_ + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << written;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return;
-        }
-    }
-    if (std::rename(temporary.c_str(), path_.c_str()) != 0) std::remove(temporary.c_str());
+    // Silent by design: the profile-string calls this stands for report nothing either.
+    (void)WriteFileReplacing(path_, written);
 }
 
 }  // namespace platform

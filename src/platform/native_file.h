@@ -1,11 +1,12 @@
-// Native-path helpers for the catalogue's store, which must look at a file before SQLite
-// opens it and must publish a newly built file without ever replacing one that appeared
-// meanwhile.
+// Whole files by native path, for the catalogue's store (which must look at a file before
+// SQLite opens it and must publish a newly built file without ever replacing one that
+// appeared meanwhile), the INI file, the error log and the TopSpeed reader.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/status.h"
 
@@ -20,8 +21,19 @@ inline Result<std::string> ReadWholeFile(const std::string& native_path) {
     return ReadFileStart(native_path, SIZE_MAX);
 }
 
-// A name in the same folder as `native_path` for a file being built, unique to this process.
+// A fresh name for a file being built: ".arcavex-<process id>-<random part>.tmp", hidden (it
+// starts with "."), never a version's or a watched file's name, and another at every call.
+std::string TemporaryName();
+
+// TemporaryName() in the folder of `native_path`.
 std::string TemporaryNameBeside(const std::string& native_path);
+
+// Replaces the file (or creates it) with `bytes`: written to a temporary beside it, flushed,
+// then renamed over it, so that a failure leaves the file as it was.
+Status WriteFileReplacing(const std::string& native_path, std::string_view bytes);
+
+// Appends `text` at the end of the file, creating it when missing.
+Status AppendToFile(const std::string& native_path, std::string_view text);
 
 // Gives the finished file `temporary` the name `target` unless `target` exists; the
 // temporary is gone afterwards in every case. NotFound-free: a target that appeared
@@ -44,6 +56,8 @@ void RemoveFileQuietly(const std::string& native_path);
 // write-ahead log does not work.
 bool IsOnNetworkFileSystem(const std::string& native_path);
 
-std::string ErrnoText(int error_number);
+// The system's own text for one of its error codes (errno on POSIX, GetLastError's on
+// Windows), as SQLite's sqlite3_system_errno gives them.
+std::string SystemErrorText(int code);
 
 }  // namespace platform

@@ -5,19 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_system_posix_internal.h"
 #include "platform/native_file.h"
+#include "platform/path.h"
 
 namespace platform {
 namespace {
 
 std::string FolderOf(const std::string& native_path) {
-    const std::size_t slash = native_path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : native_path.substr(0, slash);
+    return std::string(SplitNativePath(native_path).first);
 }
 
 void SyncFolder(const std::string& native_path) {
@@ -29,7 +28,7 @@ void SyncFolder(const std::string& native_path) {
 
 }  // namespace
 
-std::string ErrnoText(int error_number) { return std::strerror(error_number); }
+std::string SystemErrorText(int code) { return std::strerror(code); }
 
 Result<std::string> ReadFileStart(const std::string& native_path, std::size_t count) {
     const int fd = open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -38,7 +37,7 @@ Result<std::string> ReadFileStart(const std::string& native_path, std::size_t co
         if (error == ENOENT || error == ENOTDIR) {
             return Status::NotFound("no such file", native_path);
         }
-        return Status::IoError(ErrnoText(error), native_path);
+        return Status::IoError(SystemErrorText(error), native_path);
     }
     // Grown as it is read, so that a whole file costs what it holds, not what was asked for.
     constexpr std::size_t kChunk = 64 * 1024;
@@ -55,7 +54,7 @@ Result<std::string> ReadFileStart(const std::string& native_path, std::size_t co
                 continue;
             }
             close(fd);
-            return Status::IoError(ErrnoText(error), native_path);
+            return Status::IoError(SystemErrorText(error), native_path);
         }
         bytes.resize(filled + static_cast<std::size_t>(got));
         if (got == 0) break;
@@ -64,12 +63,27 @@ Result<std::string> ReadFileStart(const std::string& native_path, std::size_t co
     return bytes;
 }
 
-std::string TemporaryNameBeside(const std::string& native_path) {
-    static std::atomic<unsigned> counter{0};
-    const std::string folder = FolderOf(native_path);
-    const std::string name = native_path.substr(folder.size() + (folder == "/" ? 0 : 1));
-    return folder + "/." + name + ".arcavex-" + std::to_string(getpid()) + "-" +
-           std::to_string(counter++) + ".tmp";
+Status WriteFileReplacing(const std::string& native_path, std::string_view bytes) {
+    const std::string temporary = TemporaryNameBeside(native_path);
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return Status::IoError(SystemErrorText(errno), native_path);
+    int error = internal::WriteAll(fd, bytes.data(), bytes.size());
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return Status::IoError(SystemErrorText(error), native_path);
+    }
+    return ReplaceFile(temporary, native_path);
+}
+
+Status AppendToFile(const std::string& native_path, std::string_view text) {
+    const int fd = open(native_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return Status::IoError(SystemErrorText(errno), native_path);
+    int error = internal::WriteAll(fd, text.data(), text.size());
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) return Status::IoError(SystemErrorText(error), native_path);
+    return Status::Ok();
 }
 
 Status PublishWithoutReplacing(const std::string& temporary, const std::string& target) {
@@ -84,10 +98,10 @@ Status PublishWithoutReplacing(const std::string& temporary, const std::string& 
             if (access(target.c_str(), F_OK) == 0) {
                 status = Status::Busy("another program created the file first", target);
             } else if (rename(temporary.c_str(), target.c_str()) != 0) {
-                status = Status::IoError(ErrnoText(errno), target);
+                status = Status::IoError(SystemErrorText(errno), target);
             }
         } else {
-            status = Status::IoError(ErrnoText(error), target);
+            status = Status::IoError(SystemErrorText(error), target);
         }
     }
     unlink(temporary.c_str());
@@ -99,7 +113,7 @@ Status ReplaceFile(const std::string& temporary, const std::string& target) {
     if (rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
         unlink(temporary.c_str());
-        return Status::IoError(ErrnoText(error), target);
+        return Status::IoError(SystemErrorText(error), target);
     }
     SyncFolder(target);
     return Status::Ok();
@@ -113,40 +127,26 @@ Status KeepAs(const std::string& existing, const std::string& kept) {
     const int error = errno;
     if (error == EEXIST) return Status::Busy("the file already exists", kept);
     if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) {
-        return Status::IoError(ErrnoText(error), kept);
+        return Status::IoError(SystemErrorText(error), kept);
     }
     // No hard links here: a copy, written in full and flushed before it takes the name.
     const int from = open(existing.c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0) return Status::IoError(ErrnoText(errno), existing);
+    if (from < 0) return Status::IoError(SystemErrorText(errno), existing);
     const std::string temporary = TemporaryNameBeside(kept);
     const int to = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (to < 0) {
         const int open_error = errno;
         close(from);
-        return Status::IoError(ErrnoText(open_error), kept);
+        return Status::IoError(SystemErrorText(open_error), kept);
     }
-    char buffer[65536];
-    int copy_error = 0;  // the errno of the call that failed, read before any other call
-    for (;;) {
-        const ssize_t got = read(from, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) copy_error = errno;
-        if (got <= 0) break;
-        for (ssize_t done = 0; done < got && copy_error == 0;) {
-            const ssize_t put = write(to, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put < 0) copy_error = errno;
-            if (put == 0) copy_error = EIO;  // a write that makes no progress never will
-            if (put > 0) done += put;
-        }
-        if (copy_error != 0) break;
-    }
+    int copy_error = internal::CopyFileBytes(from, to, internal::CopyMechanism::kReflink,
+                                             UINT64_MAX);
     if (copy_error == 0 && fsync(to) != 0) copy_error = errno;
     close(from);
     close(to);
     if (copy_error != 0) {
         unlink(temporary.c_str());
-        return Status::IoError(ErrnoText(copy_error), kept);
+        return Status::IoError(SystemErrorText(copy_error), kept);
     }
     return PublishWithoutReplacing(temporary, kept);
 }

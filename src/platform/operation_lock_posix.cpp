@@ -161,7 +161,7 @@ Status IntentJournal::Append(const Record& record) {
 }
 
 Status IntentJournal::Failed(const char* what) const {
-    return Status::IoError(std::string(what) + " " + native_path_ + ": " + ErrnoText(errno),
+    return Status::IoError(std::string(what) + " " + native_path_ + ": " + SystemErrorText(errno),
                            native_path_);
 }
 
@@ -172,8 +172,6 @@ void IntentJournal::Remove() {
     }
     RemoveFileQuietly(native_path_);
 }
-
-std::string TemporaryNamePrefix() { return ".arcavex-" + std::to_string(getpid()) + "-"; }
 
 void RemoveTemporaries(std::string_view folder, std::string_view prefix) {
     const std::string native = NativeFolder(folder);

@@ -22,6 +22,9 @@ std::string_view BaseName(std::string_view source_path);
 // NUL-terminated name.
 std::pair<std::string_view, std::string_view> SplitNativePath(const std::string& native_path);
 
+// The native path of `name` in the native folder `folder`.
+std::string JoinNativePath(std::string_view folder, std::string_view name);
+
 // Resolves catalogue paths to native ones. On POSIX "\" becomes "/" and every component is
 // matched ignoring letter case: an entry of exactly that name when the folder holds one,
 // otherwise the first entry in sorted order whose upper-cased name equals the component's.

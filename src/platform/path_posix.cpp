@@ -12,13 +12,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string JoinPath(const std::string& folder, std::string_view name) {
-    std::string path = folder;
-    if (path.empty() || path.back() != '/') path += '/';
-    path.append(name);
-    return path;
-}
-
 }  // namespace
 
 std::pair<std::string_view, std::string_view> SplitNativePath(const std::string& native_path) {
@@ -26,6 +19,13 @@ std::pair<std::string_view, std::string_view> SplitNativePath(const std::string&
     const std::size_t slash = path.rfind('/');
     if (slash == std::string_view::npos) return {".", path};
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string JoinNativePath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (path.empty() || path.back() != '/') path += '/';
+    path.append(name);
+    return path;
 }
 
 std::string_view BaseName(std::string_view source_path) {
@@ -79,12 +79,12 @@ PathResolver::Folder& PathResolver::ResolveFolder(std::string_view catalogue_fol
         pos = end + 1;
         if (component.empty() || component == ".") continue;
         if (!folder.matched || component == "..") {
-            folder.native = JoinPath(folder.native, component);
+            folder.native = JoinNativePath(folder.native, component);
             continue;
         }
         const std::string_view match = Match(ListingOf(folder.native), component);
         folder.matched = !match.empty();
-        folder.native = JoinPath(folder.native, folder.matched ? match : component);
+        folder.native = JoinNativePath(folder.native, folder.matched ? match : component);
     }
     return folders.emplace(catalogue_folder, std::move(folder)).first->second;
 }
@@ -98,10 +98,10 @@ std::string PathResolver::Resolve(std::string_view catalogue_path) {
     const std::string_view leaf = last == std::string_view::npos ? rest : rest.substr(last + 1);
     Folder& folder = ResolveFolder(folder_part, absolute);
     if (leaf.empty() || leaf == ".") return folder.native;
-    if (!folder.matched || leaf == "..") return JoinPath(folder.native, leaf);
+    if (!folder.matched || leaf == "..") return JoinNativePath(folder.native, leaf);
     if (folder.listing == nullptr) folder.listing = &ListingOf(folder.native);
     const std::string_view match = Match(*folder.listing, leaf);
-    return JoinPath(folder.native, match.empty() ? leaf : match);
+    return JoinNativePath(folder.native, match.empty() ? leaf : match);
 }
 
 void PathResolver::Listing::Add(const std::string& name) {
