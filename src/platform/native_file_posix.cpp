@@ -139,8 +139,8 @@ Status KeepAs(const std::string& existing, const std::string& kept) {
         close(from);
         return Status::IoError(SystemErrorText(open_error), kept);
     }
-    int copy_error = internal::CopyFileBytes(from, to, internal::CopyMechanism::kReflink,
-                                             UINT64_MAX);
+    int copy_error =
+        internal::CopyFileBytes(from, to, internal::CopyMechanism::kReflink, UINT64_MAX);
     if (copy_error == 0 && fsync(to) != 0) copy_error = errno;
     close(from);
     close(to);

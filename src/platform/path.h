@@ -4,12 +4,10 @@
 // knows how such a path reaches a real file.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
-
-#include "platform/text.h"
 
 namespace platform {
 
@@ -35,7 +33,12 @@ std::string JoinNativePath(std::string_view folder, std::string_view name);
 // owner clears the cache at the start of each operation (a backup pass, a restore), and tells
 // it of files it creates or removes itself meanwhile. Not thread-safe.
 class PathResolver {
-public:
+  public:
+    PathResolver();
+    ~PathResolver();
+    PathResolver(const PathResolver&) = delete;
+    PathResolver& operator=(const PathResolver&) = delete;
+
     std::string Resolve(std::string_view catalogue_path);
 
     // Keeps the cached listing of the file's folder in step after the file was created or
@@ -43,39 +46,11 @@ public:
     void NoteCreated(const std::string& native_path);
     void NoteRemoved(const std::string& native_path);
 
-    void ForgetListings() {
-        listings_.clear();
-        for (auto& folders : folders_) folders.clear();
-    }
+    void ForgetListings();
 
-private:
-    struct Listing {
-        bool readable = false;
-        // Upper-cased name → the first, in sorted order, of the names that fold to it.
-        TextMap<std::string> first;
-        // The further names that fold to the same (a folder holding both "a.app" and "A.APP"),
-        // sorted; nearly always none, so a lookup seldom needs this.
-        TextMap<std::vector<std::string>> more;
-        void Add(const std::string& name);
-        void Remove(const std::string& name);
-    };
-    // A catalogue folder resolved: its native path, whether every component matched (when one
-    // did not, the names below it are kept as given), and its listing once read.
-    struct Folder {
-        std::string native;
-        bool matched;
-        const Listing* listing = nullptr;
-    };
-    const Listing& ListingOf(const std::string& native_folder);
-    // The entry of `listing` that `component` names, or empty when none does.
-    std::string_view Match(const Listing& listing, std::string_view component);
-    Folder& ResolveFolder(std::string_view catalogue_folder, bool absolute);
-
-    TextMap<Listing> listings_;
-    // Each folder of the watched files is resolved once per operation, not once per file;
-    // absolute and relative catalogue folders apart.
-    TextMap<Folder> folders_[2];
-    std::string folded_;  // scratch space for the upper-cased component being matched
+  private:
+    class Cache;  // this system's folder listings and resolved folders
+    std::unique_ptr<Cache> cache_;
 };
 
 }  // namespace platform

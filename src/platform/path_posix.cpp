@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/path.h"
 #include "platform/text.h"
@@ -34,7 +35,48 @@ std::string_view BaseName(std::string_view source_path) {
     return TrimTrailingBlanks(source_path.substr(separator + 1));
 }
 
-const PathResolver::Listing& PathResolver::ListingOf(const std::string& native_folder) {
+class PathResolver::Cache {
+  public:
+    std::string Resolve(std::string_view catalogue_path);
+    void NoteCreated(const std::string& native_path);
+    void NoteRemoved(const std::string& native_path);
+    void Forget() {
+        listings_.clear();
+        for (auto& folders : folders_) folders.clear();
+    }
+
+  private:
+    struct Listing {
+        bool readable = false;
+        // Upper-cased name → the first, in sorted order, of the names that fold to it.
+        TextMap<std::string> first;
+        // The further names that fold to the same (a folder holding both "a.app" and "A.APP"),
+        // sorted; nearly always none, so a lookup seldom needs this.
+        TextMap<std::vector<std::string>> more;
+        void Add(const std::string& name);
+        void Remove(const std::string& name);
+    };
+    // A catalogue folder resolved: its native path, whether every component matched (when one
+    // did not, the names below it are kept as given), and its listing once read.
+    struct Folder {
+        std::string native;
+        bool matched;
+        const Listing* listing = nullptr;
+    };
+    const Listing& ListingOf(const std::string& native_folder);
+    // The entry of `listing` that `component` names, or empty when none does.
+    std::string_view Match(const Listing& listing, std::string_view component);
+    Folder& ResolveFolder(std::string_view catalogue_folder, bool absolute);
+
+    TextMap<Listing> listings_;
+    // Each folder of the watched files is resolved once per operation, not once per file;
+    // absolute and relative catalogue folders apart.
+    TextMap<Folder> folders_[2];
+    std::string folded_;  // scratch space for the upper-cased component being matched
+};
+
+const PathResolver::Cache::Listing& PathResolver::Cache::ListingOf(
+    const std::string& native_folder) {
     if (const auto found = listings_.find(native_folder); found != listings_.end()) {
         return found->second;
     }
@@ -50,7 +92,7 @@ const PathResolver::Listing& PathResolver::ListingOf(const std::string& native_f
     return listings_.emplace(native_folder, std::move(listing)).first->second;
 }
 
-std::string_view PathResolver::Match(const Listing& listing, std::string_view component) {
+std::string_view PathResolver::Cache::Match(const Listing& listing, std::string_view component) {
     if (!listing.readable) return component;  // taken on trust
     UpperCaseInto(component, folded_);
     const auto first = listing.first.find(folded_);
@@ -64,8 +106,8 @@ std::string_view PathResolver::Match(const Listing& listing, std::string_view co
     return first->second;
 }
 
-PathResolver::Folder& PathResolver::ResolveFolder(std::string_view catalogue_folder,
-                                                  bool absolute) {
+PathResolver::Cache::Folder& PathResolver::Cache::ResolveFolder(std::string_view catalogue_folder,
+                                                                bool absolute) {
     auto& folders = folders_[absolute ? 1 : 0];
     if (const auto found = folders.find(catalogue_folder); found != folders.end()) {
         return found->second;
@@ -89,7 +131,7 @@ PathResolver::Folder& PathResolver::ResolveFolder(std::string_view catalogue_fol
     return folders.emplace(catalogue_folder, std::move(folder)).first->second;
 }
 
-std::string PathResolver::Resolve(std::string_view catalogue_path) {
+std::string PathResolver::Cache::Resolve(std::string_view catalogue_path) {
     const bool absolute = !catalogue_path.empty() && IsSeparator(catalogue_path[0]);
     std::string_view rest = absolute ? catalogue_path.substr(1) : catalogue_path;
     const std::size_t last = rest.find_last_of("\\/");
@@ -104,7 +146,7 @@ std::string PathResolver::Resolve(std::string_view catalogue_path) {
     return JoinNativePath(folder.native, match.empty() ? leaf : match);
 }
 
-void PathResolver::Listing::Add(const std::string& name) {
+void PathResolver::Cache::Listing::Add(const std::string& name) {
     const std::string folded = UpperCase(name);
     const auto [first_name, added] = first.try_emplace(folded, name);
     if (added || first_name->second == name) return;
@@ -116,7 +158,7 @@ void PathResolver::Listing::Add(const std::string& name) {
     if (at == others.end() || *at != other) others.insert(at, std::move(other));
 }
 
-void PathResolver::Listing::Remove(const std::string& name) {
+void PathResolver::Cache::Listing::Remove(const std::string& name) {
     const std::string folded = UpperCase(name);
     const auto first_name = first.find(folded);
     if (first_name == first.end()) return;
@@ -135,16 +177,26 @@ void PathResolver::Listing::Remove(const std::string& name) {
     if (others != more.end() && others->second.empty()) more.erase(others);
 }
 
-void PathResolver::NoteCreated(const std::string& native_path) {
+void PathResolver::Cache::NoteCreated(const std::string& native_path) {
     const auto [folder, name] = SplitNativePath(native_path);
     const auto found = listings_.find(folder);
     if (found != listings_.end() && found->second.readable) found->second.Add(std::string(name));
 }
 
-void PathResolver::NoteRemoved(const std::string& native_path) {
+void PathResolver::Cache::NoteRemoved(const std::string& native_path) {
     const auto [folder, name] = SplitNativePath(native_path);
     const auto found = listings_.find(folder);
     if (found != listings_.end()) found->second.Remove(std::string(name));
 }
+
+PathResolver::PathResolver() : cache_(std::make_unique<Cache>()) {}
+PathResolver::~PathResolver() = default;
+
+std::string PathResolver::Resolve(std::string_view catalogue_path) {
+    return cache_->Resolve(catalogue_path);
+}
+void PathResolver::NoteCreated(const std::string& native_path) { cache_->NoteCreated(native_path); }
+void PathResolver::NoteRemoved(const std::string& native_path) { cache_->NoteRemoved(native_path); }
+void PathResolver::ForgetListings() { cache_->Forget(); }
 
 }  // namespace platform
