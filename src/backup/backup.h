@@ -68,7 +68,12 @@ struct PassResult {
     // Files stored and recorded whose backup folder could not be flushed after the version
     // was named: in place, durability unknown.
     std::vector<FileNotice> not_durable;
-    bool AllStored() const { return not_stored.empty() && not_durable.empty(); }
+    // Why the pass did not run, or did not examine every watched file (the backup folder's
+    // lock could not be had, the watched files could not all be read): a sentence each.
+    std::vector<std::string> unfinished;
+    bool AllStored() const {
+        return not_stored.empty() && not_durable.empty() && unfinished.empty();
+    }
 };
 
 // Stores one version of the watched file `source_path` (the left-justified, upper-cased form
@@ -79,7 +84,8 @@ struct PassResult {
 // file has no history row for gets one; a version of this file already recorded for the minute
 // (the file changed twice within one minute, or was copied again unchanged) is copied over and
 // its history row keeps the size and time it was written with.
-// The watched file's row is written only once the version has its history row.
+// The watched file's row is written only once the version has its history row. Where the backup
+// folder's lock refuses the operation (OperationHold::refusal) nothing is touched: kCopyFailed.
 BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                             std::string_view source_path, const platform::DirectoryEntry& entry,
                             const ProgressCallback& progress = {});
@@ -113,6 +119,9 @@ public:
 
     // False where no lock could be had (see platform::OperationLock::Take).
     bool held() const;
+    // Ok, or why the operation must not run at all: another program may be writing the
+    // folder and cannot be kept out (see platform::OperationLock::Take).
+    const platform::Status& refusal() const;
 
 private:
     std::unique_ptr<platform::OperationLock> lock_;
@@ -126,17 +135,19 @@ private:
 // file's ARCHIVOS row records (its date and time, RecordedVersion) is never deleted: the oldest
 // of the others go. A copy that is already gone or cannot be deleted does not keep its row; a
 // row naming anything but a version directly in the backup folder is deleted without touching
-// that file. ARCHIVOS and HISTORIAL must be open; ARCHIVOS's buffer is overwritten.
-void PruneVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                   std::string_view source_path, int limit,
-                   const ProgressCallback& progress = {});
+// that file. ARCHIVOS and HISTORIAL must be open; ARCHIVOS's buffer is overwritten. Returns ok,
+// or why it did not run at all (OperationHold::refusal), having touched nothing.
+platform::Status PruneVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                               std::string_view source_path, int limit,
+                               const ProgressCallback& progress = {});
 
 // PruneVersions for every watched file in ARCHIVOS, with the limit held in config's current
 // row, whether the file still exists or not. Versions of paths no longer watched are kept.
 // ARCHIVOS, HISTORIAL and config must be open. Asks nothing: confirming is the caller's job.
 // `progress` hears of every watched file whose versions were counted, and of a wait for the
-// backup folder's lock.
-void PruneAllVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                      const ProgressCallback& progress = {});
+// backup folder's lock. Returns ok, or why it did not run at all, as PruneVersions does.
+platform::Status PruneAllVersions(catalogue::Catalogue& catalogue,
+                                  platform::FileSystem& file_system,
+                                  const ProgressCallback& progress = {});
 
 }  // namespace backup

@@ -68,6 +68,8 @@ OperationHold::~OperationHold() = default;
 
 bool OperationHold::held() const { return lock_->held(); }
 
+const platform::Status& OperationHold::refusal() const { return lock_->refusal(); }
+
 namespace internal {
 
 Operation::Operation(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,

@@ -43,6 +43,9 @@ public:
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
 
+    // Ok, or why the operation must not run (OperationHold::refusal).
+    const platform::Status& refusal() const { return hold_.refusal(); }
+
     // Finishes what an operation that died (or could not write its history) left: removes its
     // temporaries and records each version it named without a history row. HISTORIAL must be
     // open. Does nothing without the lock, as the journal may then be another's that is alive.

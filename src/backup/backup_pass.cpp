@@ -146,6 +146,13 @@ PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSyste
     return result;
 }
 
+// A pass that must not run: it touches nothing, and says why.
+PassResult Refused(const platform::Status& refusal) {
+    PassResult result;
+    result.unfinished.push_back(refusal.message());
+    return result;
+}
+
 // The limit of the first settings row; a missing row is added with the default limit. A row
 // that cannot be read leaves the default in place rather than a limit nobody chose.
 int LimitFromSettings(catalogue::Config& config) {
@@ -166,6 +173,7 @@ BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSyste
                             std::string_view source_path, const platform::DirectoryEntry& entry,
                             const ProgressCallback& progress) {
     Operation operation(catalogue, file_system, progress);
+    if (!operation.refusal().ok()) return BackupOutcome::kCopyFailed;
     operation.FinishLeftBehind(catalogue, file_system);
     const std::optional<std::int64_t> position = catalogue.archivos().Position();
     VersionOwners owners(catalogue.historial());
@@ -187,6 +195,7 @@ BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSyste
 PassResult RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                          bool copy_all, const ProgressCallback& progress) {
     Operation operation(catalogue, file_system, progress);
+    if (!operation.refusal().ok()) return Refused(operation.refusal());
     return WalkWatchedFiles(catalogue, file_system, operation,
                             {.copy_unchanged = copy_all,
                              .prune = true,
@@ -198,6 +207,8 @@ PassResult RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& 
 PassResult RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                                const ProgressCallback& progress) {
     Operation operation(catalogue, file_system, progress);
+    // Before any table is opened: a refused pass creates no catalogue file and no row.
+    if (!operation.refusal().ok()) return Refused(operation.refusal());
     const catalogue::OpenSet tables{&catalogue.config(), &catalogue.historial(),
                                     &catalogue.archivos()};
     const int limit = LimitFromSettings(catalogue.config());

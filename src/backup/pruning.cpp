@@ -112,15 +112,20 @@ void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file
 
 }  // namespace internal
 
-void PruneVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                   std::string_view source_path, int limit, const ProgressCallback& progress) {
+platform::Status PruneVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                               std::string_view source_path, int limit,
+                               const ProgressCallback& progress) {
     const OperationHold hold(file_system, progress);
+    if (!hold.refusal().ok()) return hold.refusal();
     internal::PruneVersionsOf(catalogue, file_system, source_path, limit);
+    return platform::Status::Ok();
 }
 
-void PruneAllVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                      const ProgressCallback& progress) {
+platform::Status PruneAllVersions(catalogue::Catalogue& catalogue,
+                                  platform::FileSystem& file_system,
+                                  const ProgressCallback& progress) {
     const OperationHold hold(file_system, progress);
+    if (!hold.refusal().ok()) return hold.refusal();
     catalogue::Archivos& archivos = catalogue.archivos();
     const int limit = catalogue.config().CON.TOPE;
     Progress told;
@@ -132,6 +137,7 @@ void PruneAllVersions(catalogue::Catalogue& catalogue, platform::FileSystem& fil
         ++told.files_done;
         Report(progress, told);
     }
+    return platform::Status::Ok();
 }
 
 }  // namespace backup

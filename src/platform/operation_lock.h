@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/status.h"
@@ -35,9 +36,12 @@ inline constexpr std::chrono::milliseconds kWaitPollInterval{50};
 class OperationLock {
 public:
     // Takes the lock of `folder`, waiting as long as another operation holds it; while it
-    // waits, `waiting` is called before each sleep of kWaitPollInterval. Where no lock can be had (the folder is
-    // missing or read-only, the file system keeps no locks) the operation goes on without one,
-    // as it could write nothing there that another program might tear.
+    // waits, `waiting` is called before each sleep of kWaitPollInterval. Where no lock can be
+    // had (the folder is missing, the file system is mounted read-only or keeps no locks) the
+    // operation goes on without one, as it could write nothing there that another program
+    // might tear. Where the folder is there but its lock file cannot be opened for writing
+    // (another user's file, a read-only one, a full disk), another program may be writing the
+    // folder: the operation must not run, and `refusal()` says why.
     static std::unique_ptr<OperationLock> Take(std::string_view folder, const WaitNotice& waiting);
     ~OperationLock();  // releases the lock
     OperationLock(const OperationLock&) = delete;
@@ -46,9 +50,14 @@ public:
     // True when the lock is held: no other operation on the folder runs until this goes away.
     bool held() const { return fd_ >= 0; }
 
+    // Ok, or why the operation must not run at all (see Take).
+    const Status& refusal() const { return refusal_; }
+
 private:
-    explicit OperationLock(int fd) : fd_(fd) {}
+    explicit OperationLock(int fd, Status refusal = Status::Ok())
+        : fd_(fd), refusal_(std::move(refusal)) {}
     int fd_;
+    Status refusal_;
 };
 
 // The intent journal of a folder: records of text fields, each durable on disk before Append

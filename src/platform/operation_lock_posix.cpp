@@ -92,7 +92,19 @@ std::unique_ptr<OperationLock> OperationLock::Take(std::string_view folder,
                                                    const WaitNotice& waiting) {
     const std::string path = NativePathIn(folder, kLockName);
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unique_ptr<OperationLock>(new OperationLock(-1));
+    if (fd < 0) {
+        const int error = errno;
+        // No folder, or a file system nobody here can write: there is nothing to keep out.
+        if (error == ENOENT || error == ENOTDIR || error == EROFS) {
+            return std::unique_ptr<OperationLock>(new OperationLock(-1));
+        }
+        return std::unique_ptr<OperationLock>(new OperationLock(
+            -1, Status::IoError("the lock of the backup folder, " + path +
+                                    ", cannot be opened for writing (" + SystemErrorText(error) +
+                                    "), so another arcavex operation could not be kept out: "
+                                    "nothing was done",
+                                path)));
+    }
     // Tried again and again rather than waited for in the kernel, so that the caller hears
     // of the wait at every try and a window can repaint meanwhile.
     int error = LockWholeFile(fd, F_OFD_SETLK);

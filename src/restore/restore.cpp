@@ -52,24 +52,28 @@ void CopyBackVersion(catalogue::Historial& historial, backup::VersionOwners& own
 
 }  // namespace
 
-void RestoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& files,
-                    std::string_view source_path, platform::DayNumber date,
-                    platform::StoredTime time, const backup::ProgressCallback& progress) {
+platform::Status RestoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& files,
+                                std::string_view source_path, platform::DayNumber date,
+                                platform::StoredTime time,
+                                const backup::ProgressCallback& progress) {
     const backup::OperationHold hold(files, progress);
+    if (!hold.refusal().ok()) return hold.refusal();
     backup::VersionOwners owners(catalogue.historial());
     CopyBackVersion(catalogue.historial(), owners, files, source_path, date, time);
+    return platform::Status::Ok();
 }
 
-void RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& files,
-                     const backup::ProgressCallback& progress) {
+platform::Status RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& files,
+                                 const backup::ProgressCallback& progress) {
     catalogue::Archivos& archivos = catalogue.archivos();
     const backup::OperationHold hold(files, progress);
+    if (!hold.refusal().ok()) return hold.refusal();
     backup::Progress told;
     told.files_to_examine = archivos.Records();
     backup::VersionOwners owners(catalogue.historial());
-    if (!archivos.Set().ok()) return;
+    if (!archivos.Set().ok()) return platform::Status::Ok();
     while (!archivos.Eof()) {
-        if (!archivos.Next().ok()) return;
+        if (!archivos.Next().ok()) return platform::Status::Ok();
         told.copying = archivos.ARC.ARCHIVO.view();
         backup::Report(progress, told);
         CopyBackVersion(catalogue.historial(), owners, files, archivos.ARC.ARCHIVO.view(),
@@ -78,19 +82,22 @@ void RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& file
     }
     told.copying = {};
     backup::Report(progress, told);
+    return platform::Status::Ok();
 }
 
-void RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::FileSystem& files,
-                         const std::optional<FilesListRow>& row,
-                         const backup::ProgressCallback& progress) {
-    if (!row) return;
-    RestoreVersion(catalogue, files, row->archivo.view(), row->date, row->time, progress);
+platform::Status RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::FileSystem& files,
+                                     const std::optional<FilesListRow>& row,
+                                     const backup::ProgressCallback& progress) {
+    if (!row) return platform::Status::Ok();
+    return RestoreVersion(catalogue, files, row->archivo.view(), row->date, row->time, progress);
 }
 
-void RestoreSelectedVersion(platform::FileSystem& files, const HistoryListRow& row,
-                            const backup::ProgressCallback& progress) {
+platform::Status RestoreSelectedVersion(platform::FileSystem& files, const HistoryListRow& row,
+                                        const backup::ProgressCallback& progress) {
     const backup::OperationHold hold(files, progress);
+    if (!hold.refusal().ok()) return hold.refusal();
     files.Copy(UsablePath(row.destino.view()), UsablePath(row.archivo.view()));
+    return platform::Status::Ok();
 }
 
 }  // namespace restore

@@ -11,8 +11,11 @@
 // whose folder is gone is not restored. A stored copy that is missing, a path without a base
 // name, a target the system refuses or a path too long for it restores nothing for that file.
 //
-// None of these operations shows, logs or returns anything: every failure is silent, and the
-// only messages that can appear come from the table managers when a table is opened. What they
+// None of these operations shows or logs anything: every failure of a file is silent, and the
+// only messages that can appear come from the table managers when a table is opened. A restore
+// returns only whether it could run at all: where the backup folder's lock refuses it (another
+// program may be writing the folder and cannot be kept out, backup::OperationHold::refusal), it
+// touches nothing and returns why; otherwise ok. What they
 // may not see themselves (the rows selected in the window's lists, the files chosen in a file
 // dialog) comes in as arguments; the confirmations and the reloading of the lists belong to the
 // caller. Restores hold the backup folder's lock for their length, as passes and prunings do
@@ -65,27 +68,28 @@ struct HistoryListRow {
 // as the caller holds it open (the main window does). The path is used left-justified,
 // upper-cased and without trailing blanks. Nothing happens when the path has no base name or
 // no stored copy of that version exists.
-void RestoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& files,
-                    std::string_view source_path, platform::DayNumber date,
-                    platform::StoredTime time, const backup::ProgressCallback& progress = {});
+platform::Status RestoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& files,
+                                std::string_view source_path, platform::DayNumber date,
+                                platform::StoredTime time,
+                                const backup::ProgressCallback& progress = {});
 
 // Restores, for every ARCHIVOS row in stored order, the version of its date and time as
 // RestoreVersion finds it (the copy of its last successful backup). A row that restores nothing
 // does not stop the walk.
 // `progress` hears of every row read and of every file about to be copied back, and of a wait
 // for the backup folder's lock.
-void RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& files,
-                     const backup::ProgressCallback& progress = {});
+platform::Status RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& files,
+                                 const backup::ProgressCallback& progress = {});
 
 // The same for the selected row of the files list; no row (an empty list) restores nothing.
-void RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::FileSystem& files,
-                         const std::optional<FilesListRow>& row,
-                         const backup::ProgressCallback& progress = {});
+platform::Status RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::FileSystem& files,
+                                     const std::optional<FilesListRow>& row,
+                                     const backup::ProgressCallback& progress = {});
 
 // Copies the stored copy the history row names onto the source path it names, without
 // testing first that the copy exists (a missing one makes the copy fail, silently).
-void RestoreSelectedVersion(platform::FileSystem& files, const HistoryListRow& row,
-                            const backup::ProgressCallback& progress = {});
+platform::Status RestoreSelectedVersion(platform::FileSystem& files, const HistoryListRow& row,
+                                        const backup::ProgressCallback& progress = {});
 
 // Adds each chosen path, in order, as AddWatchedFile does. The paths are those a file dialog
 // gives, of up to 260 characters each; an empty list adds nothing.

@@ -228,18 +228,30 @@ void MainWindow::RunPass(bool copy_all) {
     ReloadFiles();
     ReloadHistory();
     if (const QString notice = PassNoticeText(result); !notice.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kPassNoticeTitle), notice,
-                        QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("PassNotice"));
-        box.exec();
+        ShowNotice(QStringLiteral("PassNotice"), QString::fromUtf8(kPassNoticeTitle), notice);
     }
+}
+
+void MainWindow::ShowNotice(const QString& object_name, const QString& title,
+                            const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box.setObjectName(object_name);
+    box.exec();
+}
+
+void MainWindow::ShowNotRun(const platform::Status& why) {
+    if (why.ok()) return;
+    ShowNotice(QStringLiteral("NotRunNotice"), QStringLiteral("Operación no realizada"),
+               QString::fromStdString(why.message()));
 }
 
 void MainWindow::RestoreAll() {
     if (!Confirmed(Confirmation::kRestore)) return;
+    platform::Status ran;
     RunBusy([&](const backup::ProgressCallback& progress) {
-        restore::RestoreAllFiles(context_.catalogue, context_.files, progress);
+        ran = restore::RestoreAllFiles(context_.catalogue, context_.files, progress);
     });
+    ShowNotRun(ran);
 }
 
 void MainWindow::RemoveSelected() {
@@ -255,9 +267,11 @@ void MainWindow::RestoreSelectedFile() {
     if (!Confirmed(Confirmation::kRestore)) return;
     const std::optional<restore::FilesListRow> row =
         files_model_->RowAt(files_view_->SelectedRow());
+    platform::Status ran;
     RunBusy([&](const backup::ProgressCallback& progress) {
-        restore::RestoreSelectedFile(context_.catalogue, context_.files, row, progress);
+        ran = restore::RestoreSelectedFile(context_.catalogue, context_.files, row, progress);
     });
+    ShowNotRun(ran);
 }
 
 void MainWindow::RestoreSelectedVersion() {
@@ -265,17 +279,21 @@ void MainWindow::RestoreSelectedVersion() {
         history_model_->RowAt(history_view_->SelectedRow());
     if (history_model_->rowCount() == 0 || !row) return;
     if (!Confirmed(Confirmation::kRestore)) return;
+    platform::Status ran;
     RunBusy([&](const backup::ProgressCallback& progress) {
-        restore::RestoreSelectedVersion(context_.files, *row, progress);
+        ran = restore::RestoreSelectedVersion(context_.files, *row, progress);
     });
+    ShowNotRun(ran);
 }
 
 void MainWindow::PruneAll() {
     if (!Confirmed(Confirmation::kDeleteVersions)) return;
+    platform::Status ran;
     RunBusy([&](const backup::ProgressCallback& progress) {
-        backup::PruneAllVersions(context_.catalogue, context_.files, progress);
+        ran = backup::PruneAllVersions(context_.catalogue, context_.files, progress);
     });
     ReloadHistory();
+    ShowNotRun(ran);
 }
 
 void MainWindow::RecoverHistory() {

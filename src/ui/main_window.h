@@ -24,6 +24,7 @@
 #include <string>
 
 #include "catalogue/tables.h"
+#include "platform/status.h"
 #include "ui/confirmation_dialog.h"
 #include "ui/dialog_units.h"
 #include "ui/file_dialogs.h"
@@ -69,6 +70,11 @@ private:
     void RecoverHistory();
     void OpenHelp() const;
     bool Confirmed(Confirmation which);
+    // A warning with OK, named `object_name` so that tests find it.
+    void ShowNotice(const QString& object_name, const QString& title, const QString& text);
+    // The notice of an operation that did not run (an engine's refusal); nothing when `why`
+    // is ok.
+    void ShowNotRun(const platform::Status& why);
     // Runs a long operation with the busy cursor and the progress window; `operation` gets
     // the engine's progress callback.
     template <typename Operation>

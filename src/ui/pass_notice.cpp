@@ -26,6 +26,11 @@ void AddPart(QStringList& text, const std::vector<backup::FileNotice>& files,
 
 QString PassNoticeText(const backup::PassResult& result) {
     QStringList text;
+    if (!result.unfinished.empty()) {
+        text << QStringLiteral("La copia no examinó todos los archivos:");
+        for (const std::string& reason : result.unfinished) text << QString::fromStdString(reason);
+        text << QString();
+    }
     AddPart(text, result.not_stored,
             QStringLiteral("1 archivo no se guardó; la próxima copia lo intentará de nuevo:"),
             QStringLiteral("%1 archivos no se guardaron; la próxima copia los intentará de "

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,80 @@ TEST_F(PassSafetyTest, APassWaitsForAnotherProcessOnTheFolderTellingAtEveryTryAn
     EXPECT_GT(reports_after_the_wait, 0);
     EXPECT_TRUE(result.AllStored());
     EXPECT_EQ(History(), std::vector<HistoryRow>{RowOf(a, "first", At())});
+}
+
+// Ways the lock file of the backup folder cannot be opened for writing while the folder is
+// there: another program may then be writing it, and nothing may run.
+struct BlockedLock {
+    const char* name;
+    bool needs_a_user_without_override;  // root opens a read-only file for writing all the same
+    std::function<void(const std::filesystem::path& lock)> block;
+};
+
+TEST(PassSafety, AnOperationWhoseLockCannotBeOpenedForWritingTouchesNothingAndSaysWhy) {
+    const std::vector<BlockedLock> blocks{
+        {"a folder in its place", false,
+         [](const std::filesystem::path& lock) { std::filesystem::create_directory(lock); }},
+        {"a read-only file of another user", true,
+         [](const std::filesystem::path& lock) {
+             std::ofstream(lock).put('x');
+             std::filesystem::permissions(lock, std::filesystem::perms::owner_read);
+         }},
+    };
+    enum class Run { kUnattendedPass, kInteractivePass, kPruneAll, kBackupOneFile };
+    for (const BlockedLock& blocked : blocks) {
+        if (blocked.needs_a_user_without_override && geteuid() == 0) continue;
+        for (const Run run : {Run::kUnattendedPass, Run::kInteractivePass, Run::kPruneAll,
+                              Run::kBackupOneFile}) {
+            SCOPED_TRACE(std::string(blocked.name) + ", run " +
+                         std::to_string(static_cast<int>(run)));
+            Working w;
+            w.folder().WriteFile("proy/a.app", "changed", At());
+            const auto older = Local(2014, 7, 4, 9, 0, 0);
+            w.folder().WriteFile("backups/140704-0900-A.APP", "older", older);
+            w.Watch(w.a);
+            w.AddHistoryRow(RowOf(w.a, "older", older));
+            if (run != Run::kUnattendedPass) w.OpenAsMainWindow(1);
+            blocked.block(w.folder().path() / "backups" / ".arcavex.lock");
+            const std::string files_before = w.FilesBesideCatalogue();
+            const bool config_before = w.folder().Exists("backups/config.tps");
+
+            std::optional<std::string> reason;  // none where the call gives no reason
+            switch (run) {
+                case Run::kUnattendedPass:
+                case Run::kInteractivePass: {
+                    const PassResult result = run == Run::kUnattendedPass
+                                                  ? RunUnattendedBackup(w.catalogue(), w.files())
+                                                  : RunBackupPass(w.catalogue(), w.files(), true);
+                    EXPECT_FALSE(result.AllStored());
+                    EXPECT_TRUE(result.not_stored.empty());
+                    ASSERT_EQ(result.unfinished.size(), 1u);
+                    reason = result.unfinished[0];
+                    break;
+                }
+                case Run::kPruneAll:
+                    reason = PruneAllVersions(w.catalogue(), w.files()).message();
+                    break;
+                case Run::kBackupOneFile: {
+                    ASSERT_TRUE(w.archivos().Set().ok());
+                    ASSERT_TRUE(w.archivos().Next().ok());
+                    EXPECT_EQ(BackupOneFile(w.catalogue(), w.files(), w.a, testing_support::Entry(7, At())),
+                              BackupOutcome::kCopyFailed);
+                    break;
+                }
+            }
+            if (reason) {
+                EXPECT_NE(reason->find(".arcavex.lock"), std::string::npos) << *reason;
+                EXPECT_NE(reason->find("cannot be opened for writing"), std::string::npos)
+                    << *reason;
+            }
+            // No version made or pruned, no catalogue file made (the settings row included).
+            EXPECT_EQ(w.FilesBesideCatalogue(), files_before);
+            EXPECT_EQ(w.folder().Exists("backups/config.tps"), config_before);
+            EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "older", older)});
+            EXPECT_EQ(w.Watched(), std::vector<WatchedRow>{WatchedRow{w.a}});
+        }
+    }
 }
 
 }  // namespace

@@ -587,5 +587,36 @@ TEST(RestoreTest, RestoresThroughASymbolicLinkIntoTheFileItPointsTo) {
     }
 }
 
+TEST(RestoreTest, ARestoreWhoseLockCannotBeOpenedForWritingTouchesNothingAndSaysWhy) {
+    const LocalStamp at = Local(2014, 7, 5, 9, 30, 47);
+    WorkingCatalogue upkeep{{.window_open = true}};
+    const std::string path = upkeep.CataloguePath("ventas.app");
+    upkeep.folder().WriteFile("ventas.app", "stored", at);
+    AddWatchedFile(upkeep.catalogue(), path);
+    backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+    upkeep.folder().WriteFile("ventas.app", "the user's work");
+    // Another program may be writing the folder, and it cannot be kept out.
+    const std::filesystem::path lock = upkeep.folder().path() / "backups/.arcavex.lock";
+    std::filesystem::remove(lock);
+    std::filesystem::create_directory(lock);
+    const std::string destino = upkeep.History().at(0).destino;
+
+    const std::vector<std::function<platform::Status()>> restores{
+        [&] { return RestoreAllFiles(upkeep.catalogue(), upkeep.files()); },
+        [&] {
+            return RestoreSelectedFile(upkeep.catalogue(), upkeep.files(),
+                                       FilesRowOf(upkeep, path));
+        },
+        [&] { return RestoreSelectedVersion(upkeep.files(), HistoryRowOf(upkeep, destino)); },
+    };
+    for (std::size_t i = 0; i < restores.size(); ++i) {
+        SCOPED_TRACE(i);
+        const platform::Status ran = restores[i]();
+        EXPECT_FALSE(ran.ok());
+        EXPECT_NE(ran.message().find(".arcavex.lock"), std::string::npos) << ran.message();
+        EXPECT_EQ(upkeep.folder().ReadFile("ventas.app"), "the user's work");
+    }
+}
+
 }  // namespace
 }  // namespace restore

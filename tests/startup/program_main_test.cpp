@@ -175,5 +175,24 @@ TEST(ProgramMain, AnUnattendedRunSaysThatItWaitsForAnotherOperationOnTheBackupFo
               "arcavex: waiting for another arcavex operation on the backup folder to end\n");
 }
 
+TEST(ProgramMain, AnUnattendedRunWhoseLockCannotBeOpenedSaysSoAndEndsWithStatusThree) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    folder.MakeFolder("backups/.arcavex.lock");
+    RecordingSink sink;
+    std::ostringstream report;
+    const RunResult run = RunProgram("/BACKUP", sink, {}, &report);
+
+    EXPECT_EQ(run.status, kFilesNotStoredExitStatus);
+    const std::string lines = report.str();
+    EXPECT_TRUE(lines.starts_with("arcavex: pass incomplete: the lock of the backup folder, "))
+        << lines;
+    EXPECT_NE(lines.find("cannot be opened for writing"), std::string::npos) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1);
+    // Nothing touched: not even the catalogue's files were made.
+    EXPECT_FALSE(folder.Exists("backups/config.tps"));
+    EXPECT_FALSE(folder.Exists("backups/ARCHIVOS.TPS"));
+}
+
 }  // namespace
 }  // namespace startup

@@ -363,6 +363,12 @@ private slots:
         QCOMPARE(lines[23], QString("1 archivo se guardó sin que el disco confirmara que está escrito:"));
         QCOMPARE(lines[24], QString("/P/D: no flush"));
         QVERIFY(ui::PassNoticeText({}).isEmpty());
+        // A pass that did not examine every file says why, before the files.
+        backup::PassResult unfinished;
+        unfinished.unfinished.push_back("the watched files could not all be read");
+        QCOMPARE(ui::PassNoticeText(unfinished),
+                 QString("La copia no examinó todos los archivos:\n"
+                         "the watched files could not all be read"));
     }
 
     void restoreEverythingRunsOnlyAfterYes() {
@@ -375,6 +381,27 @@ private slots:
         fixture_->ConfirmNext("BUTTON2");
         fixture_->Click("BUTTON1_4");
         QCOMPARE(folder().ReadFile("a.app"), std::string("kept"));
+    }
+
+    void aRestoreThatMustNotRunEndsWithANoticeSayingWhy() {
+        WatchFiles({{"a.app", "kept"}});
+        folder().WriteFile("a.app", "changed since");
+        // The lock of the backup folder cannot be opened for writing.
+        std::filesystem::remove(folder().path() / "backups/.arcavex.lock");
+        folder().MakeFolder("backups/.arcavex.lock");
+        QString title, text;
+        fixture_->AnswerNextDialog([&](QWidget* dialog) {
+            fixture_->AnswerNextDialog([&](QWidget* box) {
+                title = box->windowTitle();
+                text = qobject_cast<QMessageBox*>(box)->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            QTest::mouseClick(dialog->findChild<QPushButton*>("BUTTON2"), Qt::LeftButton);  // SI
+        });
+        fixture_->Click("BUTTON1_4");
+        QCOMPARE(title, QString("Operación no realizada"));
+        QVERIFY2(text.contains(".arcavex.lock"), qPrintable(text));
+        QCOMPARE(folder().ReadFile("a.app"), std::string("changed since"));
     }
 
     void restoreOneBesideTheFilesListRestoresTheSelectedFile() {
