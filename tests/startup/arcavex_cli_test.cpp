@@ -1,23 +1,18 @@
 // The built program run as a scheduler would run it: exit status, files and log.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/program_runs.h"
 #include "support/temp_working_folder.h"
-
-extern char** environ;
 
 namespace {
 
+using testing_support::ProgramRun;
 using testing_support::TempWorkingFolder;
 
 struct Outcome {
@@ -25,49 +20,37 @@ struct Outcome {
     std::string standard_error;
 };
 
-// The environment without any display: no X server, no Wayland, no Qt platform named.
-std::vector<char*> WithoutDisplay() {
-    std::vector<char*> variables;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        const std::string text = *variable;
-        if (text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            text.rfind("QT_QPA_PLATFORM=", 0) == 0) {
+// This environment without any display (no X server, no Wayland, no Qt platform named), and
+// with the variables `added`.
+std::vector<std::string> WithoutDisplay(const std::vector<std::string>& added = {}) {
+    std::vector<std::string> variables = added;
+    for (const std::string& variable : testing_support::ThisEnvironment()) {
+        if (variable.starts_with("DISPLAY=") || variable.starts_with("WAYLAND_DISPLAY=") ||
+            variable.starts_with("QT_QPA_PLATFORM=")) {
             continue;
         }
-        variables.push_back(*variable);
+        variables.push_back(variable);
     }
-    variables.push_back(nullptr);
     return variables;
 }
 
-// Runs the program in the current folder with `arguments`, standard error to a file, without
-// a display.
-Outcome RunArcavex(const std::vector<std::string>& arguments) {
-    std::vector<std::string> words{ARCAVEX_BINARY};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, ".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t child = 0;
+// Runs `program` in the current folder with `arguments` and `environment` to its end.
+Outcome RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment) {
     Outcome outcome;
-    std::vector<char*> environment = WithoutDisplay();
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environment.data()) != 0) {
-        return outcome;
+    {
+        ProgramRun run(program, arguments, ".stderr", environment);
+        if (!run.started()) return outcome;
+        outcome.exit_status = run.Wait();
     }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(child, &status, 0);
-    outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(".stderr");
-    std::ostringstream text;
-    text << in.rdbuf();
-    outcome.standard_error = text.str();
-    unlink(".stderr");
+    outcome.standard_error = testing_support::ReadWholeFile(".stderr");
+    std::filesystem::remove(".stderr");
     return outcome;
+}
+
+// Runs the program with `arguments`, without a display.
+Outcome RunArcavex(const std::vector<std::string>& arguments) {
+    return RunToEnd(ARCAVEX_BINARY, arguments, WithoutDisplay());
 }
 
 TEST(ArcavexCli, BackupSwitchRunsOnePassAndEnds) {
@@ -98,27 +81,15 @@ TEST(ArcavexCli, WithoutTheSwitchAndWithoutADisplayOneLineSaysSoAndTheStatusIsTw
 TEST(ArcavexCli, WithADisplayTheWindowOpensOnTheCatalogue) {
     TempWorkingFolder folder;
     folder.MakeFolder("backups");
-    std::vector<char*> environment = WithoutDisplay();
-    std::string offscreen = "QT_QPA_PLATFORM=offscreen";
-    environment.insert(environment.begin(), offscreen.data());
-    std::string program = ARCAVEX_BINARY;
-    char* argv[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv, environment.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    ProgramRun run(ARCAVEX_BINARY, {}, "/dev/null", WithoutDisplay({"QT_QPA_PLATFORM=offscreen"}));
+    ASSERT_TRUE(run.started());
     // The window has opened once its settings row exists; it is still open then.
     bool opened = false;
     for (int tries = 0; tries < 300 && !opened; ++tries) {
         opened = folder.Exists("backups/config.tps") && folder.Exists("backups/ARCHIVOS.TPS");
-        if (!opened) usleep(50'000);
+        if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the program ended by itself";
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
+    EXPECT_TRUE(run.KillIfRunning()) << "the program ended by itself";
     EXPECT_TRUE(opened);
 }
 
@@ -129,24 +100,12 @@ TEST(ArcavexCli, AProgramWithoutItsWindowModuleSaysSoAndTheStatusIsTwo) {
     std::filesystem::copy_file(ARCAVEX_BINARY, folder.path() / "alone" / "arcavex");
     std::filesystem::permissions(folder.path() / "alone" / "arcavex",
                                  std::filesystem::perms::owner_all);
-    const std::string program = (folder.path() / "alone" / "arcavex").string();
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    std::vector<char*> environment = WithoutDisplay();
-    std::string offscreen = "QT_QPA_PLATFORM=offscreen";
-    environment.insert(environment.begin(), offscreen.data());
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, ".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv, environment.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_EQ(folder.ReadFile(".stderr").rfind("arcavex: the window cannot start: cannot load ", 0),
+    const Outcome outcome = RunToEnd((folder.path() / "alone" / "arcavex").string(), {},
+                                     WithoutDisplay({"QT_QPA_PLATFORM=offscreen"}));
+    EXPECT_EQ(outcome.exit_status, 2);
+    EXPECT_EQ(outcome.standard_error.rfind("arcavex: the window cannot start: cannot load ", 0),
               0u)
-        << folder.ReadFile(".stderr");
+        << outcome.standard_error;
     EXPECT_FALSE(folder.Exists("backups/config.tps"));
 }
 

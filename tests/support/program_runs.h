@@ -1,6 +1,6 @@
 // Runs of a built program in the current working folder, started, killed and waited for as a
-// scheduler (or the power switch) would: for the tests of crashes, overlapping passes and full
-// disks.
+// scheduler (or the power switch) would: for the tests of crashes, overlapping passes, full
+// disks and the command line.
 #pragma once
 
 #include <fcntl.h>
@@ -20,22 +20,38 @@ extern char** environ;
 
 namespace testing_support {
 
-// A program started in the current folder, its standard error to `stderr_path`.
+// The environment of this process, as "NAME=value" texts.
+inline std::vector<std::string> ThisEnvironment() {
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        variables.emplace_back(*variable);
+    }
+    return variables;
+}
+
+// A program started in the current folder, its standard input from /dev/null, its standard
+// error to `stderr_path`, with `environment` ("NAME=value" texts; this process's when not given).
 class ProgramRun {
 public:
     ProgramRun(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& stderr_path) {
+               const std::string& stderr_path,
+               std::vector<std::string> environment = ThisEnvironment()) {
         std::vector<std::string> words{program};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& variable : environment) envp.push_back(variable.data());
+        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+            pid_ = -1;
+        }
         posix_spawn_file_actions_destroy(&actions);
     }
     ~ProgramRun() {
