@@ -122,9 +122,18 @@ PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSyste
     told.files_to_examine = archivos.Records();
     archivos.Set();
     VersionOwners owners(catalogue.historial());
+    // A long copy tells of its bytes beside its file's name.
+    platform::CopyProgress copying;
+    if (progress) {
+        copying = [&told, &progress](std::uint64_t copied, std::uint64_t total) {
+            told.bytes_copied = copied;
+            told.bytes_to_copy = total;
+            Report(progress, told);
+        };
+    }
     bool walking = true;
     while (walking) {
-        VersionGroup group(file_system, owners);
+        VersionGroup group(file_system, owners, copying);
         while (!group.full() && (walking = internal::NextRow(archivos))) {
             ++told.files_done;
             const std::string source_path = platform::SourcePath(archivos.ARC.ARCHIVO.view());
@@ -138,8 +147,9 @@ PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSyste
             }
             told.copying = source_path;
             Report(progress, told);
-            told.copying = {};
             Stage(operation, group, *archivos.Position(), source_path, *entry, result);
+            told.copying = {};
+            told.bytes_copied = told.bytes_to_copy = 0;
         }
         if (!group.empty()) RecordGroup(catalogue, operation, group, rules, result);
     }

@@ -17,6 +17,11 @@ struct Progress {
     // try of the lock while it waits (platform::kWaitPollInterval), it goes on by itself once
     // that program is done.
     bool waiting_for_lock = false;
+    // Of the file being copied, once its copy has run for a while: the bytes written so far
+    // and those it holds (told every few MiB of a long copy; both 0 until then and between
+    // copies).
+    std::uint64_t bytes_copied = 0;
+    std::uint64_t bytes_to_copy = 0;
 };
 
 // Called on the operation's own thread, between its steps; the view in `copying` lives only

@@ -83,8 +83,11 @@ private:
     std::vector<std::string> deletions_;
 };
 
-VersionGroup::VersionGroup(platform::FileSystem& file_system, VersionOwners& owners)
-    : file_system_(file_system), owners_(owners), batch_(file_system.NewCopyBatch()) {}
+VersionGroup::VersionGroup(platform::FileSystem& file_system, VersionOwners& owners,
+                           const platform::CopyProgress& copying)
+    : file_system_(file_system), owners_(owners), batch_(file_system.NewCopyBatch()) {
+    if (copying) batch_->SetProgress(copying);
+}
 
 VersionGroup::~VersionGroup() = default;
 

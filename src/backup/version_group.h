@@ -42,8 +42,9 @@ public:
     static constexpr std::uint64_t kMostBytes = std::uint64_t{64} << 20;
 
     // The group names its versions through `owners` (ChooseVersionName), which the pass
-    // keeps for all its groups.
-    VersionGroup(platform::FileSystem& file_system, VersionOwners& owners);
+    // keeps for all its groups; `copying`, when given, hears of the bytes of each long copy.
+    VersionGroup(platform::FileSystem& file_system, VersionOwners& owners,
+                 const platform::CopyProgress& copying = {});
     ~VersionGroup();
     VersionGroup(const VersionGroup&) = delete;
     VersionGroup& operator=(const VersionGroup&) = delete;

@@ -50,6 +50,8 @@ public:
         return outcomes;
     }
 
+    void SetProgress(CopyProgress progress) override { wrapped_->SetProgress(std::move(progress)); }
+
 private:
     // The injector's own faults replace the caller's: tests make them through it alone.
     Status AddWithFaults(std::string_view from, std::string_view to, const DirectoryEntry* listed,

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -48,6 +49,12 @@ struct PathInfo {
     std::optional<DirectoryEntry> entry;  // present only for a plain file
     friend bool operator==(const PathInfo&, const PathInfo&) = default;
 };
+
+// Told during a long copy, every kCopyProgressBytes written, how many bytes of it are written
+// so far and how many the source held when it was opened, so that a window can repaint
+// meanwhile. Called between two writes of the copy, on its own thread.
+using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t total)>;
+inline constexpr std::uint64_t kCopyProgressBytes = std::uint64_t{8} << 20;
 
 // Copies made durable together, so that many share the disk's flushes. Add writes a copy's
 // bytes to a temporary in its target's folder (named with a leading "." so it never looks like
@@ -78,6 +85,9 @@ public:
     Status AddAsListed(std::string_view from, std::string_view to, const DirectoryEntry& listed) {
         return AddWithFaults(from, to, &listed, {});
     }
+
+    // `progress` hears of the bytes of every copy staged from now on (none: nobody does).
+    virtual void SetProgress(CopyProgress progress) = 0;
 
     // The outcome of each Add, in the order added. A copy that could not be flushed or renamed
     // leaves its target as it was. When flushing a folder fails after the renames, the new

@@ -42,8 +42,27 @@ struct FreeDeleter {
     void operator()(char* memory) const { std::free(memory); }
 };
 
+// The bytes a copy has written, told to its hook each time another kCopyProgressBytes are.
+class CopiedSoFar {
+public:
+    explicit CopiedSoFar(const CopiedBytes& hook) : hook_(hook) {}
+    bool wanted() const { return static_cast<bool>(hook_); }
+    void Add(std::uint64_t bytes) {
+        done_ += bytes;
+        if (hook_ && done_ >= next_) {
+            hook_(done_);
+            next_ = done_ + kCopyProgressBytes;
+        }
+    }
+
+private:
+    const CopiedBytes& hook_;
+    std::uint64_t done_ = 0;
+    std::uint64_t next_ = kCopyProgressBytes;
+};
+
 int ReadWriteLoop(int source_fd, int target_fd, std::uint64_t write_limit,
-                  std::uint64_t most_bytes) {
+                  std::uint64_t most_bytes, CopiedSoFar& copied) {
     // Page-aligned, because reads into a misaligned buffer are several times slower.
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t size = (kBufferBytes + page - 1) / page * page;
@@ -69,6 +88,7 @@ int ReadWriteLoop(int source_fd, int target_fd, std::uint64_t write_limit,
         }
         if (allowed < wanted) return ENOSPC;
         written += allowed;
+        copied.Add(allowed);
     }
     return 0;
 }
@@ -90,7 +110,8 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64_t write_limit,
-                  std::uint64_t most_bytes) {
+                  std::uint64_t most_bytes, const CopiedBytes& hook) {
+    CopiedSoFar copied(hook);
     if (write_limit != UINT64_MAX) first = CopyMechanism::kReadWrite;
     // A clone takes the source as it is at one instant, whatever its length; the caller
     // compares what it got with what it wanted.
@@ -101,26 +122,29 @@ int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64
     }
     if (first == CopyMechanism::kCopyFileRange) {
         bool copied_any = false;
+        // Ranges no longer than the hook's step when one listens, so that it hears in time.
+        const std::uint64_t range = copied.wanted() ? kCopyProgressBytes : kRangeBytes;
         for (;;) {
             if (most_bytes == 0) return 0;
-            const ssize_t copied = copy_file_range(
+            const ssize_t moved = copy_file_range(
                 source_fd, nullptr, target_fd, nullptr,
-                static_cast<std::size_t>(std::min<std::uint64_t>(kRangeBytes, most_bytes)), 0);
-            if (copied > 0) {
+                static_cast<std::size_t>(std::min<std::uint64_t>(range, most_bytes)), 0);
+            if (moved > 0) {
                 copied_any = true;
-                most_bytes -= static_cast<std::uint64_t>(copied);
+                most_bytes -= static_cast<std::uint64_t>(moved);
+                copied.Add(static_cast<std::uint64_t>(moved));
                 continue;
             }
-            if (copied == 0 && copied_any) return 0;
+            if (moved == 0 && copied_any) return 0;
             // Nothing at all is an empty file, or one whose size the kernel does not know
             // (procfs): the read loop below, going on from the offsets reached, settles which.
-            if (copied == 0) break;
+            if (moved == 0) break;
             if (errno == EINTR) continue;
             if (FallsThrough(errno)) break;
             return errno;
         }
     }
-    return ReadWriteLoop(source_fd, target_fd, write_limit, most_bytes);
+    return ReadWriteLoop(source_fd, target_fd, write_limit, most_bytes, copied);
 }
 
 }  // namespace internal
@@ -318,6 +342,7 @@ struct StagedCopy {
 class RealCopyBatch final : public CopyBatch {
 public:
     explicit RealCopyBatch(PathResolver& resolver) : resolver_(resolver) {}
+    void SetProgress(CopyProgress progress) override { progress_ = std::move(progress); }
     std::vector<Status> Publish() override;
 
 private:
@@ -330,6 +355,7 @@ private:
 
     PathResolver& resolver_;
     std::vector<StagedCopy> copies_;
+    CopyProgress progress_;
 };
 
 Status RealCopyBatch::AddWithFaults(std::string_view from, std::string_view to,
@@ -380,11 +406,13 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy,
     if (const int error = copy.temporary->Create(); error != 0) return Failure(error, what, copy.to);
     const int target = copy.temporary->file().get();
     // A copy of a listed state reads no further than the bytes that state held.
-    const std::uint64_t most_bytes =
-        listed != nullptr ? static_cast<std::uint64_t>(info.st_size) : UINT64_MAX;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const std::uint64_t most_bytes = listed != nullptr ? size : UINT64_MAX;
+    internal::CopiedBytes copied;
+    if (progress_) copied = [this, size](std::uint64_t bytes) { progress_(bytes, size); };
     if (const int error =
             internal::CopyFileBytes(source.get(), target, internal::CopyMechanism::kReflink,
-                                    copy.faults.write_limit, most_bytes);
+                                    copy.faults.write_limit, most_bytes, copied);
         error != 0) {
         return Failure(error, what, copy.to);
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform::internal {
@@ -21,9 +22,12 @@ enum class CopyMechanism {
 // `most_bytes` bytes, whichever comes first (a clone takes the whole source as it is at that
 // instant, so the caller compares the length it got). Once `write_limit` bytes are written the next
 // write fails with ENOSPC. A limit below UINT64_MAX (none) takes the read/write path, the only
-// one that sees each chunk before writing it. Returns 0, or the errno of the failure.
+// one that sees each chunk before writing it. `copied`, when given, hears of the bytes
+// written so far every kCopyProgressBytes (file_system.h); a clone, done in one step, tells
+// nothing. Returns 0, or the errno of the failure.
+using CopiedBytes = std::function<void(std::uint64_t copied)>;
 int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64_t write_limit,
-                  std::uint64_t most_bytes = UINT64_MAX);
+                  std::uint64_t most_bytes = UINT64_MAX, const CopiedBytes& copied = {});
 
 // Writes all of `data` to `fd`, going on after short writes and interruptions; 0 or an errno.
 int WriteAll(int fd, const char* data, std::size_t size);

@@ -39,9 +39,13 @@ void BusyOperation::ShowProgressWindow() {
     copying_ = new QLabel(progress_window_.get());
     copying_->setObjectName(QStringLiteral("ProgressFile"));
     copying_->setMinimumWidth(window_->width() * 2 / 3);
+    file_bar_ = new QProgressBar(progress_window_.get());
+    file_bar_->setObjectName(QStringLiteral("ProgressFileBytes"));
+    file_bar_->setRange(0, kFileBarSteps);
     layout->addWidget(count_);
     layout->addWidget(bar_);
     layout->addWidget(copying_);
+    layout->addWidget(file_bar_);
     progress_window_->show();
 }
 
@@ -66,6 +70,12 @@ void BusyOperation::Report(const backup::Progress& progress) {
     } else if (!progress.copying.empty()) {
         copying_->setText(QStringLiteral("Copiando ") + PictureS255(progress.copying));
     }
+    // How far the copy of one long file is; empty between files.
+    file_bar_->setValue(progress.bytes_to_copy == 0
+                            ? 0
+                            : static_cast<int>(std::min(progress.bytes_copied,
+                                                        progress.bytes_to_copy) *
+                                               kFileBarSteps / progress.bytes_to_copy));
     // Paint, but take no click or key: the operation is still running.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

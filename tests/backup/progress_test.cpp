@@ -62,6 +62,34 @@ TEST_F(ProgressTest, CopyingEverythingNamesEveryFileThatCanBeCopied) {
                                                    "2/3 " + CataloguePath("b.app"), "3/3"}));
 }
 
+TEST_F(ProgressTest, ALongCopyTellsItsBytesUnderItsFilesNameAndTheNextFileStartsAtNone) {
+    const auto modified = Local(2014, 7, 5, 9, 30, 0);
+    const std::uint64_t big_size = 2 * platform::kCopyProgressBytes + 1;
+    folder().WriteFile("big.app", std::string(big_size, 'b'), modified);
+    folder().WriteFile("small.app", "small", modified);
+    Watch(CataloguePath("big.app"));
+    Watch(CataloguePath("small.app"));
+    OpenAsMainWindow(20);
+    // "done/total copying bytes_copied/bytes_to_copy" for each report.
+    std::vector<std::string> told;
+    RunBackupPass(catalogue(), files(), false, [&told](const Progress& progress) {
+        told.push_back(std::to_string(progress.files_done) + "/" +
+                       std::to_string(progress.files_to_examine) + " " +
+                       std::string(progress.copying) + " " +
+                       std::to_string(progress.bytes_copied) + "/" +
+                       std::to_string(progress.bytes_to_copy));
+    });
+    const std::string big = "1/2 " + CataloguePath("big.app") + " ";
+    const std::string total = "/" + std::to_string(big_size);
+    std::vector<std::string> expected{big + "0/0"};
+    for (std::uint64_t step = 1; step <= 2; ++step) {
+        expected.push_back(big + std::to_string(step * platform::kCopyProgressBytes) + total);
+    }
+    expected.push_back("2/2 " + CataloguePath("small.app") + " 0/0");
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(History().size(), 2u);
+}
+
 TEST_F(ProgressTest, PruningCountsEveryWatchedFile) {
     WatchThreeFiles();
     OpenAsMainWindow(20);

@@ -637,6 +637,71 @@ TEST(CopyFileBytes, StopsAtTheWriteLimitAsOnAFullDisk) {
     }
 }
 
+// What a copy's hook heard: each count of bytes written, checked to come at least a step apart,
+// the last one within a step of the end of a source of `size` bytes.
+void ExpectToldEveryStep(const std::vector<std::uint64_t>& told, std::uint64_t size) {
+    ASSERT_GE(told.size(), size / kCopyProgressBytes - 1);
+    ASSERT_FALSE(told.empty());
+    std::uint64_t previous = 0;
+    for (const std::uint64_t copied : told) {
+        EXPECT_GE(copied, previous + kCopyProgressBytes);
+        previous = copied;
+    }
+    EXPECT_LE(told.back(), size);
+    EXPECT_GT(told.back() + kCopyProgressBytes, size);
+}
+
+TEST(CopyFileBytes, TellsItsHookOfTheBytesWrittenEveryFewMiB) {
+    using internal::CopyMechanism;
+    const std::string bytes = RandomBytes(2 * kCopyProgressBytes + 13, 11);
+    TempWorkingFolder folder;
+    folder.WriteFile("source", bytes);
+    for (const CopyMechanism mechanism : {CopyMechanism::kCopyFileRange, CopyMechanism::kReadWrite}) {
+        SCOPED_TRACE("mechanism " + std::to_string(static_cast<int>(mechanism)));
+        const int source = open("source", O_RDONLY);
+        const int target = open("target", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(source, 0);
+        ASSERT_GE(target, 0);
+        std::vector<std::uint64_t> told;
+        EXPECT_EQ(internal::CopyFileBytes(source, target, mechanism, UINT64_MAX, UINT64_MAX,
+                                          [&told](std::uint64_t copied) { told.push_back(copied); }),
+                  0);
+        close(source);
+        close(target);
+        EXPECT_TRUE(folder.ReadFile("target") == bytes);
+        ExpectToldEveryStep(told, bytes.size());
+    }
+}
+
+TEST(CopyBatch, TellsItsProgressOfEachLongCopyWithTheSourcesSize) {
+    TempWorkingFolder folder;
+    const std::string big = RandomBytes(3 * kCopyProgressBytes + 5, 3);
+    folder.WriteFile("proy/small.app", "a few bytes");
+    folder.WriteFile("proy/big.app", big);
+    folder.MakeFolder("backups");
+    const auto real = NewRealFileSystem();
+    FaultInjectingFileSystem injector(*real);
+    // The fault injector hands the hook on to the batch it wraps.
+    for (FileSystem* file_system : {static_cast<FileSystem*>(real.get()),
+                                    static_cast<FileSystem*>(&injector)}) {
+        SCOPED_TRACE(file_system == real.get() ? "real" : "through the fault injector");
+        const std::unique_ptr<CopyBatch> batch = file_system->NewCopyBatch();
+        std::vector<std::uint64_t> told;
+        bool whole_size = true;
+        batch->SetProgress([&](std::uint64_t copied, std::uint64_t total) {
+            told.push_back(copied);
+            whole_size = whole_size && total == big.size();
+        });
+        ASSERT_TRUE(batch->Add(".\\PROY\\SMALL.APP", ".\\BACKUPS\\SMALL.APP").ok());
+        EXPECT_TRUE(told.empty());
+        ASSERT_TRUE(batch->Add(".\\PROY\\BIG.APP", ".\\BACKUPS\\BIG.APP").ok());
+        ExpectToldEveryStep(told, big.size());
+        EXPECT_TRUE(whole_size);
+        for (const Status& outcome : batch->Publish()) EXPECT_TRUE(outcome.ok()) << outcome.ToString();
+        EXPECT_TRUE(folder.ReadFile("backups/BIG.APP") == big);
+    }
+}
+
 TEST(FaultInjectingFileSystem, FailsExactlyTheNthCallCountedFromWhenItWasSet) {
     struct Case {
         const char* name;

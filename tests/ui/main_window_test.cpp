@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTranslator>
 #include <QSpinBox>
 #include <QTest>
@@ -778,6 +779,19 @@ private slots:
             QCOMPARE(progress->findChild<QLabel*>("ProgressCount")->text(), QString("2 de 3 archivos"));
             QCOMPARE(progress->findChild<QLabel*>("ProgressFile")->text(),
                      QString("Copiando /P/B.APP"));
+            auto* file_bytes = progress->findChild<QProgressBar*>("ProgressFileBytes");
+            QCOMPARE(file_bytes->value(), 0);
+            QThread::msleep(ui::BusyOperation::kRefreshEveryMs + 10);
+            report({.files_done = 2,
+                    .files_to_examine = 3,
+                    .copying = "/P/B.APP",
+                    .bytes_copied = std::uint64_t{3} << 30,
+                    .bytes_to_copy = std::uint64_t{12} << 30});
+            QCOMPARE(file_bytes->value(), 25);
+            QThread::msleep(ui::BusyOperation::kRefreshEveryMs + 10);
+            report({3, 3, {}, false});
+            QCOMPARE(file_bytes->value(), 0);
+            QThread::msleep(ui::BusyOperation::kRefreshEveryMs + 10);
             report({2, 3, {}, true});
             QVERIFY(progress->findChild<QLabel*>("ProgressFile")->text().startsWith("Esperando"));
         }
