@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "backup/backup.h"
 
@@ -63,12 +64,21 @@ std::string FoldedVersion(std::string_view destino);
 // left-justifying moved there, which the catalogue's texts ignore (as Windows does in names).
 std::string_view FileSystemPath(std::string_view catalogue_path);
 
-// Reads the next row of a scan into the table's buffer (Eof tested first); false at the end of
-// the scan, or when a row that cannot be read ends the walk.
-inline bool NextRow(catalogue::TableManager& table) {
-    while (!table.Eof()) {
-        if (table.Next().ok()) return true;
-        if (OnFailure(FailedStep::kReadCatalogue) == FailureAction::kStop) return false;
+// Reads the next row of a scan into the table's buffer (the end of the walk tested first,
+// TableManager::WalkEnded); false at the end of the scan, or when rows that cannot be read end
+// the walk: the table manager has then shown its notice, and `ended_early` (when given) gets
+// why, so that the walk's caller can say that rows were never examined.
+inline bool NextRow(catalogue::TableManager& table, platform::Status* ended_early = nullptr) {
+    while (!table.WalkEnded()) {
+        platform::Status next = table.Next();
+        if (next.ok()) return true;
+        if (OnFailure(FailedStep::kReadCatalogue) == FailureAction::kStop) {
+            if (ended_early != nullptr) *ended_early = std::move(next);
+            return false;
+        }
+    }
+    if (ended_early != nullptr && table.ErrorCode() != 0) {
+        *ended_early = platform::Status::IoError(table.ErrorText());
     }
     return false;
 }

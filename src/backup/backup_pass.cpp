@@ -132,9 +132,10 @@ PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSyste
         };
     }
     bool walking = true;
+    platform::Status ended_early;
     while (walking) {
         VersionGroup group(file_system, owners, copying);
-        while (!group.full() && (walking = internal::NextRow(archivos))) {
+        while (!group.full() && (walking = internal::NextRow(archivos, &ended_early))) {
             ++told.files_done;
             const std::string source_path = platform::SourcePath(archivos.ARC.ARCHIVO.view());
             // No entry for a path that is missing, a folder, hidden, a system file or cannot
@@ -152,6 +153,13 @@ PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSyste
             told.bytes_copied = told.bytes_to_copy = 0;
         }
         if (!group.empty()) RecordGroup(catalogue, operation, group, rules, result);
+    }
+    // The files after the rows that could not be read were never examined.
+    if (!ended_early.ok()) {
+        result.unfinished.push_back("the watched files after row " +
+                                    std::to_string(told.files_done) +
+                                    " could not be read, so they were not examined: " +
+                                    ended_early.message());
     }
     return result;
 }

@@ -363,6 +363,29 @@ bool TableManager::Eof() {
     return ahead_.empty();
 }
 
+bool TableManager::WalkEnded() {
+    if (!EnsureOpen()) {
+        NotOpen();
+        return true;
+    }
+    if (!scan_started_) {
+        Record(Status::NotFound("no scan has been started"));
+        return true;
+    }
+    if (ahead_.empty()) {
+        if (const Status fetched = FetchAhead(); !fetched.ok()) {
+            // Damaged pages have been "Invalid File" already.
+            if (fetched.kind() != StatusKind::kCorrupt) {
+                errors_.Throw(MessageId::kReadFailed, FieldsFor(fetched));
+            }
+            Record(fetched);
+            return true;
+        }
+    }
+    Record(Status::Ok());
+    return ahead_.empty();
+}
+
 std::int64_t TableManager::Records() {
     if (!EnsureOpen()) {
         NotOpen();

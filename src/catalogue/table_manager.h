@@ -71,6 +71,12 @@ public:
     platform::Status Set(const KeyDef& key);   // scan in key order from the buffer's key
     platform::Status Next();                   // the next row of the scan into the buffer
     bool Eof();                                // true when the scan has no further row
+    // Eof for a walk that must see every row: true at the end of the scan, and true as well
+    // when the next rows cannot be read (an I/O error, another program's lock held past the
+    // wait), which is then shown as the notice "File Read Error" and left in the error state
+    // (code 0 at a true end), so the walk can tell that it ended early. Damaged pages are
+    // "Invalid File" here as anywhere.
+    bool WalkEnded();
     std::int64_t Records();                    // the number of rows
 
     // The stored position of the row last read or added, for Reget; none before that.

@@ -50,6 +50,10 @@ MessageText TextOf(MessageId id) {
         case MessageId::kFieldOutOfRange:
             return {MessageLevel::kNotice, "Range Error",
                     "The value of %Field must be in range %Message."};
+        case MessageId::kReadFailed:
+            return {MessageLevel::kNotice, "File Read Error",
+                    "An error was experienced while reading %File; the rows after it were "
+                    "not read.|Error: %ErrorText."};
     }
     return {MessageLevel::kFatal, "Error", "Unknown message"};
 }

@@ -27,6 +27,7 @@ enum class MessageId {
     kDuplicateKey,       // "Duplicate Key Error"
     kInsertFailed,       // "Record Insert Error"
     kFieldOutOfRange,    // "Range Error"
+    kReadFailed,         // "File Read Error"
 };
 
 // The values put into a message's text in place of %File, %ErrorText, %ErrorCode, ...

@@ -72,7 +72,7 @@ platform::Status RestoreAllFiles(catalogue::Catalogue& catalogue, platform::File
     told.files_to_examine = archivos.Records();
     backup::VersionOwners owners(catalogue.historial());
     if (!archivos.Set().ok()) return platform::Status::Ok();
-    while (!archivos.Eof()) {
+    while (!archivos.WalkEnded()) {
         if (!archivos.Next().ok()) return platform::Status::Ok();
         told.copying = archivos.ARC.ARCHIVO.view();
         backup::Report(progress, told);

@@ -531,5 +531,38 @@ TEST(PassSafety, AnOperationWhoseLockCannotBeOpenedForWritingTouchesNothingAndSa
     }
 }
 
+TEST_F(PassSafetyTest, AWalkOfTheWatchedFilesThatCannotReadOnIsReportedNotTakenForTheEnd) {
+    constexpr int kWatched = 30;  // more than the first reads of a scan bring in
+    for (int i = 0; i < kWatched; ++i) {
+        const std::string name = "proy/f" + std::to_string(100 + i) + ".app";
+        folder().WriteFile(name, "first", At());
+        Watch(CataloguePath(name));
+    }
+    OpenAsMainWindow(20);
+    // Once the walk has begun, another program makes the rest of the table unreadable to it.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder().path() / "backups/ARCHIVOS.TPS").c_str(), &other),
+              SQLITE_OK);
+    bool moved = false;
+    const PassResult result = RunBackupPass(catalogue(), files(), false, [&](const Progress& p) {
+        if (p.files_done == 2 && !moved) {
+            moved = sqlite3_exec(other, "ALTER TABLE ARCHIVOS RENAME TO ELSEWHERE", nullptr,
+                                 nullptr, nullptr) == SQLITE_OK;
+        }
+    });
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(sqlite3_exec(other, "ALTER TABLE ELSEWHERE RENAME TO ARCHIVOS", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+
+    ASSERT_EQ(result.unfinished.size(), 1u);
+    EXPECT_NE(result.unfinished[0].find("were not examined"), std::string::npos)
+        << result.unfinished[0];
+    EXPECT_FALSE(result.AllStored());
+    EXPECT_EQ(messages().Titles(), std::vector<std::string>{"File Read Error"});
+    EXPECT_LT(History().size(), static_cast<std::size_t>(kWatched));
+}
+
 }  // namespace
 }  // namespace backup
