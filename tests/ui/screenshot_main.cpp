@@ -1,16 +1,69 @@
 // Renders the main window over a small sample catalogue to a PNG file, for the README:
 // window_screenshot OUTPUT.png. Runs on the offscreen platform unless told otherwise.
+//
+// The sample's rows name the files of a fixed project folder, C:\PROYECTOS, and their versions,
+// so that every render shows the same picture; the window lists rows and needs none of the
+// files to be there.
 #include <QApplication>
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
 
-#include "backup/backup.h"
+#include "backup/version_name.h"
 #include "platform/ini_file.h"
-#include "restore/restore.h"
 #include "support/catalogue_fixture.h"
-#include "ui/list_view.h"
 #include "ui/main_window.h"
+
+namespace {
+
+using testing_support::Local;
+
+struct SampleFile {
+    const char* path;
+    std::uint32_t size;
+    platform::LocalStamp modified;
+};
+
+void Watch(catalogue::Archivos& archivos, const SampleFile& file) {
+    archivos.Clear();
+    archivos.ARC = {file.path, file.size, file.modified.date, platform::PackTime(file.modified.time)};
+    archivos.Add();
+}
+
+// A version of `file` as a pass stores it: named after the file's modification, with its size.
+void AddVersion(catalogue::Historial& historial, const SampleFile& file) {
+    historial.Clear();
+    historial.HIS = {file.path,
+                     backup::BuildVersionName(backup::kBackupFolder, file.path, file.modified.date,
+                                              file.modified.time),
+                     file.size, file.modified.date, platform::PackTime(file.modified.time)};
+    historial.Add();
+}
+
+void FillSampleCatalogue(catalogue::Catalogue& catalogue) {
+    const catalogue::OpenSet tables{&catalogue.archivos(), &catalogue.config(),
+                                    &catalogue.historial()};
+    const SampleFile files[] = {
+        {"C:\\PROYECTOS\\CLIENTES.APP", 902'144, Local(2014, 6, 30, 17, 45, 0)},
+        {"C:\\PROYECTOS\\NOTAS.TXT", 5, Local(2014, 7, 1, 8, 5, 0)},
+        {"C:\\PROYECTOS\\VENTAS.APP", 1'234'567, Local(2014, 7, 5, 9, 30, 0)},
+        {"C:\\PROYECTOS\\VENTAS.DCT", 48'213, Local(2014, 7, 5, 9, 12, 0)},
+    };
+    for (const SampleFile& file : files) {
+        Watch(catalogue.archivos(), file);
+        AddVersion(catalogue.historial(), file);
+    }
+    // Earlier versions of the first file, which the history list shows for it.
+    for (int version = 1; version <= 4; ++version) {
+        AddVersion(catalogue.historial(),
+                   {files[0].path, 900'000 + static_cast<std::uint32_t>(version) * 512,
+                    Local(2014, 6, version * 6, 8 + version, 5 * version, 0)});
+    }
+    catalogue.config().CON.TOPE = catalogue::kDefaultLimit;
+    catalogue.config().Add();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -22,35 +75,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     testing_support::CatalogueFixture sample;
-    using testing_support::Local;
-    const std::string proyectos = "proyectos/";
-    sample.folder.WriteFile(proyectos + "VENTAS.APP", std::string(1'234'567, 'v'),
-                            Local(2014, 7, 5, 9, 30, 0));
-    sample.folder.WriteFile(proyectos + "VENTAS.DCT", std::string(48'213, 'd'),
-                            Local(2014, 7, 5, 9, 12, 0));
-    sample.folder.WriteFile(proyectos + "CLIENTES.APP", std::string(902'144, 'c'),
-                            Local(2014, 6, 30, 17, 45, 0));
-    sample.folder.WriteFile(proyectos + "notas.txt", "notas", Local(2014, 7, 1, 8, 5, 0));
+    FillSampleCatalogue(sample.catalogue);
     const auto files = platform::NewRealFileSystem();
-    {
-        const catalogue::OpenSet tables{&sample.catalogue.archivos(), &sample.catalogue.config(),
-                                        &sample.catalogue.historial()};
-        for (const char* name : {"VENTAS.APP", "VENTAS.DCT", "CLIENTES.APP", "notas.txt"}) {
-            restore::AddWatchedFile(sample.catalogue,
-                                    (sample.folder.path() / proyectos / name).string());
-        }
-        sample.catalogue.config().CON.TOPE = catalogue::kDefaultLimit;
-        sample.catalogue.config().Add();
-        // Earlier versions of the application, then today's state of every file.
-        for (std::size_t day = 1; day <= 4; ++day) {
-            sample.folder.WriteFile(proyectos + "CLIENTES.APP", std::string(900'000 + day * 512, 'c'),
-                                    Local(2014, 6, static_cast<int>(day) * 6, 8 + static_cast<int>(day), 5 * static_cast<int>(day), 0));
-            backup::RunBackupPass(sample.catalogue, *files, false);
-        }
-        sample.folder.WriteFile(proyectos + "CLIENTES.APP", std::string(902'144, 'c'),
-                                Local(2014, 6, 30, 17, 45, 0));
-        backup::RunBackupPass(sample.catalogue, *files, false);
-    }
     platform::IniFile ini((sample.folder.path() / "ARCAVEX.INI").string());
     ui::WindowContext context{sample.errors, ini, sample.catalogue, *files,
                               sample.folder.path().string()};
