@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QUrl>
+#include <filesystem>
 #include <functional>
 
 #include "backup/backup.h"
@@ -28,6 +30,11 @@ namespace {
 constexpr int kWindowPoints = 10;
 constexpr int kControlPoints = 8;
 constexpr char kProcedure[] = "Main";
+constexpr char kHelpFile[] = ".\\arcavex.chm";
+
+void OpenWithDesktopViewer(const std::string& native_path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(native_path.c_str())));
+}
 
 }  // namespace
 
@@ -45,8 +52,7 @@ MainWindow::MainWindow(WindowContext& context)
     SetUpControls();
     RestorePlacement(context_.ini, kProcedure, *this, units_, Frame::kFixedSize);
 
-    // The open-window event: the help file, then the settings row.
-    help_file_ = platform::PathResolver().Resolve(".\\arcavex.chm");
+    // The open-window event: the help file (looked for on each F1), then the settings row.
     ReadOrCreateSettingsRow();
     ReloadFiles();
     files_view_->setFocus();
@@ -303,8 +309,18 @@ void MainWindow::RecoverHistory() {
 }
 
 void MainWindow::OpenHelp() const {
-    if (context_.files.Exists(".\\arcavex.chm")) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(help_file_)));
+    // Looked for afresh: the help file may have come, gone or changed its letter case since the
+    // window opened. Only a plain file is opened.
+    context_.files.BeginOperation();
+    if (!context_.files.Examine(kHelpFile).entry) return;
+    // Whole, as a file URL names an absolute path ("./arcavex.chm" would name nothing).
+    const std::filesystem::path resolved = platform::PathResolver().Resolve(kHelpFile);
+    const std::string native_path =
+        (std::filesystem::path(context_.working_folder) / resolved).lexically_normal().string();
+    if (context_.open_document) {
+        context_.open_document(native_path);
+    } else {
+        OpenWithDesktopViewer(native_path);
     }
 }
 

@@ -94,7 +94,6 @@ private:
     std::string filtro_archivo_;
     bool copy_all_ = false;
     Respuesta respuesta_;
-    std::string help_file_;  // native path of .\arcavex.chm, registered when the window opens
     bool busy_ = false;
     bool closed_ = false;
 };

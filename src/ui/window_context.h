@@ -1,6 +1,7 @@
 // What the window is given by start-up: the program's services, which live longer than it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "catalogue/tables.h"
@@ -16,6 +17,9 @@ struct WindowContext {
     catalogue::Catalogue& catalogue;
     platform::FileSystem& files;
     std::string working_folder;  // native, fixed at start-up; the file dialogs start here
+    // Shows a file with the desktop's viewer (the help file, on F1); empty is the desktop's
+    // own. Tests put theirs, so that no real viewer starts.
+    std::function<void(const std::string& native_path)> open_document = {};
 };
 
 }  // namespace ui

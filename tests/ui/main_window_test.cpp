@@ -839,6 +839,37 @@ private slots:
         QVERIFY(window.findChild<QDialog*>("Progress") == nullptr);
     }
 
+    void f1OpensTheHelpFileWithTheDesktopsViewerWhenItIsThere_data() {
+        QTest::addColumn<QString>("made");  // "" nothing, "NAME" a file, "NAME/" a folder
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("no help file") << "" << "";
+        QTest::newRow("the help file") << "arcavex.chm" << "arcavex.chm";
+        QTest::newRow("in other letters") << "ARCAVEX.CHM" << "ARCAVEX.CHM";
+        QTest::newRow("a folder of its name") << "arcavex.chm/" << "";
+        QTest::newRow("another help file") << "otro.chm" << "";
+    }
+    void f1OpensTheHelpFileWithTheDesktopsViewerWhenItIsThere() {
+        QFETCH(QString, made);
+        QFETCH(QString, opened);
+        std::vector<std::string> shown;
+        fixture_->context().open_document = [&shown](const std::string& native_path) {
+            shown.push_back(native_path);
+        };
+        ui::MainWindow& window = fixture_->OpenWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // Made after the window opened: F1 looks for the file each time.
+        if (made.endsWith('/')) {
+            folder().MakeFolder(made.chopped(1).toStdString());
+        } else if (!made.isEmpty()) {
+            folder().WriteFile(made.toStdString(), "ITSF");
+        }
+        QTest::keyClick(&window, Qt::Key_F1);
+        const std::vector<std::string> expected =
+            opened.isEmpty() ? std::vector<std::string>{}
+                             : std::vector<std::string>{(folder().path() / opened.toStdString()).string()};
+        QCOMPARE(shown, expected);
+    }
+
 private:
     testing_support::TempWorkingFolder& folder() { return fixture_->folder(); }
 
