@@ -1,9 +1,9 @@
 // A long operation run from the window: while it runs the window shows a busy cursor, takes
 // no input (so nobody can start a second operation) and stays painted; once it has run for
 // about half a second a small modal progress window shows how many files are done of those
-// to examine, which file is being copied and how far a long copy is; a wait for another program that holds the backup
-// folder shows it at once. Everything closes by itself when the operation ends. The engine
-// reports through the plain callback this gives it.
+// to examine, which file is being copied and how far a long copy is; a wait for another
+// program that holds the backup folder shows it at once. Everything closes by itself when the
+// operation ends. The engine reports through the plain callback this gives it.
 #pragma once
 
 #include <QElapsedTimer>

@@ -656,15 +656,18 @@ TEST(CopyFileBytes, TellsItsHookOfTheBytesWrittenEveryFewMiB) {
     const std::string bytes = RandomBytes(2 * kCopyProgressBytes + 13, 11);
     TempWorkingFolder folder;
     folder.WriteFile("source", bytes);
-    for (const CopyMechanism mechanism : {CopyMechanism::kCopyFileRange, CopyMechanism::kReadWrite}) {
+    for (const CopyMechanism mechanism :
+         {CopyMechanism::kCopyFileRange, CopyMechanism::kReadWrite}) {
         SCOPED_TRACE("mechanism " + std::to_string(static_cast<int>(mechanism)));
         const int source = open("source", O_RDONLY);
         const int target = open("target", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(source, 0);
         ASSERT_GE(target, 0);
         std::vector<std::uint64_t> told;
-        EXPECT_EQ(internal::CopyFileBytes(source, target, mechanism, UINT64_MAX, UINT64_MAX,
-                                          [&told](std::uint64_t copied) { told.push_back(copied); }),
+        const internal::CopiedBytes hook = [&told](std::uint64_t copied) {
+            told.push_back(copied);
+        };
+        EXPECT_EQ(internal::CopyFileBytes(source, target, mechanism, UINT64_MAX, UINT64_MAX, hook),
                   0);
         close(source);
         close(target);
@@ -697,7 +700,9 @@ TEST(CopyBatch, TellsItsProgressOfEachLongCopyWithTheSourcesSize) {
         ASSERT_TRUE(batch->Add(".\\PROY\\BIG.APP", ".\\BACKUPS\\BIG.APP").ok());
         ExpectToldEveryStep(told, big.size());
         EXPECT_TRUE(whole_size);
-        for (const Status& outcome : batch->Publish()) EXPECT_TRUE(outcome.ok()) << outcome.ToString();
+        for (const Status& outcome : batch->Publish()) {
+            EXPECT_TRUE(outcome.ok()) << outcome.ToString();
+        }
         EXPECT_TRUE(folder.ReadFile("backups/BIG.APP") == big);
     }
 }

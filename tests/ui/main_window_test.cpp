@@ -864,9 +864,8 @@ private slots:
             folder().WriteFile(made.toStdString(), "ITSF");
         }
         QTest::keyClick(&window, Qt::Key_F1);
-        const std::vector<std::string> expected =
-            opened.isEmpty() ? std::vector<std::string>{}
-                             : std::vector<std::string>{(folder().path() / opened.toStdString()).string()};
+        std::vector<std::string> expected;
+        if (!opened.isEmpty()) expected.push_back((folder().path() / opened.toStdString()).string());
         QCOMPARE(shown, expected);
     }
 

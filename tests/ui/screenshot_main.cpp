@@ -26,7 +26,8 @@ struct SampleFile {
 
 void Watch(catalogue::Archivos& archivos, const SampleFile& file) {
     archivos.Clear();
-    archivos.ARC = {file.path, file.size, file.modified.date, platform::PackTime(file.modified.time)};
+    archivos.ARC = {file.path, file.size, file.modified.date,
+                    platform::PackTime(file.modified.time)};
     archivos.Add();
 }
 
