@@ -107,8 +107,18 @@ PassResult RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& 
 PassResult RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                                const ProgressCallback& progress = {});
 
-// The backup folder's lock held for an operation outside the engine that reads or writes
-// versions (a restore), with the file system's operation begun once it is held.
+namespace internal {
+class Operation;
+}
+
+// The backup folder's lock held for an operation that reads or writes versions (a restore;
+// the engine's own operations hold one too), with the file system's operation begun once it
+// is held. Holding it, the operation first removes the temporaries that operations which died
+// left, wherever their copies went (beside working files too), as the folder's intent journal
+// names them; and then, before any copy makes a temporary in a folder, it notes that folder in
+// the journal (once per folder), so that the next holder can do the same should this one die.
+// The journal goes at the end unless a version a pass named may still lack its history row
+// (backup/backup_operation.h).
 class OperationHold {
 public:
     // `progress` hears of a wait for the lock (Progress::waiting_for_lock).
@@ -124,7 +134,20 @@ public:
     const platform::Status& refusal() const;
 
 private:
+    friend class internal::Operation;
+
+    // Removes the temporaries the journal names; keeps its other records for the engine.
+    void SweepLeftBehind();
+    platform::Status NoteTemporariesIn(const std::string& native_folder);
+    platform::Status Note(const platform::IntentJournal::Record& record);
+
+    platform::FileSystem& file_system_;
     std::unique_ptr<platform::OperationLock> lock_;
+    platform::IntentJournal journal_;
+    std::vector<platform::IntentJournal::Record> left_behind_;  // versions and deletions
+    std::vector<std::string> noted_folders_;  // native folders of temporaries noted
+    bool noted_anything_ = false;
+    bool keep_journal_ = false;
 };
 
 // Deletes the oldest versions of `source_path` (in the form BackupOneFile takes), each as its

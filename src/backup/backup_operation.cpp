@@ -2,6 +2,7 @@
 // what an operation that died left there.
 #include "backup/backup_operation.h"
 
+#include <algorithm>
 #include <map>
 
 #include "backup/backup_internal.h"
@@ -11,11 +12,12 @@
 
 namespace backup {
 namespace internal {
-namespace {
 
 constexpr char kTemporaries[] = "temporaries";
 constexpr char kVersions[] = "versions";
 constexpr char kDeletions[] = "deletions";
+
+namespace {
 
 // What the journal last said of a name, and whose version it was to be.
 struct LastWord {
@@ -56,40 +58,82 @@ void DeleteLeftVersion(VersionOwners& owners, platform::FileSystem& file_system,
 }  // namespace internal
 
 OperationHold::OperationHold(platform::FileSystem& file_system, const ProgressCallback& progress)
-    : lock_(platform::OperationLock::Take(kBackupFolder, [&progress] {
+    : file_system_(file_system),
+      lock_(platform::OperationLock::Take(kBackupFolder, [&progress] {
           Progress waiting;
           waiting.waiting_for_lock = true;
           Report(progress, waiting);
-      })) {
+      })),
+      journal_(kBackupFolder) {
     file_system.BeginOperation();
+    // Without the lock the journal may be a live operation's: it is left alone.
+    if (!held()) return;
+    SweepLeftBehind();
+    file_system.SetTemporaryNotice(
+        [this](const std::string& native_folder) { return NoteTemporariesIn(native_folder); });
 }
 
-OperationHold::~OperationHold() = default;
+OperationHold::~OperationHold() {
+    if (held()) file_system_.SetTemporaryNotice({});
+    if (noted_anything_ && !keep_journal_) journal_.Remove();
+}
 
 bool OperationHold::held() const { return lock_->held(); }
 
 const platform::Status& OperationHold::refusal() const { return lock_->refusal(); }
 
+void OperationHold::SweepLeftBehind() {
+    const std::vector<platform::IntentJournal::Record> records = journal_.LeftBehind();
+    if (records.empty()) return;
+    for (const platform::IntentJournal::Record& record : records) {
+        if (record.empty() || record[0] != internal::kTemporaries) {
+            left_behind_.push_back(record);
+        } else if (record.size() == 2) {
+            platform::RemoveTemporaries(kBackupFolder, record[1]);
+        } else if (record.size() == 3) {
+            platform::RemoveTemporariesInNativeFolder(record[2], record[1]);
+        }
+    }
+    // Only versions and deletions are left to do, by the engine's next pass if not this one.
+    if (left_behind_.empty()) {
+        journal_.Remove();
+    } else {
+        keep_journal_ = true;
+    }
+    // The sweep removed files behind the listings' back.
+    file_system_.BeginOperation();
+}
+
+platform::Status OperationHold::NoteTemporariesIn(const std::string& native_folder) {
+    if (std::find(noted_folders_.begin(), noted_folders_.end(), native_folder) !=
+        noted_folders_.end()) {
+        return platform::Status::Ok();
+    }
+    // A failure means no temporary may be made there: a crash would leave it for good.
+    platform::Status noted =
+        Note({internal::kTemporaries, platform::CopyTemporaryPrefix(), native_folder});
+    if (noted.ok()) noted_folders_.push_back(native_folder);
+    return noted;
+}
+
+platform::Status OperationHold::Note(const platform::IntentJournal::Record& record) {
+    platform::Status noted = journal_.Append(record);
+    noted_anything_ = noted_anything_ || noted.ok();
+    return noted;
+}
+
 namespace internal {
 
 Operation::Operation(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                      const ProgressCallback& progress)
-    : notices_(catalogue.errors()), hold_(file_system, progress), journal_(kBackupFolder) {}
-
-Operation::~Operation() {
-    if (noted_anything_ && !keep_journal_) journal_.Remove();
-}
+    : notices_(catalogue.errors()), hold_(file_system, progress) {}
 
 void Operation::FinishLeftBehind(catalogue::Catalogue& catalogue,
                                  platform::FileSystem& file_system) {
-    if (!hold_.held()) return;
-    const std::vector<platform::IntentJournal::Record> records = journal_.LeftBehind();
-    if (records.empty()) return;
+    if (!hold_.held() || hold_.left_behind_.empty()) return;
     std::map<std::string, LastWord> last_words;  // by the name as noted
-    for (const platform::IntentJournal::Record& record : records) {
-        if (record.size() == 2 && record[0] == kTemporaries) {
-            platform::RemoveTemporaries(kBackupFolder, record[1]);
-        } else if (!record.empty() && record[0] == kVersions) {
+    for (const platform::IntentJournal::Record& record : hold_.left_behind_) {
+        if (!record.empty() && record[0] == kVersions) {
             for (std::size_t i = 1; i + 1 < record.size(); i += 2) {
                 last_words[record[i]] = {false, record[i + 1]};
             }
@@ -107,23 +151,14 @@ void Operation::FinishLeftBehind(catalogue::Catalogue& catalogue,
                                          word.source_path) && finished;
         }
     }
+    hold_.left_behind_.clear();
     // Rows that could not be written now are tried again by the next operation: the journal
     // keeps them, and this operation's records go after them.
     if (finished) {
-        journal_.Remove();
-    } else {
-        keep_journal_ = true;
+        hold_.journal_.Remove();
+        hold_.keep_journal_ = false;
     }
-    // The sweep removed files behind the listings' back.
     file_system.BeginOperation();
-}
-
-platform::Status Operation::NoteTemporaries() {
-    if (!temporaries_noted_.ok()) {
-        temporaries_noted_ = journal_.Append({kTemporaries, platform::TemporaryNamePrefix()});
-        noted_anything_ = noted_anything_ || temporaries_noted_.ok();
-    }
-    return temporaries_noted_;
 }
 
 platform::Status Operation::NoteVersions(const std::vector<GroupedFile>& files) {
@@ -132,18 +167,14 @@ platform::Status Operation::NoteVersions(const std::vector<GroupedFile>& files) 
         record.push_back(file.version_name);
         record.push_back(file.source_path);
     }
-    platform::Status noted = journal_.Append(record);
-    noted_anything_ = noted_anything_ || noted.ok();
-    return noted;
+    return hold_.Note(record);
 }
 
 platform::Status Operation::NoteDeletions(const std::vector<std::string>& names) {
     if (names.empty()) return platform::Status::Ok();
     platform::IntentJournal::Record record{kDeletions};
     record.insert(record.end(), names.begin(), names.end());
-    platform::Status noted = journal_.Append(record);
-    noted_anything_ = noted_anything_ || noted.ok();
-    return noted;
+    return hold_.Note(record);
 }
 
 }  // namespace internal

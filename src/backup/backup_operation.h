@@ -3,9 +3,11 @@
 // the folder runs meanwhile, in this program or another, and keeps the intent journal that lets
 // the next operation finish what this one leaves undone should it die.
 //
-// What a pass notes before it acts, and what the next operation does with it:
-//   "temporaries" prefix          before its first temporary: the temporaries whose names
-//                                 start so are removed
+// What an operation notes before it acts, and what the next operation does with it:
+//   "temporaries" prefix folder   before its first temporary in the native folder (the backup
+//                                 folder, or a working file's): the temporaries there whose
+//                                 names start so are removed ("temporaries" prefix, without a
+//                                 folder, as earlier journals have it: in the backup folder)
 //   "versions" name path ...      before a group's versions are named: a version that is there
 //                                 without a history row of its file gets its row, with the
 //                                 size, date and time of the file (a version carries its
@@ -38,22 +40,18 @@ public:
     // a person never keeps another program's pass waiting.
     Operation(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
               const ProgressCallback& progress);
-    // Removes the journal unless a version noted may still lack its row.
-    ~Operation();
+    ~Operation() = default;
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
 
     // Ok, or why the operation must not run (OperationHold::refusal).
     const platform::Status& refusal() const { return hold_.refusal(); }
 
-    // Finishes what an operation that died (or could not write its history) left: removes its
-    // temporaries and records each version it named without a history row. HISTORIAL must be
-    // open. Does nothing without the lock, as the journal may then be another's that is alive.
+    // Finishes what an operation that died (or could not write its history) left, beyond the
+    // temporaries the hold removed: records each version it named without a history row and
+    // deletes the versions its pruning let go of. HISTORIAL must be open. Does nothing without
+    // the lock, as the journal may then be another's that is alive.
     void FinishLeftBehind(catalogue::Catalogue& catalogue, platform::FileSystem& file_system);
-
-    // Notes, once per operation, that temporaries of this process are about to be made in the
-    // backup folder. A failure means none may be made: a crash would leave them for good.
-    platform::Status NoteTemporaries();
 
     // Notes that the group's versions are about to be named.
     platform::Status NoteVersions(const std::vector<GroupedFile>& files);
@@ -62,15 +60,11 @@ public:
     platform::Status NoteDeletions(const std::vector<std::string>& names);
 
     // A version noted may lack its history row: the journal stays for the next operation.
-    void KeepJournal() { keep_journal_ = true; }
+    void KeepJournal() { hold_.keep_journal_ = true; }
 
 private:
     platform::NoticesHeld notices_;  // released after the lock, as it is made before it
     OperationHold hold_;
-    platform::IntentJournal journal_;
-    platform::Status temporaries_noted_ = platform::Status::IoError("not noted yet");
-    bool noted_anything_ = false;
-    bool keep_journal_ = false;
 };
 
 }  // namespace backup::internal

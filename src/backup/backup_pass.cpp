@@ -98,18 +98,6 @@ std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue, Opera
     return outcomes;
 }
 
-// Adds a file to the group, once the journal tells that its temporaries are on the way.
-void Stage(Operation& operation, VersionGroup& group, std::int64_t position,
-           std::string_view source_path, const platform::DirectoryEntry& entry,
-           PassResult& result) {
-    if (const platform::Status noted = operation.NoteTemporaries(); !noted.ok()) {
-        NoteNotStored(result, source_path, noted);
-        return;
-    }
-    // A path without a base name gets no version and is not pruned.
-    group.Add(position, source_path, entry);
-}
-
 // Walks every watched file in stored order and gathers those that need a version into groups,
 // each published and recorded before the walk goes on.
 PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
@@ -148,7 +136,8 @@ PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSyste
             }
             told.copying = source_path;
             Report(progress, told);
-            Stage(operation, group, *archivos.Position(), source_path, *entry, result);
+            // A path without a base name gets no version and is not pruned.
+            group.Add(*archivos.Position(), source_path, *entry);
             told.copying = {};
             told.bytes_copied = told.bytes_to_copy = 0;
         }
@@ -197,8 +186,7 @@ BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSyste
     VersionOwners owners(catalogue.historial());
     VersionGroup group(file_system, owners);
     PassResult result;
-    Stage(operation, group, position.value_or(0), source_path, entry, result);
-    if (!result.not_stored.empty()) return BackupOutcome::kCopyFailed;
+    group.Add(position.value_or(0), source_path, entry);
     if (group.empty()) return BackupOutcome::kNoName;
     const std::vector<internal::Stored> outcomes =
         RecordGroup(catalogue, operation, group,

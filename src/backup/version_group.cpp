@@ -36,6 +36,9 @@ public:
         return known != exists_.end() ? known->second : real_.Exists(path);
     }
     std::unique_ptr<platform::CopyBatch> NewCopyBatch() override { return real_.NewCopyBatch(); }
+    void SetTemporaryNotice(TemporaryNotice notice) override {
+        real_.SetTemporaryNotice(std::move(notice));
+    }
 
     // The published outcome of the next file's copy; the steps ask for them in the group's
     // order, so anything else is a copy this group never staged.

@@ -49,6 +49,9 @@ public:
     // Each Add of its batches is a copy call, counted and failed as chosen.
     std::unique_ptr<CopyBatch> NewCopyBatch() override;
     Status Delete(std::string_view path) override;
+    void SetTemporaryNotice(TemporaryNotice notice) override {
+        wrapped_.SetTemporaryNotice(std::move(notice));
+    }
 
 private:
     class Batch;

@@ -26,8 +26,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -140,6 +142,14 @@ public:
     // Removes a file (a link itself, not what it points to). A folder, a hidden file or a
     // system file is refused with StatusKind::kInvalidArgument and left as it is.
     virtual Status Delete(std::string_view path) = 0;
+
+    // Told, with the native folder, before a copy makes its temporary there (for a target kept
+    // as a symbolic link, the folder of the file it points to); a failure refuses that copy,
+    // which then makes nothing and fails with the notice's reason. An operation uses it to
+    // note where a crash could leave temporaries before any is made. None at first; an empty
+    // function ends it.
+    using TemporaryNotice = std::function<Status(const std::string& native_folder)>;
+    virtual void SetTemporaryNotice(TemporaryNotice notice) = 0;
 };
 
 // The file system of this machine, with its own folder-listing cache.

@@ -188,11 +188,11 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    // Returns 0 or an errno. The name is TemporaryName()'s, so it never collides with a
+    // Returns 0 or an errno. The name is CopyTemporaryName()'s, so it never collides with a
     // version, a watched file or another copier's temporary.
     int Create() {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = TemporaryName();
+            std::string name = CopyTemporaryName();
             const int fd =
                 openat(folder_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd >= 0) {
@@ -279,6 +279,9 @@ public:
     bool Exists(std::string_view path) override { return Examine(path).exists; }
     std::unique_ptr<CopyBatch> NewCopyBatch() override;
     Status Delete(std::string_view path) override;
+    void SetTemporaryNotice(TemporaryNotice notice) override {
+        temporary_notice_ = std::move(notice);
+    }
 
 private:
     // Stats a native path relative to an open descriptor of its folder, as `find` does, so
@@ -287,6 +290,7 @@ private:
     void CloseFolders();
 
     PathResolver resolver_;
+    TemporaryNotice temporary_notice_;
     // Folders of this operation's examined files; a few, so that descriptors never run out.
     TextMap<int> folders_;
     static constexpr std::size_t kMostOpenFolders = 32;
@@ -341,7 +345,8 @@ struct StagedCopy {
 
 class RealCopyBatch final : public CopyBatch {
 public:
-    explicit RealCopyBatch(PathResolver& resolver) : resolver_(resolver) {}
+    RealCopyBatch(PathResolver& resolver, const FileSystem::TemporaryNotice& temporary_notice)
+        : resolver_(resolver), temporary_notice_(temporary_notice) {}
     void SetProgress(CopyProgress progress) override { progress_ = std::move(progress); }
     std::vector<Status> Publish() override;
 
@@ -354,6 +359,7 @@ private:
     void FlushFolders();
 
     PathResolver& resolver_;
+    const FileSystem::TemporaryNotice& temporary_notice_;
     std::vector<StagedCopy> copies_;
     CopyProgress progress_;
 };
@@ -402,6 +408,11 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy,
         return Status::InvalidArgument(what + ": the target is read-only", copy.to);
     }
 
+    if (temporary_notice_) {
+        if (const Status noted = temporary_notice_(copy.folder); !noted.ok()) {
+            return Status::IoError(what + ": " + noted.message(), copy.to);
+        }
+    }
     copy.temporary = std::make_unique<TemporaryFile>(copy.folder_fd.get());
     if (const int error = copy.temporary->Create(); error != 0) return Failure(error, what, copy.to);
     const int target = copy.temporary->file().get();
@@ -489,7 +500,7 @@ void RealCopyBatch::FlushFolders() {
 }
 
 std::unique_ptr<CopyBatch> RealFileSystem::NewCopyBatch() {
-    return std::make_unique<RealCopyBatch>(resolver_);
+    return std::make_unique<RealCopyBatch>(resolver_, temporary_notice_);
 }
 
 Status RealFileSystem::Delete(std::string_view path) {

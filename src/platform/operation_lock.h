@@ -92,12 +92,24 @@ private:
     int fd_ = -1;  // open for appending once the first record of this operation is written
 };
 
-// The start of the names of the temporaries this process's copies make (".arcavex-<process
-// id>-", then a random part and ".tmp").
+// The start of the names of this process's temporaries (".arcavex-<process id>-").
 std::string TemporaryNamePrefix();
 
+// The start of the names of the temporaries this process's copies make: TemporaryNamePrefix(),
+// "copy" and a random part fixed for the process, then "-". So it is never that of another
+// process's copies, even one that got the same process id, nor that of this process's other
+// temporaries (a new catalogue file, the INI file's rewrite), which are made outside the
+// operations that hold the lock. A copy's temporary adds a random part and ".tmp".
+std::string CopyTemporaryPrefix();
+std::string CopyTemporaryName();
+
 // Removes the files directly in `folder` whose names start with `prefix` and end with ".tmp":
-// the temporaries of copies an ended process left behind. Reads the folder once.
+// the temporaries of copies an ended process left behind. Reads the folder once. A prefix that
+// does not start as every temporary of ours does (".arcavex-") removes nothing.
 void RemoveTemporaries(std::string_view folder, std::string_view prefix);
+
+// The same in a folder given by its native path (where a copy out of the backup folder made
+// its temporaries, as FileSystem::TemporaryNotice told it).
+void RemoveTemporariesInNativeFolder(const std::string& native_folder, std::string_view prefix);
 
 }  // namespace platform

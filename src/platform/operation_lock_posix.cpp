@@ -186,7 +186,12 @@ void IntentJournal::Remove() {
 }
 
 void RemoveTemporaries(std::string_view folder, std::string_view prefix) {
-    const std::string native = NativeFolder(folder);
+    RemoveTemporariesInNativeFolder(NativeFolder(folder), prefix);
+}
+
+void RemoveTemporariesInNativeFolder(const std::string& native, std::string_view prefix) {
+    // Whatever a journal says, nothing but a temporary of ours is ever swept.
+    if (!prefix.starts_with(".arcavex-")) return;
     DIR* dir = opendir(native.c_str());
     if (dir == nullptr) return;
     std::vector<std::string> left;

@@ -1,5 +1,6 @@
 // The one way temporaries are named, whoever makes them: copies, new catalogue files, the INI
-// file's rewrite.
+// file's rewrite. A copy's temporaries have names of their own, so that the sweep of a dead
+// operation's copies never takes another temporary of the same process.
 #include <string>
 
 #include "platform/native_file.h"
@@ -13,15 +14,31 @@ std::string TemporaryNamePrefix() {
     return ".arcavex-" + std::to_string(internal::CurrentProcessId()) + "-";
 }
 
-std::string TemporaryName() {
-    std::uint64_t random = internal::RandomBits();
+namespace {
+
+std::string Hex(std::uint64_t random, std::size_t digits) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex(16, '0');
+    std::string hex(digits, '0');
     for (char& digit : hex) {
         digit = kDigits[random & 15];
         random >>= 4;
     }
-    return TemporaryNamePrefix() + hex + ".tmp";
+    return hex;
+}
+
+}  // namespace
+
+std::string TemporaryName() {
+    return TemporaryNamePrefix() + Hex(internal::RandomBits(), 16) + ".tmp";
+}
+
+std::string CopyTemporaryPrefix() {
+    static const std::string kThisProcess = Hex(internal::RandomBits(), 8);
+    return TemporaryNamePrefix() + "copy" + kThisProcess + "-";
+}
+
+std::string CopyTemporaryName() {
+    return CopyTemporaryPrefix() + Hex(internal::RandomBits(), 16) + ".tmp";
 }
 
 std::string TemporaryNameBeside(const std::string& native_path) {

@@ -6,8 +6,11 @@
 // folder onto its working file through FileSystem::Copy, which writes a temporary beside the
 // target (beside the file a symbolic link points to, for a working file kept as a link, which
 // stays a link) and renames it over, so a restore that fails or is interrupted leaves the
-// working file exactly as it was, and a restored file carries the stored copy's modification time (the next
-// changes-only pass therefore sees it as unchanged). No folder is ever created: a working file
+// working file exactly as it was, and a restored file carries the stored copy's modification
+// time (the next changes-only pass therefore sees it as unchanged). Each folder a restore makes
+// temporaries in is noted in the backup folder's intent journal first, so that the temporaries
+// of a restore that was killed are removed by the next operation on the folder, a restore too
+// (backup::OperationHold). No folder is ever created: a working file
 // whose folder is gone is not restored. A stored copy that is missing, a path without a base
 // name, a target the system refuses or a path too long for it restores nothing for that file.
 //

@@ -381,6 +381,9 @@ class ChangingSource final : public platform::FileSystem {
     bool Exists(std::string_view path) override { return real_.Exists(path); }
     std::unique_ptr<platform::CopyBatch> NewCopyBatch() override { return real_.NewCopyBatch(); }
     platform::Status Delete(std::string_view path) override { return real_.Delete(path); }
+    void SetTemporaryNotice(TemporaryNotice notice) override {
+        real_.SetTemporaryNotice(std::move(notice));
+    }
 
   private:
     platform::FileSystem& real_;

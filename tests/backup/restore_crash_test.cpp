@@ -1,5 +1,6 @@
 // "Restaurar Todos" killed at any moment: a small program running RestoreAllFiles is ended
-// with SIGKILL at many moments, and every working file holds its old bytes or the version's.
+// with SIGKILL at many moments, every working file holds its old bytes or the version's, and
+// after one restore to its end nothing the killed ones made is left.
 #include "backup/crash_fixture.h"
 
 namespace backup::crash_testing {
@@ -27,6 +28,16 @@ TEST_F(CrashTest, ARestoreKilledAtAnyMomentLeavesEachWorkingFileOldOrRestored) {
         if (HasFailure()) return;
     }
     EXPECT_GE(kills, kKills);
+    // One restore to its end, and nothing the killed ones made is left: no temporary beside a
+    // working file, none in the backup folder, no journal.
+    Timed(restore);
+    for (const char* place : {"proy", "backups"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder().path() / place)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(!name.starts_with(".") || name == ".arcavex.lock")
+                << place << "/" << name << " is left behind";
+        }
+    }
     std::filesystem::remove(stderr_);
 }
 

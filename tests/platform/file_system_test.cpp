@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -704,6 +705,45 @@ TEST(CopyBatch, TellsItsProgressOfEachLongCopyWithTheSourcesSize) {
             EXPECT_TRUE(outcome.ok()) << outcome.ToString();
         }
         EXPECT_TRUE(folder.ReadFile("backups/BIG.APP") == big);
+    }
+}
+
+TEST(FileSystem, TellsItsTemporaryNoticeWhereEachCopyMakesItsTemporaryAndAFailedNoticeRefusesIt) {
+    TempWorkingFolder folder;
+    folder.WriteFile("backups/v.app", "stored");
+    folder.WriteFile("real/work.app", "working");
+    folder.MakeFolder("proy");
+    ASSERT_EQ(symlink("../real/work.app", "proy/work.app"), 0);
+    const auto real = NewRealFileSystem();
+    FaultInjectingFileSystem injector(*real);
+    const std::string real_folder = std::filesystem::canonical(folder.path() / "real").string();
+    for (FileSystem* file_system : {static_cast<FileSystem*>(real.get()),
+                                    static_cast<FileSystem*>(&injector)}) {
+        SCOPED_TRACE(file_system == real.get() ? "real" : "through the fault injector");
+        std::vector<std::string> told;
+        Status answer = Status::Ok();
+        file_system->SetTemporaryNotice([&](const std::string& native_folder) {
+            told.push_back(native_folder);
+            return answer;
+        });
+        // Through the link, the temporary is made beside the file it points to.
+        ASSERT_TRUE(file_system->Copy(".\\BACKUPS\\V.APP", ".\\PROY\\WORK.APP").ok());
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(std::filesystem::canonical(told[0]).string(), real_folder);
+        EXPECT_EQ(folder.ReadFile("real/work.app"), "stored");
+
+        folder.WriteFile("real/work.app", "working");
+        answer = Status::IoError("the journal cannot be written");
+        const Status refused = file_system->Copy(".\\BACKUPS\\V.APP", ".\\PROY\\WORK.APP");
+        EXPECT_NE(refused.message().find("the journal cannot be written"), std::string::npos)
+            << refused.ToString();
+        EXPECT_EQ(folder.ReadFile("real/work.app"), "working");
+        for (const char* place : {"real", "proy"}) {  // no temporary was made
+            for (const auto& entry : std::filesystem::directory_iterator(folder.path() / place)) {
+                EXPECT_EQ(entry.path().filename().string(), "work.app") << place;
+            }
+        }
+        file_system->SetTemporaryNotice({});
     }
 }
 

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "backup/backup.h"
+#include "backup/version_name.h"
 #include "platform/fault_injecting_file_system.h"
+#include "platform/operation_lock.h"
 #include "support/working_catalogue.h"
 
 namespace restore {
@@ -616,6 +618,30 @@ TEST(RestoreTest, ARestoreWhoseLockCannotBeOpenedForWritingTouchesNothingAndSays
         EXPECT_NE(ran.message().find(".arcavex.lock"), std::string::npos) << ran.message();
         EXPECT_EQ(upkeep.folder().ReadFile("ventas.app"), "the user's work");
     }
+}
+
+TEST(RestoreTest, ARestoreRemovesTheTemporariesADeadRestoreNotedBesideWorkingFilesAndNoOthers) {
+    WorkingCatalogue upkeep{{.window_open = true}};
+    upkeep.folder().MakeFolder("proy");
+    const std::string proy = (upkeep.folder().path() / "proy").string();
+    {
+        platform::IntentJournal journal(backup::kBackupFolder);
+        ASSERT_TRUE(journal.Append({"temporaries", ".arcavex-4242-copy0badf00d-", proy}).ok());
+    }
+    const std::vector<std::string> left{
+        ".arcavex-4242-copy0badf00d-0123456789abcdef.tmp",  // the dead restore's
+        ".arcavex-4242-0123456789abcdef.tmp",  // that process's INI rewrite, not a copy's
+        ".arcavex-77-copy12345678-0123456789abcdef.tmp",  // another process's copy
+        "notes.tmp",  // the user's
+    };
+    for (const std::string& name : left) upkeep.folder().WriteFile("proy/" + name, "x");
+
+    EXPECT_TRUE(RestoreAllFiles(upkeep.catalogue(), upkeep.files()).ok());
+
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        EXPECT_EQ(upkeep.folder().Exists("proy/" + left[i]), i != 0) << left[i];
+    }
+    EXPECT_FALSE(upkeep.folder().Exists("backups/.arcavex.journal"));
 }
 
 }  // namespace
