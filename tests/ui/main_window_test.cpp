@@ -817,18 +817,20 @@ private slots:
         PaintCounter paints;
         window.installEventFilter(&paints);
         // Timers run only when the window takes its events while the pass waits; without
-        // them the other process would hold the folder until its own limit.
-        QTimer::singleShot(200, &window, [&] {
-            paints.count = 0;
-            window.update();
-        });
+        // them the other process would hold the folder until its own limit. The window is
+        // asked to repaint, and a few tries of the lock later what it did is looked at.
         QString shown;
         int painted_while_waiting = 0;
-        QTimer::singleShot(400, &window, [&] {
+        const auto look_and_release = [&] {
             const auto* progress = window.findChild<QDialog*>("Progress");
             if (progress != nullptr) shown = progress->findChild<QLabel*>("ProgressFile")->text();
             painted_while_waiting = paints.count;
             other.Release();
+        };
+        QTimer::singleShot(100, &window, [&] {
+            paints.count = 0;
+            window.update();
+            QTimer::singleShot(300, &window, look_and_release);
         });
         fixture_->Click("BUTTON1_2");
         window.removeEventFilter(&paints);
