@@ -9,9 +9,11 @@
 // It prints each median time, its floor, the ratio and its target, and the child's peak
 // resident memory. It reports; it never fails on a missed target.
 //
-//   backup_bench [--arcavex PATH] [--scratch DIR] [--only unchanged|small|large] [--runs N]
+//   backup_bench [--arcavex PATH] [--scratch DIR] [--runs N] [--keep]
+//                [--only unchanged|small|large|aged|many]
 //                [--wrap "COMMAND ..."]   (to profile: --wrap "perf record -g -o /tmp/perf.data")
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,10 +32,12 @@
 #include <string>
 #include <vector>
 
+#include "backup/version_name.h"
 #include "catalogue/tables.h"
 #include "platform/error_manager.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
+#include "seed_rows.h"
 
 namespace {
 
@@ -47,6 +51,10 @@ struct Options {
     std::vector<std::string> wrap;  // a command put before arcavex, e.g. "perf record -g"
 };
 
+// --keep leaves the working folders behind (their paths on standard error), to profile a
+// pass over one of them by hand.
+bool keep_folders = false;
+
 struct ChildRun {
     double seconds = 0;
     long peak_kib = 0;  // ru_maxrss of the child
@@ -58,8 +66,9 @@ struct ChildRun {
     std::exit(2);
 }
 
-// Runs `argv` in `folder` with standard output (and error, when `quiet`) sent to /dev/null.
-ChildRun Run(const std::vector<std::string>& argv, const fs::path& folder, bool quiet = false) {
+// Runs `argv` in `folder` with standard output (and error, when `quiet`) sent to /dev/null,
+// as a child of this process.
+ChildRun RunChild(const std::vector<std::string>& argv, const fs::path& folder, bool quiet) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid < 0) Die("fork failed");
@@ -82,6 +91,51 @@ ChildRun Run(const std::vector<std::string>& argv, const fs::path& folder, bool 
     run.peak_kib = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+// A forked child's peak memory counts every page it shares with its parent until it starts
+// the program, and this process grows to hundreds of MiB while it seeds a catalogue. So each
+// command runs as the child of a fresh, small copy of this program (`--spawn`), which times
+// it and writes the result to its standard output.
+ChildRun Run(const std::vector<std::string>& argv, const fs::path& folder, bool quiet = false) {
+    int result[2];
+    if (pipe(result) != 0) Die("pipe failed");
+    const pid_t pid = fork();
+    if (pid < 0) Die("fork failed");
+    if (pid == 0) {
+        dup2(result[1], STDOUT_FILENO);
+        close(result[0]);
+        close(result[1]);
+        std::vector<std::string> spawn = {"/proc/self/exe", "--spawn", quiet ? "quiet" : "loud",
+                                          folder.string()};
+        spawn.insert(spawn.end(), argv.begin(), argv.end());
+        std::vector<char*> args;
+        for (const std::string& arg : spawn) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(result[1]);
+    char text[128] = {};
+    const ssize_t got = read(result[0], text, sizeof text - 1);
+    close(result[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ChildRun run;
+    if (got <= 0 ||
+        std::sscanf(text, "%lf %ld %d", &run.seconds, &run.peak_kib, &run.status) != 3) {
+        Die("the spawning copy of the benchmark failed");
+    }
+    return run;
+}
+
+// The `--spawn quiet|loud FOLDER COMMAND...` mode: runs the command and prints its figures.
+int Spawn(int argc, char** argv) {
+    if (argc < 5) Die("--spawn needs a folder and a command");
+    const ChildRun run = RunChild(std::vector<std::string>(argv + 4, argv + argc), argv[3],
+                                  std::strcmp(argv[2], "quiet") == 0);
+    std::printf("%.9f %ld %d\n", run.seconds, run.peak_kib, run.status);
+    return 0;
 }
 
 double Median(std::vector<double> values) {
@@ -111,7 +165,7 @@ void WriteRandomFile(const fs::path& file, std::uint64_t size, std::uint64_t see
 
 // A scratch working folder holding backups/ and src/, removed at the end.
 class WorkingFolder {
-public:
+  public:
     explicit WorkingFolder(const fs::path& scratch) {
         std::string pattern = (scratch / "arcavex-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) Die("mkdtemp failed in " + scratch.string());
@@ -121,6 +175,10 @@ public:
         fs::create_directories(path_ / "floor");
     }
     ~WorkingFolder() {
+        if (keep_folders) {
+            std::fprintf(stderr, "backup_bench: kept %s\n", path_.c_str());
+            return;
+        }
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }
@@ -159,7 +217,7 @@ public:
         fs::create_directories(floor());
     }
 
-private:
+  private:
     static bool IsVersion(const fs::path& path) {
         const std::string name = platform::UpperCase(path.filename().string());
         return name.find(".TPS") == std::string::npos && name != ".ARCAVEX.LOCK";
@@ -209,7 +267,7 @@ void BuildCatalogue(const WorkingFolder& folder, bool as_last_copied) {
 // Keeps the catalogue files of a freshly built catalogue, to put them back before each run of
 // a workload that changes it.
 class CatalogueSnapshot {
-public:
+  public:
     explicit CatalogueSnapshot(const WorkingFolder& folder) : folder_(folder) {
         for (const auto& entry : fs::directory_iterator(folder.path() / "backups")) {
             std::ifstream in(entry.path(), std::ios::binary);
@@ -223,7 +281,7 @@ public:
         }
     }
 
-private:
+  private:
     struct File {
         fs::path path;
         std::string bytes;
@@ -343,6 +401,174 @@ void BenchCopies(const Options& options, const std::string& name, int files, std
     Print({name, Median(ours), Median(floor), target, peak, note});
 }
 
+// Writes `files` watched files of 1 KiB into `folders` folders below src/.
+void WriteSources(const WorkingFolder& folder, int files, int folders) {
+    const std::string bytes(1024, 'x');
+    for (int f = 0; f < folders; ++f)
+        fs::create_directories(folder.src() / ("dir" + std::to_string(f)));
+    for (int i = 0; i < files; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "dir%d/file%06d.dat", i % folders, i);
+        std::ofstream(folder.src() / name, std::ios::binary) << bytes;
+    }
+}
+
+// The catalogue a user has after months: the tables made by the library (so their layout is the
+// program's), one watched file's row per source file (as last copied, or never copied: date 0),
+// seeded straight through SQLite, and `versions` versions of each file, the newest first, as
+// files in backups/ and as history rows, a day apart at 12:00. Returns the watched paths.
+std::vector<std::string> SeedCatalogue(const WorkingFolder& folder, bool as_last_copied,
+                                       int versions) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder.path());
+    platform::StandardErrorSink sink;
+    platform::ErrorManager errors(sink, "ABCError.Log");
+    const std::unique_ptr<platform::FileSystem> file_system = platform::NewRealFileSystem();
+    {
+        catalogue::Catalogue tables(errors);
+        const catalogue::OpenSet open{&tables.archivos(), &tables.historial(), &tables.config()};
+        tables.config().Clear();
+        tables.config().CON.TOPE = catalogue::kDefaultLimit;
+        tables.config().Add();
+        tables.archivos().Records();
+        tables.historial().Records();
+    }
+    std::vector<std::string> paths;
+    std::vector<bench::SeedWatchedRow> watched;
+    std::vector<bench::SeedHistoryRow> history;
+    constexpr platform::ClockTime kNoon = 12 * 360'000 + 1;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.src())) {
+        if (!entry.is_regular_file()) continue;
+        bench::SeedWatchedRow row{platform::UpperCase(entry.path().string())};
+        const auto listed = file_system->Examine(row.archivo).entry;
+        if (!listed) Die("cannot list " + entry.path().string());
+        if (as_last_copied) {
+            row.size = listed->size;
+            row.date = listed->date;
+            row.time = platform::PackTime(listed->time);
+        }
+        for (int v = 0; v < versions; ++v) {
+            const platform::DayNumber date = listed->date - 1 - v;
+            const std::string name =
+                backup::BuildVersionName(backup::kBackupFolder, row.archivo, date, kNoon);
+            std::ofstream(
+                folder.path() / "backups" / name.substr(std::strlen(backup::kBackupFolder)),
+                std::ios::binary)
+                << "an older version";
+            history.push_back({row.archivo, name, 16, date, platform::PackTime(kNoon)});
+        }
+        paths.push_back(row.archivo);
+        watched.push_back(std::move(row));
+    }
+    bench::SeedWatched(folder.path() / "backups" / "ARCHIVOS.TPS", watched);
+    bench::SeedHistory(folder.path() / "backups" / "HISTORIAL_NUEVO.TPS", history);
+    fs::current_path(previous);
+    // A child's peak memory counts the pages it shares with this process until it starts
+    // arcavex: give the seed's back first.
+    watched = {};
+    history = {};
+    malloc_trim(0);
+    return paths;
+}
+
+// Gives `count` of the watched files, spread over all of them, new bytes and a modification
+// time in minute `minute` of a day long past, so that each pass stores new versions of them.
+void ChangeSources(const WorkingFolder& folder, int count, int minute) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.src())) {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    const std::size_t step =
+        std::max<std::size_t>(1, files.size() / static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const fs::path& file = files[static_cast<std::size_t>(i) * step % files.size()];
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            << "changed in minute " << minute << std::string(1000, 'y');
+        const timespec when{1'700'000'000 + minute * 60, 0};
+        const timespec times[2] = {when, when};
+        if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) Die("cannot touch " + file.string());
+    }
+}
+
+struct Measured {
+    std::vector<double> seconds;
+    long peak_kib = 0;
+    std::string note;
+    void Add(const ChildRun& run) {
+        seconds.push_back(run.seconds);
+        peak_kib = std::max(peak_kib, run.peak_kib);
+        if (run.status != 0 && note.empty())
+            note = "arcavex exited with " + std::to_string(run.status);
+    }
+    double median() const { return Median(seconds); }
+};
+
+void PrintAgainst(const std::string& name, const Measured& ours, double base, const char* base_name,
+                  double target) {
+    const double ratio = ours.median() / base;
+    std::printf(
+        "%-44s %9.3f s  %-26s %9.3f s %6.2f x  (target <= %.1f x: %s)  peak %5.1f MiB%s%s\n",
+        name.c_str(), ours.median(), base_name, base, ratio, target,
+        ratio <= target ? "met" : "MISSED", static_cast<double>(ours.peak_kib) / 1024.0,
+        ours.note.empty() ? "" : "  ", ours.note.c_str());
+    std::fflush(stdout);
+}
+
+// 10,000 watched files as real passes leave them, with 10,000 and with 200,000 stored versions
+// (the first pass's, and 19 older ones of each file), side by side: unchanged passes, and
+// passes in which 10 files changed, against each other and against `find`.
+void BenchAged(const Options& options) {
+    constexpr int kFiles = 10'000;
+    constexpr int kChanged = 10;
+    WorkingFolder young(options.scratch);
+    WorkingFolder old(options.scratch);
+    for (WorkingFolder* folder : {&young, &old}) {
+        WriteSources(*folder, kFiles, 1);
+        SeedCatalogue(*folder, /*as_last_copied=*/false, folder == &old ? 19 : 0);
+        if (Run(Arcavex(options), folder->path(), true).status != 0) Die("the first pass failed");
+    }
+    const std::vector<std::string> find = {"find", old.src().string(), "-type",
+                                           "f",    "-printf",          "%s %T@\n"};
+    Run(find, old.path());
+    Measured floor, unchanged_young, unchanged_old, changed_young, changed_old;
+    for (int i = 0; i < options.runs; ++i) {
+        floor.Add(Run(find, old.path()));
+        unchanged_young.Add(Run(Arcavex(options), young.path()));
+        unchanged_old.Add(Run(Arcavex(options), old.path()));
+        ChangeSources(young, kChanged, i);
+        changed_young.Add(Run(Arcavex(options), young.path()));
+        ChangeSources(old, kChanged, i);
+        changed_old.Add(Run(Arcavex(options), old.path()));
+    }
+    PrintAgainst("10,000 unchanged, 200,000 versions", unchanged_old, unchanged_young.median(),
+                 "(the same, 10,000 versions)", 1.2);
+    PrintAgainst("10,000 unchanged, 200,000 versions", unchanged_old, floor.median(), "(find)",
+                 1.5);
+    PrintAgainst("10,000 unchanged, 10,000 versions", unchanged_young, floor.median(), "(find)",
+                 1.5);
+    PrintAgainst("10 of 10,000 changed, 200,000 versions", changed_old, changed_young.median(),
+                 "(the same, 10,000 versions)", 2.5);
+}
+
+// 100,000 watched files in 100 folders, one version of each stored, none changed.
+void BenchHundredThousand(const Options& options) {
+    WorkingFolder folder(options.scratch);
+    WriteSources(folder, 100'000, 100);
+    SeedCatalogue(folder, /*as_last_copied=*/true, 1);
+    const std::vector<std::string> find = {
+        "find", folder.src().string(), "-type", "f", "-printf", "%s %T@\n"};
+    Run(find, folder.path());
+    Run(Arcavex(options), folder.path());
+    Measured floor, ours;
+    for (int i = 0; i < options.runs; ++i) {
+        floor.Add(Run(find, folder.path()));
+        ours.Add(Run(Arcavex(options), folder.path()));
+    }
+    if (ours.peak_kib > 64 * 1024) ours.note += "peak > 64 MiB: MISSED";
+    PrintAgainst("100,000 unchanged, 100,000 versions", ours, floor.median(), "(find)", 1.5);
+}
+
 Options Parse(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -364,6 +590,8 @@ Options Parse(int argc, char** argv) {
                 if (end > at) options.wrap.push_back(words.substr(at, end - at));
                 at = end + 1;
             }
+        } else if (arg == "--keep") {
+            keep_folders = true;
         } else if (arg == "--runs") {
             options.runs = std::max(1, std::atoi(value().c_str()));
         } else {
@@ -377,6 +605,7 @@ Options Parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--spawn") == 0) return Spawn(argc, argv);
     const Options options = Parse(argc, argv);
     std::printf("%-34s %11s %11s %9s\n", "workload", "arcavex", "floor", "ratio");
     if (options.only.empty() || options.only == "unchanged") BenchUnchanged(options);
@@ -388,5 +617,7 @@ int main(int argc, char** argv) {
         BenchCopies(options, "one changed file of 1 GiB", 1, std::uint64_t{1} << 30, 1.2,
                     std::min(options.runs, 3));
     }
+    if (options.only.empty() || options.only == "aged") BenchAged(options);
+    if (options.only.empty() || options.only == "many") BenchHundredThousand(options);
     return 0;
 }

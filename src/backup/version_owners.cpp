@@ -3,6 +3,7 @@
 
 #include "backup/backup_internal.h"
 #include "backup/version_name.h"
+#include "platform/path.h"
 
 namespace backup {
 namespace {
@@ -79,34 +80,67 @@ bool HasVersionRow(catalogue::Historial& historial, std::string_view source_path
     return found;
 }
 
-void VersionOwners::Load() {
+void VersionOwners::LoadFiles() {
     loaded_ = true;
-    if (!historial_.Set().ok()) return;
+    // Each file's first row, then a seek past every row of its key to the next file's.
+    historial_.Clear(catalogue::ClearMode::kLowest);
+    if (!historial_.Set(catalogue::Historial::INDARCHIVO).ok()) return;
+    std::optional<std::string> previous;
     while (internal::NextRow(historial_)) {
-        Note(historial_.HIS.DESTINO.view(), historial_.HIS.ARCHIVO.view());
+        std::string key = KeyOf(historial_.HIS.ARCHIVO.view());
+        if (key == previous) continue;  // a row at the very bound of the seek
+        const std::string_view base = platform::BaseName(key);
+        if (!base.empty()) files_by_base_[std::string(base)].push_back(key);
+        historial_.Clear(catalogue::ClearMode::kLowest);
+        historial_.HIS.ARCHIVO = key;
+        historial_.HIS.DATE = INT32_MAX;
+        historial_.HIS.TIME = UINT32_MAX;
+        previous = std::move(key);
+        if (!historial_.Set(catalogue::Historial::INDARCHIVO).ok()) return;
     }
 }
 
-void VersionOwners::Note(std::string_view version_name, std::string_view source_path) {
-    std::string folded = FoldedVersion(version_name);
-    if (folded.empty()) return;
-    std::string key = KeyOf(source_path);
-    const auto [owner, added] = owners_.try_emplace(std::move(folded), key);
-    if (!added && owner->second != key) owner->second.clear();  // shared: nobody's alone
+VersionOwners::Holder VersionOwners::ReadHolder(const std::string& folded_name) {
+    const std::optional<VersionStamp> stamp = ParseVersionName(folded_name);
+    // Only a version name is handed out, pruned or taken for a file's: anything else is
+    // treated as held, so that it is never replaced or deleted.
+    if (!stamp) return std::string();
+    if (!loaded_) LoadFiles();
+    const auto files = files_by_base_.find(platform::UpperCase(stamp->base_name));
+    if (files == files_by_base_.end()) return std::nullopt;
+    Holder holder;
+    for (const std::string& key : files->second) {
+        historial_.Clear(catalogue::ClearMode::kLowest);
+        historial_.HIS.ARCHIVO = key;
+        if (!historial_.Set(catalogue::Historial::INDARCHIVO).ok()) return std::string();
+        while (internal::NextRow(historial_) && KeyOf(historial_.HIS.ARCHIVO.view()) == key) {
+            if (FoldedVersion(historial_.HIS.DESTINO.view()) != folded_name) continue;
+            if (!holder)
+                holder = key;
+            else if (*holder != key)
+                holder = std::string();  // shared: nobody's alone
+        }
+    }
+    return holder;
 }
 
 VersionOwners::Owner VersionOwners::OwnerOf(std::string_view version_name,
                                             std::string_view source_path) {
-    if (!loaded_) Load();
-    const auto owner = owners_.find(FoldedVersion(version_name));
-    if (owner == owners_.end()) return Owner::kNobody;
-    return owner->second == KeyOf(source_path) ? Owner::kThisFile : Owner::kAnotherFile;
+    std::string folded = FoldedVersion(version_name);
+    if (folded.empty()) return Owner::kNobody;
+    auto known = holders_.find(folded);
+    if (known == holders_.end()) {
+        Holder holder = ReadHolder(folded);
+        known = holders_.emplace(std::move(folded), std::move(holder)).first;
+    }
+    const Holder& holder = known->second;
+    if (!holder) return Owner::kNobody;
+    return *holder == KeyOf(source_path) ? Owner::kThisFile : Owner::kAnotherFile;
 }
 
 void VersionOwners::Claim(std::string_view version_name, std::string_view source_path) {
-    if (!loaded_) Load();
     std::string folded = FoldedVersion(version_name);
-    if (!folded.empty()) owners_.insert_or_assign(std::move(folded), KeyOf(source_path));
+    if (!folded.empty()) holders_.insert_or_assign(std::move(folded), KeyOf(source_path));
 }
 
 std::string ChooseVersionName(VersionOwners& owners, platform::FileSystem& file_system,

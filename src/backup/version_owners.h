@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/tables.h"
 #include "platform/clock.h"
@@ -33,14 +34,20 @@ std::optional<std::string> RecordedVersion(catalogue::Historial& historial,
 bool HasVersionRow(catalogue::Historial& historial, std::string_view source_path,
                    platform::DayNumber date, platform::ClockTime time, std::string_view name);
 
-// The owners of the version names in the backup folder, read from the whole history at the
-// first question and kept for one operation, together with the names the operation gave out.
+// The owners of the version names in the backup folder, as the history says, asked name by
+// name and kept for one operation together with the names the operation gave out.
+//
+// A version name carries its file's base name, and every row that names a version is a row of
+// a file of that base name (the name is built from the row's own path). So the rows that can
+// name a version are those of the history's files of that base name: the history's files are
+// found once per operation, one key seek per file (HIS:INDARCHIVO, never a read of every row),
+// and each question reads the rows of the files of the one base name through the same key.
 class VersionOwners {
-public:
+  public:
     enum class Owner {
         kNobody,       // no history row names it
         kThisFile,     // only rows of the file asked about name it
-        kAnotherFile,  // a row of another watched file names it
+        kAnotherFile,  // a row of another watched file names it (or the name is no version's)
     };
 
     explicit VersionOwners(catalogue::Historial& historial) : historial_(historial) {}
@@ -50,15 +57,20 @@ public:
     // Records that `version_name` now belongs to `source_path`, for the rest of the operation.
     void Claim(std::string_view version_name, std::string_view source_path);
 
-private:
-    void Load();
-    void Note(std::string_view version_name, std::string_view source_path);
+  private:
+    // The key of the only file whose rows name the version; empty when rows of several do;
+    // nullopt when none does.
+    using Holder = std::optional<std::string>;
+
+    void LoadFiles();
+    Holder ReadHolder(const std::string& folded_name);
 
     catalogue::Historial& historial_;
     bool loaded_ = false;
-    // Upper-cased file name in the backup folder → the key of the watched file whose rows name
-    // it; empty when rows of several watched files do.
-    platform::TextMap<std::string> owners_;
+    // Upper-cased base name -> the keys of the history's files of that base name.
+    platform::TextMap<std::vector<std::string>> files_by_base_;
+    // Upper-cased file name in the backup folder -> its holder, once asked or claimed.
+    platform::TextMap<Holder> holders_;
 };
 
 // The name under which a new version of `source_path`, whose listing gave `entry`, is stored:

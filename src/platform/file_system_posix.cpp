@@ -306,12 +306,15 @@ void RealFileSystem::CloseFolders() {
 int RealFileSystem::StatInFolder(const std::string& native, struct stat* info) {
     const auto [folder, name] = SplitNativePath(native);
     auto found = folders_.find(folder);
-    if (found == folders_.end() && folders_.size() < kMostOpenFolders) {
+    // A pass walks the watched files folder after folder, so when the descriptors kept reach
+    // their limit, those of the folders walked before make room.
+    if (found == folders_.end() && folders_.size() >= kMostOpenFolders) CloseFolders();
+    if (found == folders_.end()) {
         const std::string folder_path(folder);
         const int fd = open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         found = folders_.emplace(folder_path, fd).first;
     }
-    if (found == folders_.end() || found->second < 0 || name.empty()) {
+    if (found->second < 0 || name.empty()) {
         return stat(native.c_str(), info);
     }
     return fstatat(found->second, name.data(), info, 0);

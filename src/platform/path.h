@@ -29,6 +29,14 @@ std::string JoinNativePath(std::string_view folder, std::string_view name);
 // A component that matches nothing is kept as given, and so is everything after it, so a
 // file that does not exist yet is created under the name given, in the folder resolved.
 //
+// A folder is listed only when a name is not there exactly as given: one lstat finds an exact
+// name, so the backup folder's catalogue files and versions are found without reading its
+// many names, while a folder of names in another letter case (most watched files) is listed
+// at its first miss and then matched through its listing alone. A name that is not there
+// at all (a version about to be made) costs its folder's listing once, which then also
+// answers every other miss there: no second file is ever made beside one whose name differs
+// only in letter case.
+//
 // Folder listings are cached, so that no folder is read twice while the cache lives. The
 // owner clears the cache at the start of each operation (a backup pass, a restore), and tells
 // it of files it creates or removes itself meanwhile. Not thread-safe.

@@ -1,6 +1,7 @@
 // Case-insensitive path resolution on POSIX, where the file system tells upper from lower
 // case but the catalogue's paths do not.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <vector>
@@ -12,6 +13,13 @@ namespace platform {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Whether the folder holds an entry of exactly this name (anything: a file, a folder, a link,
+// even a broken one), as its listing would show it.
+bool HoldsExactly(const std::string& native_folder, std::string_view name) {
+    struct stat info {};
+    return lstat(JoinNativePath(native_folder, name).c_str(), &info) == 0;
+}
 
 }  // namespace
 
@@ -46,26 +54,53 @@ class PathResolver::Cache {
     }
 
   private:
+    // The hashes of a set of names, in open addressing: which names are there is asked of
+    // the folder itself when a hash is found, so a hash that stays after its name went (or
+    // that two names share) costs one lstat, never a wrong answer.
+    class NameHashes {
+      public:
+        void Add(std::string_view name);
+        bool MayHold(std::string_view name) const;
+
+      private:
+        static std::size_t HashOf(std::string_view name);  // never 0
+        void Insert(std::size_t hash);
+        std::vector<std::size_t> slots_;  // 0 = empty; a power of two in size
+        std::size_t count_ = 0;
+    };
+    // A folder's names. Most names in the backup folder are already upper-cased (every
+    // version is), so those are kept as hashes only: reading a folder of 200,000 versions
+    // then allocates nothing per name.
     struct Listing {
         bool readable = false;
-        // Upper-cased name → the first, in sorted order, of the names that fold to it.
+        // The names already upper-cased.
+        NameHashes upper;
+        // The other names: upper-cased name -> the first, in sorted order, of them.
         TextMap<std::string> first;
-        // The further names that fold to the same (a folder holding both "a.app" and "A.APP"),
+        // The further names that fold to the same (a folder holding both "a.app" and "A.app"),
         // sorted; nearly always none, so a lookup seldom needs this.
         TextMap<std::vector<std::string>> more;
-        void Add(const std::string& name);
-        void Remove(const std::string& name);
+        void Add(std::string_view name, std::string& scratch);
+        void Remove(std::string_view name, std::string& scratch);
     };
     // A catalogue folder resolved: its native path, whether every component matched (when one
-    // did not, the names below it are kept as given), and its listing once read.
+    // did not, the names below it are kept as given), and its listing once one was needed.
     struct Folder {
         std::string native;
         bool matched;
         const Listing* listing = nullptr;
     };
     const Listing& ListingOf(const std::string& native_folder);
-    // The entry of `listing` that `component` names, or empty when none does.
-    std::string_view Match(const Listing& listing, std::string_view component);
+    const Listing* CachedListing(const std::string& native_folder) const;
+    // The entry of the folder that `component` names, or empty when none does: the exact name
+    // when the folder holds it and its listing is not cached (`listing` null), else through
+    // the listing, which is read when needed and left in `listing`.
+    std::string_view Find(const std::string& native_folder, const Listing*& listing,
+                          std::string_view component);
+    // The entry of `listing` (of `native_folder`) that `component` names, or empty when none
+    // does; valid until the next lookup.
+    std::string_view Match(const std::string& native_folder, const Listing& listing,
+                           std::string_view component);
     Folder& ResolveFolder(std::string_view catalogue_folder, bool absolute);
 
     TextMap<Listing> listings_;
@@ -74,6 +109,42 @@ class PathResolver::Cache {
     TextMap<Folder> folders_[2];
     std::string folded_;  // scratch space for the upper-cased component being matched
 };
+
+void PathResolver::Cache::NameHashes::Add(std::string_view name) {
+    if (2 * (count_ + 1) > slots_.size()) {
+        std::vector<std::size_t> old(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+        old.swap(slots_);
+        count_ = 0;
+        for (const std::size_t hash : old) {
+            if (hash != 0) Insert(hash);
+        }
+    }
+    Insert(HashOf(name));
+}
+
+bool PathResolver::Cache::NameHashes::MayHold(std::string_view name) const {
+    if (slots_.empty()) return false;
+    const std::size_t hash = HashOf(name);
+    for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+        if (slots_[at] == hash) return true;
+        if (slots_[at] == 0) return false;
+    }
+}
+
+std::size_t PathResolver::Cache::NameHashes::HashOf(std::string_view name) {
+    return std::max<std::size_t>(1, TextHash{}(name));
+}
+
+void PathResolver::Cache::NameHashes::Insert(std::size_t hash) {
+    for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+        if (slots_[at] == hash) return;
+        if (slots_[at] == 0) {
+            slots_[at] = hash;
+            ++count_;
+            return;
+        }
+    }
+}
 
 const PathResolver::Cache::Listing& PathResolver::Cache::ListingOf(
     const std::string& native_folder) {
@@ -84,25 +155,48 @@ const PathResolver::Cache::Listing& PathResolver::Cache::ListingOf(
     if (DIR* dir = opendir(native_folder.c_str())) {
         listing.readable = true;
         while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") listing.Add(name);
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") listing.Add(name, folded_);
         }
         closedir(dir);
     }
     return listings_.emplace(native_folder, std::move(listing)).first->second;
 }
 
-std::string_view PathResolver::Cache::Match(const Listing& listing, std::string_view component) {
+const PathResolver::Cache::Listing* PathResolver::Cache::CachedListing(
+    const std::string& native_folder) const {
+    const auto found = listings_.find(native_folder);
+    return found != listings_.end() ? &found->second : nullptr;
+}
+
+std::string_view PathResolver::Cache::Find(const std::string& native_folder,
+                                           const Listing*& listing, std::string_view component) {
+    if (listing == nullptr) listing = CachedListing(native_folder);
+    if (listing == nullptr) {
+        if (HoldsExactly(native_folder, component)) return component;
+        listing = &ListingOf(native_folder);
+    }
+    return Match(native_folder, *listing, component);
+}
+
+std::string_view PathResolver::Cache::Match(const std::string& native_folder,
+                                            const Listing& listing, std::string_view component) {
     if (!listing.readable) return component;  // taken on trust
     UpperCaseInto(component, folded_);
+    const bool upper_there = listing.upper.MayHold(folded_) && HoldsExactly(native_folder, folded_);
+    if (upper_there && folded_ == component) return component;
     const auto first = listing.first.find(folded_);
-    if (first == listing.first.end()) return {};
+    if (first == listing.first.end()) {
+        if (upper_there) return folded_;
+        return {};
+    }
     // The exact name when the folder holds one, else the first in sorted order.
-    if (first->second == component || listing.more.empty()) return first->second;
+    if (first->second == component) return first->second;
     if (const auto more = listing.more.find(folded_); more != listing.more.end()) {
         const auto exact = std::find(more->second.begin(), more->second.end(), component);
         if (exact != more->second.end()) return *exact;
     }
+    if (upper_there && std::string_view(folded_) < first->second) return folded_;
     return first->second;
 }
 
@@ -124,7 +218,8 @@ PathResolver::Cache::Folder& PathResolver::Cache::ResolveFolder(std::string_view
             folder.native = JoinNativePath(folder.native, component);
             continue;
         }
-        const std::string_view match = Match(ListingOf(folder.native), component);
+        const Listing* listing = nullptr;
+        const std::string_view match = Find(folder.native, listing, component);
         folder.matched = !match.empty();
         folder.native = JoinNativePath(folder.native, folder.matched ? match : component);
     }
@@ -141,28 +236,33 @@ std::string PathResolver::Cache::Resolve(std::string_view catalogue_path) {
     Folder& folder = ResolveFolder(folder_part, absolute);
     if (leaf.empty() || leaf == ".") return folder.native;
     if (!folder.matched || leaf == "..") return JoinNativePath(folder.native, leaf);
-    if (folder.listing == nullptr) folder.listing = &ListingOf(folder.native);
-    const std::string_view match = Match(*folder.listing, leaf);
+    const std::string_view match = Find(folder.native, folder.listing, leaf);
     return JoinNativePath(folder.native, match.empty() ? leaf : match);
 }
 
-void PathResolver::Cache::Listing::Add(const std::string& name) {
-    const std::string folded = UpperCase(name);
-    const auto [first_name, added] = first.try_emplace(folded, name);
+void PathResolver::Cache::Listing::Add(std::string_view name, std::string& scratch) {
+    UpperCaseInto(name, scratch);
+    if (scratch == name) {
+        upper.Add(name);
+        return;
+    }
+    const auto [first_name, added] = first.try_emplace(scratch, name);
     if (added || first_name->second == name) return;
-    std::vector<std::string>& others = more[folded];
+    std::vector<std::string>& others = more[scratch];
     // The sorted-first name stays in `first`; the one it displaces joins the others.
-    std::string other = name;
+    std::string other(name);
     if (other < first_name->second) std::swap(other, first_name->second);
     const auto at = std::lower_bound(others.begin(), others.end(), other);
     if (at == others.end() || *at != other) others.insert(at, std::move(other));
 }
 
-void PathResolver::Cache::Listing::Remove(const std::string& name) {
-    const std::string folded = UpperCase(name);
-    const auto first_name = first.find(folded);
+void PathResolver::Cache::Listing::Remove(std::string_view name, std::string& scratch) {
+    UpperCaseInto(name, scratch);
+    // An upper-cased name's hash stays: the folder answers for it at the next lookup.
+    if (scratch == name) return;
+    const auto first_name = first.find(scratch);
     if (first_name == first.end()) return;
-    const auto others = more.find(folded);
+    const auto others = more.find(scratch);
     if (first_name->second == name) {
         if (others == more.end()) {
             first.erase(first_name);
@@ -180,13 +280,13 @@ void PathResolver::Cache::Listing::Remove(const std::string& name) {
 void PathResolver::Cache::NoteCreated(const std::string& native_path) {
     const auto [folder, name] = SplitNativePath(native_path);
     const auto found = listings_.find(folder);
-    if (found != listings_.end() && found->second.readable) found->second.Add(std::string(name));
+    if (found != listings_.end() && found->second.readable) found->second.Add(name, folded_);
 }
 
 void PathResolver::Cache::NoteRemoved(const std::string& native_path) {
     const auto [folder, name] = SplitNativePath(native_path);
     const auto found = listings_.find(folder);
-    if (found != listings_.end()) found->second.Remove(std::string(name));
+    if (found != listings_.end()) found->second.Remove(name, folded_);
 }
 
 PathResolver::PathResolver() : cache_(std::make_unique<Cache>()) {}

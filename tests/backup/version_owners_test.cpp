@@ -114,6 +114,41 @@ TEST_F(VersionOwnersTest, ChoosesTheFirstNameThatIsThisFilesOrFree) {
     }
 }
 
+// The owners are read file by file through the key: rows of other files, many of them, sorting
+// before and after, and a row of another minute and day that names the version, all count.
+TEST_F(VersionOwnersTest, FindsTheOwnerAmongManyFilesOfTheHistory) {
+    const auto modified = Local(2014, 7, 5, 1, 59, 10);
+    const auto long_before = Local(2013, 1, 2, 3, 4, 5);
+    const platform::DirectoryEntry entry{5, modified.date, modified.time};
+    const std::string first = ".\\BACKUPS\\140705-0159-MAIN.APP";
+    const std::string second = ".\\BACKUPS\\140705-0159~2-MAIN.APP";
+    for (int i = 0; i < 300; ++i) {
+        const std::string other = CataloguePath("f" + std::to_string(i) + "/F.APP");
+        for (int row = 0; row < 3; ++row) {
+            AddHistoryRow({other, ".\\BACKUPS\\140705-0159~" + std::to_string(row + 2) + "-F.APP",
+                           5, modified.date, Stored(modified)});
+        }
+    }
+    AddHistoryRow({CataloguePath("m/MAIN.APP"), second, 5, long_before.date, Stored(long_before)});
+    AddHistoryRow({CataloguePath("a/MAIN.APP"), ".\\BACKUPS\\130102-0304-MAIN.APP", 5,
+                   long_before.date, Stored(long_before)});
+    AddHistoryRow({CataloguePath("z/MAIN.APP"), ".\\backups\\140705-0159-main.app", 5,
+                   long_before.date, Stored(long_before)});
+    files().BeginOperation();
+    VersionOwners owners(historial());
+
+    EXPECT_EQ(owners.OwnerOf(first, CataloguePath("z/MAIN.APP")), VersionOwners::Owner::kThisFile);
+    EXPECT_EQ(owners.OwnerOf(first, CataloguePath("p/MAIN.APP")),
+              VersionOwners::Owner::kAnotherFile);
+    EXPECT_EQ(owners.OwnerOf(".\\BACKUPS\\140705-0159~2-F.APP", CataloguePath("p/F.APP")),
+              VersionOwners::Owner::kAnotherFile);
+    EXPECT_EQ(owners.OwnerOf(".\\BACKUPS\\140705-0159~5-F.APP", CataloguePath("p/F.APP")),
+              VersionOwners::Owner::kNobody);
+    // The first two names are other files', though their rows are of another day.
+    EXPECT_EQ(ChooseVersionName(owners, files(), CataloguePath("p/MAIN.APP"), entry),
+              ".\\BACKUPS\\140705-0159~3-MAIN.APP");
+}
+
 TEST_F(VersionOwnersTest, PathWithoutBaseNameGetsNoName) {
     const auto modified = Local(2014, 7, 5, 1, 59, 10);
     VersionOwners owners(historial());

@@ -109,8 +109,7 @@ TEST(PathResolver, KeepsSeveralNamesOfOneSpellingInStepAsFilesComeAndGo) {
          "./d/b.app", "./d/b.APP"},
         {"removing the first leaves the next in sorted order", nullptr, "./d/B.app", "./d/b.APP",
          "./d/b.app", "./d/b.APP"},
-        {"removing one of the others", nullptr, "./d/b.app", "./d/b.APP", "./d/b.APP",
-         "./d/b.APP"},
+        {"removing one of the others", nullptr, "./d/b.app", "./d/b.APP", "./d/b.APP", "./d/b.APP"},
         {"removing the last: nothing matches, the name is kept as given", nullptr, "./d/b.APP",
          "./d/B.APP", "./d/b.app", "./d/b.APP"},
     };
@@ -122,6 +121,66 @@ TEST(PathResolver, KeepsSeveralNamesOfOneSpellingInStepAsFilesComeAndGo) {
         EXPECT_EQ(resolver.Resolve(".\\d\\b.app"), step.lower);
         EXPECT_EQ(resolver.Resolve(".\\d\\b.APP"), step.mixed);
     }
+}
+
+TEST(PathResolver, KeepsEveryCaseRuleInAFolderOfManyNames) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    constexpr int kVersions = 3'000;
+    for (int i = 0; i < kVersions; ++i) {
+        folder.WriteFile("backups/140705-0930~" + std::to_string(i + 2) + "-VENTAS.APP", "");
+    }
+    folder.WriteFile("backups/ARCHIVOS.TPS", "x");
+    folder.WriteFile("backups/140705-0931-ventas.app", "x");
+    folder.WriteFile("backups/140705-0932-Ventas.app", "x");
+    folder.WriteFile("backups/140705-0932-VENTAS.APP", "x");
+
+    struct Case {
+        const char* name;
+        const char* catalogue_path;
+        const char* native;
+    } const cases[] = {
+        {"an exact name", ".\\backups\\ARCHIVOS.TPS", "./backups/ARCHIVOS.TPS"},
+        {"an exact version name", ".\\BACKUPS\\140705-0930~77-VENTAS.APP",
+         "./backups/140705-0930~77-VENTAS.APP"},
+        {"the only name of another spelling", ".\\BACKUPS\\140705-0931-VENTAS.APP",
+         "./backups/140705-0931-ventas.app"},
+        {"the exact one of two spellings", ".\\BACKUPS\\140705-0932-VENTAS.APP",
+         "./backups/140705-0932-VENTAS.APP"},
+        {"the first in sorted order of two that are not exact",
+         ".\\BACKUPS\\140705-0932-ventas.APP", "./backups/140705-0932-VENTAS.APP"},
+        {"a new name is kept as given", ".\\BACKUPS\\140705-0933-VENTAS.APP",
+         "./backups/140705-0933-VENTAS.APP"},
+        {"an exact name among many", ".\\BACKUPS\\140705-0930~3001-VENTAS.APP",
+         "./backups/140705-0930~3001-VENTAS.APP"},
+        {"a name of another case among many", ".\\BACKUPS\\140705-0930~2-ventas.app",
+         "./backups/140705-0930~2-VENTAS.APP"},
+    };
+    // Each case in a fresh resolver (the exact name first, nothing listed yet) and in one that
+    // has gone through every case before (the folder's listing in its cache).
+    PathResolver warm;
+    for (const Case& c : cases) warm.Resolve(c.catalogue_path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PathResolver().Resolve(c.catalogue_path), c.native);
+        EXPECT_EQ(warm.Resolve(c.catalogue_path), c.native);
+    }
+}
+
+TEST(PathResolver, AMissFindsEveryOtherSpellingSoNoSecondFileIsMade) {
+    TempWorkingFolder folder;
+    folder.WriteFile("backups/ARCHIVOS.TPS", "x");
+    PathResolver resolver;
+    // Found exactly, so nothing was listed: a file made afterwards is still seen at a miss.
+    ASSERT_EQ(resolver.Resolve(".\\backups\\ARCHIVOS.TPS"), "./backups/ARCHIVOS.TPS");
+    folder.WriteFile("backups/140705-0930-ventas.app", "x");
+    EXPECT_EQ(resolver.Resolve(".\\BACKUPS\\140705-0930-VENTAS.APP"),
+              "./backups/140705-0930-ventas.app");
+    // The miss read the listing; a name the resolver is told of is kept in step in it.
+    folder.WriteFile("backups/140705-0931-Ventas.app", "x");
+    resolver.NoteCreated("./backups/140705-0931-Ventas.app");
+    EXPECT_EQ(resolver.Resolve(".\\BACKUPS\\140705-0931-VENTAS.APP"),
+              "./backups/140705-0931-Ventas.app");
 }
 
 }  // namespace
