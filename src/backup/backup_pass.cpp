@@ -111,14 +111,7 @@ PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSyste
     archivos.Set();
     VersionOwners owners(catalogue.historial());
     // A long copy tells of its bytes beside its file's name.
-    platform::CopyProgress copying;
-    if (progress) {
-        copying = [&told, &progress](std::uint64_t copied, std::uint64_t total) {
-            told.bytes_copied = copied;
-            told.bytes_to_copy = total;
-            Report(progress, told);
-        };
-    }
+    const platform::CopyProgress copying = TellingBytes(progress, told);
     bool walking = true;
     platform::Status ended_early;
     while (walking) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace backup {
 
 struct Progress {
@@ -31,6 +33,18 @@ using ProgressCallback = std::function<void(const Progress&)>;
 // Tells `callback`, when there is one.
 inline void Report(const ProgressCallback& callback, const Progress& progress) {
     if (callback) callback(progress);
+}
+
+// The hook of a copy (platform::CopyProgress) that tells `callback` of its bytes through `told`,
+// which names the file; none without a callback, so that nobody's copy is cut into steps.
+// Both must outlive the copy.
+inline platform::CopyProgress TellingBytes(const ProgressCallback& callback, Progress& told) {
+    if (!callback) return {};
+    return [&callback, &told](std::uint64_t copied, std::uint64_t total) {
+        told.bytes_copied = copied;
+        told.bytes_to_copy = total;
+        callback(told);
+    };
 }
 
 }  // namespace backup

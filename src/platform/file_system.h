@@ -139,6 +139,10 @@ public:
     // failure leaves the target exactly as it was (see CopyBatch for the one exception).
     virtual Status Copy(std::string_view from, std::string_view to);
 
+    // The copy of Copy's base (a batch of one) telling `progress` of the bytes of a long copy,
+    // for a restore that a window shows.
+    Status CopyTelling(std::string_view from, std::string_view to, const CopyProgress& progress);
+
     // Removes a file (a link itself, not what it points to). A folder, a hidden file or a
     // system file is refused with StatusKind::kInvalidArgument and left as it is.
     virtual Status Delete(std::string_view path) = 0;

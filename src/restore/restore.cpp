@@ -37,17 +37,34 @@ std::string VersionToRestore(catalogue::Historial& historial, backup::VersionOwn
     return name;
 }
 
+// What a restore of one file tells before its copy.
+backup::Progress OneFile() {
+    backup::Progress told;
+    told.files_to_examine = 1;
+    return told;
+}
+
+// Copies `version` back over `source_path`, telling `progress` of a long copy's bytes with
+// `told` (its count of files, the file being restored). A failed copy leaves the working file
+// as it was and is not reported.
+void CopyBack(platform::FileSystem& files, const std::string& version,
+              const std::string& source_path, const backup::ProgressCallback& progress,
+              backup::Progress told) {
+    told.copying = source_path;
+    files.CopyTelling(version, source_path, backup::TellingBytes(progress, told));
+}
+
 // RestoreVersion inside an operation already begun, so that a walk over many files keeps one
 // set of folder listings and one reading of the history's owners.
 void CopyBackVersion(catalogue::Historial& historial, backup::VersionOwners& owners,
                      platform::FileSystem& files, std::string_view field, platform::DayNumber date,
-                     platform::StoredTime time) {
+                     platform::StoredTime time, const backup::ProgressCallback& progress,
+                     const backup::Progress& told) {
     const std::string source_path = UsablePath(field);
     const std::string version =
         VersionToRestore(historial, owners, files, source_path, date, platform::UnpackTime(time));
     if (version.empty() || !files.Exists(version)) return;
-    // A failed copy leaves the working file as it was and is not reported.
-    files.Copy(version, source_path);
+    CopyBack(files, version, source_path, progress, told);
 }
 
 }  // namespace
@@ -59,7 +76,8 @@ platform::Status RestoreVersion(catalogue::Catalogue& catalogue, platform::FileS
     const backup::OperationHold hold(files, progress);
     if (!hold.refusal().ok()) return hold.refusal();
     backup::VersionOwners owners(catalogue.historial());
-    CopyBackVersion(catalogue.historial(), owners, files, source_path, date, time);
+    CopyBackVersion(catalogue.historial(), owners, files, source_path, date, time, progress,
+                    OneFile());
     return platform::Status::Ok();
 }
 
@@ -77,7 +95,7 @@ platform::Status RestoreAllFiles(catalogue::Catalogue& catalogue, platform::File
         told.copying = archivos.ARC.ARCHIVO.view();
         backup::Report(progress, told);
         CopyBackVersion(catalogue.historial(), owners, files, archivos.ARC.ARCHIVO.view(),
-                        archivos.ARC.DATE, archivos.ARC.TIME);
+                        archivos.ARC.DATE, archivos.ARC.TIME, progress, told);
         ++told.files_done;
     }
     told.copying = {};
@@ -96,7 +114,8 @@ platform::Status RestoreSelectedVersion(platform::FileSystem& files, const Histo
                                         const backup::ProgressCallback& progress) {
     const backup::OperationHold hold(files, progress);
     if (!hold.refusal().ok()) return hold.refusal();
-    files.Copy(UsablePath(row.destino.view()), UsablePath(row.archivo.view()));
+    CopyBack(files, UsablePath(row.destino.view()), UsablePath(row.archivo.view()), progress,
+             OneFile());
     return platform::Status::Ok();
 }
 

@@ -23,7 +23,8 @@
 // dialog) comes in as arguments; the confirmations and the reloading of the lists belong to the
 // caller. Restores hold the backup folder's lock for their length, as passes and prunings do
 // (backup/backup.h): a restore never reads a version a pass is replacing or a pruning deleting;
-// one that must wait tells `progress` (Progress::waiting_for_lock). RestoreAllFiles and the
+// one that must wait tells `progress` (Progress::waiting_for_lock). A long copy back tells
+// `progress` of its bytes (Progress::bytes_copied) under the file's name. RestoreAllFiles and the
 // upkeep of watched files work on ARCHIVOS, and the restores read HISTORIAL, as the caller holds
 // them open (the main window does); history recovery opens its two tables itself and closes
 // each once. Single-threaded; no call throws.
