@@ -82,21 +82,13 @@ bool HasVersionRow(catalogue::Historial& historial, std::string_view source_path
 
 void VersionOwners::LoadFiles() {
     loaded_ = true;
-    // Each file's first row, then a seek past every row of its key to the next file's.
-    historial_.Clear(catalogue::ClearMode::kLowest);
-    if (!historial_.Set(catalogue::Historial::INDARCHIVO).ok()) return;
-    std::optional<std::string> previous;
-    while (internal::NextRow(historial_)) {
-        std::string key = KeyOf(historial_.HIS.ARCHIVO.view());
-        if (key == previous) continue;  // a row at the very bound of the seek
+    std::vector<std::string> keys;
+    // A history that cannot be read names nothing, as an empty one: a name is then passed by
+    // only when something else is there (ChooseVersionName), as it always was.
+    historial_.LeadingKeyValues(catalogue::Historial::INDARCHIVO, keys);
+    for (std::string& key : keys) {
         const std::string_view base = platform::BaseName(key);
-        if (!base.empty()) files_by_base_[std::string(base)].push_back(key);
-        historial_.Clear(catalogue::ClearMode::kLowest);
-        historial_.HIS.ARCHIVO = key;
-        historial_.HIS.DATE = INT32_MAX;
-        historial_.HIS.TIME = UINT32_MAX;
-        previous = std::move(key);
-        if (!historial_.Set(catalogue::Historial::INDARCHIVO).ok()) return;
+        if (!base.empty()) files_by_base_[std::string(base)].push_back(std::move(key));
     }
 }
 

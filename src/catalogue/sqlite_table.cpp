@@ -468,6 +468,39 @@ Result<std::optional<StoredRow>> SqliteTable::Find(const KeyDef& key,
     return QueryRow(statement);
 }
 
+Result<std::vector<std::string>> SqliteTable::LeadingKeyValues(const KeyDef& key) {
+    const std::string column = key.columns.front();
+    const std::string included = key.included != nullptr ? std::string(key.included) : "1";
+    const std::string select = "SELECT " + column + " FROM " + def_.name + " WHERE " + included;
+    const std::string order = " ORDER BY " + column + " LIMIT 1";
+    sqlite3_stmt* first = Prepare(select + order);
+    sqlite3_stmt* next = Prepare(select + " AND " + column + " > ?" + order);
+    if (first == nullptr || next == nullptr) return Fail(last_code_, "reading the keys");
+    // One read for all the seeks, unless a transaction of the caller's is already open.
+    const bool own_read = sqlite3_get_autocommit(db_) != 0;
+    if (own_read) {
+        if (Status begun = Execute("BEGIN"); !begun.ok()) return begun;
+    }
+    std::vector<std::string> values;
+    int code = sqlite3_step(first);
+    while (code == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(first, 0));
+        values.emplace_back(text != nullptr ? text : "",
+                            static_cast<std::size_t>(sqlite3_column_bytes(first, 0)));
+        sqlite3_reset(first);
+        first = next;
+        sqlite3_reset(next);
+        sqlite3_bind_text(next, 1, values.back().data(), static_cast<int>(values.back().size()),
+                          SQLITE_STATIC);
+        code = sqlite3_step(next);
+    }
+    sqlite3_reset(first);
+    Status outcome = code == SQLITE_DONE ? Status::Ok() : Fail(code, "reading the keys");
+    if (own_read) Execute(outcome.ok() ? "COMMIT" : "ROLLBACK");
+    if (!outcome.ok()) return outcome;
+    return values;
+}
+
 Result<std::vector<StoredRow>> SqliteTable::After(const ScanPosition& position,
                                                   std::size_t limit) {
     std::string sql = "SELECT " + SelectColumns() + " FROM " + def_.name + " WHERE ";

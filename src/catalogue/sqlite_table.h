@@ -71,6 +71,10 @@ public:
     // The first row, in the key's order, whose key equals the one of `fields`.
     platform::Result<std::optional<StoredRow>> Find(const KeyDef& key,
                                                     const std::vector<Value>& fields);
+    // The distinct values of the key's leading column, a text (for a folded text, its
+    // companion), in key order: one seek through the key for each, all in one read, so that
+    // they cost one lookup per value, never a read of every row.
+    platform::Result<std::vector<std::string>> LeadingKeyValues(const KeyDef& key);
     // Up to `limit` rows after `position`, in the scan's order; none at the end.
     platform::Result<std::vector<StoredRow>> After(const ScanPosition& position,
                                                    std::size_t limit);

@@ -396,4 +396,19 @@ std::int64_t TableManager::Records() {
     return count.ok() ? count.value() : 0;
 }
 
+bool TableManager::LeadingKeyValues(const KeyDef& key, std::vector<std::string>& values) {
+    values.clear();
+    if (!EnsureOpen()) {
+        NotOpen();
+        return false;
+    }
+    auto found = store_->LeadingKeyValues(key);
+    if (!found.ok() && found.status().kind() == StatusKind::kCorrupt) {
+        RaiseInvalidFile(found.status());
+    }
+    if (!Record(found.ok() ? Status::Ok() : found.status()).ok()) return false;
+    values = std::move(found.value());
+    return true;
+}
+
 }  // namespace catalogue

@@ -78,6 +78,10 @@ public:
     // "Invalid File" here as anywhere.
     bool WalkEnded();
     std::int64_t Records();                    // the number of rows
+    // The distinct values of the key's leading text (for a folded text, its companion: the
+    // history's files by HIS:INDARCHIVO), in key order, one seek each; false when the table
+    // cannot be read. Leaves the buffer and any scan as they were.
+    bool LeadingKeyValues(const KeyDef& key, std::vector<std::string>& values);
 
     // The stored position of the row last read or added, for Reget; none before that.
     std::optional<std::int64_t> Position() const { return last_read_; }

@@ -61,6 +61,33 @@ protected:
     CatalogueFixture fixture;
 };
 
+TEST_F(RowsTest, LeadingKeyValuesAreEachFileOnceInKeyOrderInAndOutOfATransaction) {
+    for (const Version& version : std::vector<Version>{{"C:\\B\\X.APP", 5, 1},
+                                                       {"c:\\a\\x.app", 5, 1},
+                                                       {"C:\\A\\X.APP  ", 6, 2},
+                                                       {"C:\\B\\X.APP", 4, 9},
+                                                       {"C:\\A\\X.APP2", 1, 1},
+                                                       {"", 1, 1}}) {
+        AddVersion(historial(), version);
+    }
+    const std::vector<std::string> expected = {"", "C:\\A\\X.APP", "C:\\A\\X.APP2",
+                                               "C:\\B\\X.APP"};
+    std::vector<std::string> keys;
+    ASSERT_TRUE(historial().LeadingKeyValues(Historial::INDARCHIVO, keys));
+    EXPECT_EQ(keys, expected);
+
+    // Inside a transaction of the caller's, its rows too.
+    ASSERT_TRUE(historial().BeginTransaction().ok());
+    AddVersion(historial(), {"C:\\C\\Y.APP", 1, 1});
+    ASSERT_TRUE(historial().LeadingKeyValues(Historial::INDARCHIVO, keys));
+    std::vector<std::string> with_new = expected;
+    with_new.push_back("C:\\C\\Y.APP");
+    EXPECT_EQ(keys, with_new);
+    historial().Rollback();
+    ASSERT_TRUE(historial().LeadingKeyValues(Historial::INDARCHIVO, keys));
+    EXPECT_EQ(keys, expected);
+}
+
 TEST_F(RowsTest, IndiceFoldsCaseIncludingLatin1Letters) {
     AddWatched(archivos(), "C:\\PROY\\AÑO.APP");
     AddWatched(archivos(), "C:\\PROY\\VENTAS.APP");
