@@ -107,10 +107,8 @@ VersionOwners::Holder VersionOwners::ReadHolder(const std::string& folded_name) 
         if (!historial_.Set(catalogue::Historial::INDARCHIVO).ok()) return std::string();
         while (internal::NextRow(historial_) && KeyOf(historial_.HIS.ARCHIVO.view()) == key) {
             if (FoldedVersion(historial_.HIS.DESTINO.view()) != folded_name) continue;
-            if (!holder)
-                holder = key;
-            else if (*holder != key)
-                holder = std::string();  // shared: nobody's alone
+            // Rows of several files naming it: nobody's alone.
+            holder = !holder || *holder == key ? key : std::string();
         }
     }
     return holder;
