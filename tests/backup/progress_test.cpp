@@ -8,6 +8,7 @@
 
 #include "backup/backup.h"
 #include "restore/restore.h"
+#include "support/clone_probe.h"
 #include "support/working_catalogue.h"
 
 namespace backup {
@@ -91,6 +92,7 @@ std::vector<std::string> LongCopyReports(const std::string& prefix) {
 }
 
 TEST_F(ProgressTest, ALongCopyTellsItsBytesUnderItsFilesNameAndTheNextFileStartsAtNone) {
+    if (testing_support::ClonesCopies()) GTEST_SKIP() << "copies here are clones, made in one step";
     const auto modified = Local(2014, 7, 5, 9, 30, 0);
     folder().WriteFile("big.app", std::string(kLongFileBytes, 'b'), modified);
     folder().WriteFile("small.app", "small", modified);
@@ -108,6 +110,7 @@ TEST_F(ProgressTest, ALongCopyTellsItsBytesUnderItsFilesNameAndTheNextFileStarts
 }
 
 TEST_F(ProgressTest, ALongCopyBackTellsItsBytesUnderItsFilesName) {
+    if (testing_support::ClonesCopies()) GTEST_SKIP() << "copies here are clones, made in one step";
     const std::string bytes(kLongFileBytes, 'b');
     const auto modified = Local(2014, 7, 5, 9, 30, 0);
     folder().WriteFile("big.app", bytes, modified);

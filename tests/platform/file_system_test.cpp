@@ -21,6 +21,7 @@
 #include "platform/fault_injecting_file_system.h"
 #include "platform/file_system_posix_internal.h"
 #include "platform/text.h"
+#include "support/clone_probe.h"
 #include "support/file_size_limit.h"
 #include "support/temp_working_folder.h"
 
@@ -679,6 +680,7 @@ TEST(CopyFileBytes, TellsItsHookOfTheBytesWrittenEveryFewMiB) {
 
 TEST(CopyBatch, TellsItsProgressOfEachLongCopyWithTheSourcesSize) {
     TempWorkingFolder folder;
+    if (testing_support::ClonesCopies()) GTEST_SKIP() << "copies here are clones, made in one step";
     const std::string big = RandomBytes(3 * kCopyProgressBytes + 5, 3);
     folder.WriteFile("proy/small.app", "a few bytes");
     folder.WriteFile("proy/big.app", big);
