@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -51,6 +53,31 @@ Status KeepAs(const std::string& existing, const std::string& kept);
 bool SameFile(const std::string& a, const std::string& b);
 
 void RemoveFileQuietly(const std::string& native_path);
+
+// The names of every entry directly in a folder, in the system's order; none when the folder
+// cannot be read.
+std::vector<std::string> FolderEntries(const std::string& native_folder);
+
+// A file kept open for appending records, each on disk when Append returns. Not thread-safe.
+class AppendingFile {
+  public:
+    // Opens the file (creating it) and cuts it to its first `keep` bytes, then flushes its
+    // folder, so that a file just created survives a crash.
+    static Result<std::unique_ptr<AppendingFile>> Open(const std::string& native_path,
+                                                       std::uint64_t keep);
+    ~AppendingFile();
+    AppendingFile(const AppendingFile&) = delete;
+    AppendingFile& operator=(const AppendingFile&) = delete;
+
+    // Writes all of `bytes` at the end and flushes them.
+    Status Append(std::string_view bytes);
+
+  private:
+    AppendingFile(std::intptr_t handle, std::string native_path)
+        : handle_(handle), native_path_(std::move(native_path)) {}
+    std::intptr_t handle_;
+    std::string native_path_;
+};
 
 // True when the file's folder is on a network file system (NFS, SMB/CIFS ...), where SQLite's
 // write-ahead log does not work.

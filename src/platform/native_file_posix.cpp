@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -19,11 +20,14 @@ std::string FolderOf(const std::string& native_path) {
     return std::string(SplitNativePath(native_path).first);
 }
 
-void SyncFolder(const std::string& native_path) {
+// False when the folder cannot be flushed; some file systems cannot flush a folder at all
+// (EINVAL), and what they hold stands as it is.
+bool SyncFolder(const std::string& native_path) {
     const int folder = open(FolderOf(native_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return;
-    fsync(folder);
+    if (folder < 0) return false;
+    const bool synced = fsync(folder) == 0 || errno == EINVAL;
     close(folder);
+    return synced;
 }
 
 }  // namespace
@@ -159,6 +163,47 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 void RemoveFileQuietly(const std::string& native_path) { unlink(native_path.c_str()); }
+
+std::vector<std::string> FolderEntries(const std::string& native_folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(native_folder.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+Result<std::unique_ptr<AppendingFile>> AppendingFile::Open(const std::string& native_path,
+                                                           std::uint64_t keep) {
+    const auto failed = [&](const char* what) {
+        return Status::IoError(
+            std::string(what) + " " + native_path + ": " + SystemErrorText(errno), native_path);
+    };
+    const int fd = open(native_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return failed("cannot write");
+    std::unique_ptr<AppendingFile> file(new AppendingFile(fd, native_path));
+    if (ftruncate(fd, static_cast<off_t>(keep)) != 0) return failed("cannot write");
+    if (!SyncFolder(native_path)) return failed("cannot flush the folder of");
+    return file;
+}
+
+AppendingFile::~AppendingFile() { close(static_cast<int>(handle_)); }
+
+Status AppendingFile::Append(std::string_view bytes) {
+    const int fd = static_cast<int>(handle_);
+    int error = internal::WriteAll(fd, bytes.data(), bytes.size());
+    const char* what = "cannot write";
+    if (error == 0 && fdatasync(fd) != 0) {
+        error = errno;
+        what = "cannot flush";
+    }
+    if (error == 0) return Status::Ok();
+    return Status::IoError(std::string(what) + " " + native_path_ + ": " + SystemErrorText(error),
+                           native_path_);
+}
 
 bool IsOnNetworkFileSystem(const std::string& native_path) {
     struct statfs info {};

@@ -3,8 +3,8 @@
 // work of one that died: a lock on a file in the folder, held for the whole operation, and an
 // intent journal beside it.
 //
-//   ".arcavex.lock"      an open-file-description lock (fcntl F_OFD_SETLK) over the whole
-//                        file; the system releases it when its holder ends, however it ends
+//   ".arcavex.lock"      a lock over the whole file (fcntl F_OFD_SETLK on Linux, LockFileEx on
+//                        Windows); the system releases it when its holder ends, however it ends
 //   ".arcavex.journal"   records an operation notes before it publishes anything; it removes
 //                        the file when it ends cleanly, so one found by the next holder of the
 //                        lock was left by an operation that did not
@@ -15,6 +15,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,7 +35,7 @@ using WaitNotice = std::function<void()>;
 inline constexpr std::chrono::milliseconds kWaitPollInterval{50};
 
 class OperationLock {
-public:
+  public:
     // Takes the lock of `folder`, waiting as long as another operation holds it; while it
     // waits, `waiting` is called before each sleep of kWaitPollInterval. Where no lock can be
     // had (the folder is missing, the file system is mounted read-only or keeps no locks) the
@@ -48,22 +49,25 @@ public:
     OperationLock& operator=(const OperationLock&) = delete;
 
     // True when the lock is held: no other operation on the folder runs until this goes away.
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return handle_ != kNoLock; }
 
     // Ok, or why the operation must not run at all (see Take).
     const Status& refusal() const { return refusal_; }
 
-private:
-    explicit OperationLock(int fd, Status refusal = Status::Ok())
-        : fd_(fd), refusal_(std::move(refusal)) {}
-    int fd_;
+  private:
+    static constexpr std::intptr_t kNoLock = -1;
+    explicit OperationLock(std::intptr_t handle, Status refusal = Status::Ok())
+        : handle_(handle), refusal_(std::move(refusal)) {}
+    std::intptr_t handle_;  // the system's handle of the open lock file
     Status refusal_;
 };
+
+class AppendingFile;
 
 // The intent journal of a folder: records of text fields, each durable on disk before Append
 // returns. Only the holder of the folder's OperationLock may use it.
 class IntentJournal {
-public:
+  public:
     explicit IntentJournal(std::string_view folder);
     ~IntentJournal();
     IntentJournal(const IntentJournal&) = delete;
@@ -83,13 +87,13 @@ public:
     // Removes the journal: everything it announced, and every record left before, is done.
     void Remove();
 
-private:
+  private:
     // Reads the whole records into `records` (when given); returns the bytes they take.
     std::size_t ReadRecords(std::vector<Record>* records) const;
-    Status Failed(const char* what) const;
 
     std::string native_path_;
-    int fd_ = -1;  // open for appending once the first record of this operation is written
+    // Open once the first record of this operation is written.
+    std::unique_ptr<AppendingFile> file_;
 };
 
 // The start of the names of this process's temporaries (".arcavex-<process id>-").
