@@ -82,19 +82,4 @@ bool CommandLineHasSwitch(std::string_view command_line, std::string_view progra
     return false;
 }
 
-std::string ProcessCommandLine(int argc, const char* const* argv) {
-    std::string program = ProgramFile();
-    std::string line = "\"";
-    for (const char c : program) {
-        line += c;
-        if (c == '"') line += '"';
-    }
-    line += '"';
-    for (int i = 1; i < argc; ++i) {
-        line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
-
 }  // namespace platform

@@ -22,8 +22,9 @@ std::vector<std::string> SplitCommandLine(std::string_view command_line);
 bool CommandLineHasSwitch(std::string_view command_line, std::string_view program_file,
                           std::string_view switch_text);
 
-// The command line of this process as the system would report it: on POSIX the program's
-// path in double quotes followed by the arguments joined with single blanks, as they are.
+// The command line of this process as the system reports it: on Windows the line the program
+// was started with (`argv` unused); on POSIX the program's path in double quotes followed by
+// the arguments joined with single blanks, as they are.
 std::string ProcessCommandLine(int argc, const char* const* argv);
 
 // The full path of the running program's file.

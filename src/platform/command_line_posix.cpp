@@ -1,4 +1,5 @@
-// The program file on Linux, where executables carry no extension.
+// The program file and the command line on Linux, where executables carry no extension and
+// the system hands a program its arguments already split.
 #include <unistd.h>
 
 #include <climits>
@@ -15,6 +16,21 @@ std::string ProgramFile() {
     const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (length <= 0) return {};
     return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+std::string ProcessCommandLine(int argc, const char* const* argv) {
+    std::string program = ProgramFile();
+    std::string line = "\"";
+    for (const char c : program) {
+        line += c;
+        if (c == '"') line += '"';
+    }
+    line += '"';
+    for (int i = 1; i < argc; ++i) {
+        line += ' ';
+        line += argv[i];
+    }
+    return line;
 }
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 
 #include "platform/file_system.h"
 #include "platform/file_system_posix_internal.h"
+#include "platform/link_target.h"
 #include "platform/native_file.h"
 #include "platform/operation_lock.h"
 #include "platform/path.h"

@@ -1,5 +1,5 @@
-// The byte-moving core of the POSIX copy and the file a copy writes into, apart from the file
-// handling around them so that tests can drive each on its own.
+// The byte-moving core of the POSIX copy, apart from the file handling around it so that
+// tests can drive it on its own.
 #pragma once
 
 #include <cstddef>
@@ -31,12 +31,5 @@ int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64
 
 // Writes all of `data` to `fd`, going on after short writes and interruptions; 0 or an errno.
 int WriteAll(int fd, const char* data, std::size_t size);
-
-// The file a copy onto `native_path` replaces: the path itself, or when it is a symbolic link,
-// the file at the end of its chain of links (a relative link read from its own folder), so
-// that a working file kept as a link is restored into the file it points to and the link
-// stays. A link that points to nothing yet gives the path it names, where the copy then
-// creates the file; a loop of links, or a link that cannot be read, gives `native_path`.
-std::string LinkTarget(const std::string& native_path);
 
 }  // namespace platform::internal

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/file_system_posix_internal.h"
+#include "platform/link_target.h"
 #include "platform/path.h"
 
 namespace platform::internal {

@@ -37,12 +37,6 @@ std::string JoinNativePath(std::string_view folder, std::string_view name) {
     return path;
 }
 
-std::string_view BaseName(std::string_view source_path) {
-    const std::size_t separator = source_path.find_last_of("\\/");
-    if (separator == std::string_view::npos) return {};
-    return TrimTrailingBlanks(source_path.substr(separator + 1));
-}
-
 class PathResolver::Cache {
   public:
     std::string Resolve(std::string_view catalogue_path);
