@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
-# Usage: scripts/install-deps.sh [test]   ("test" adds what the tests and CI need)
+# Usage: scripts/install-deps.sh [test|windows]   ("test" adds what the tests and CI need,
+# "windows" what the Windows cross-build and its tests need)
 set -euo pipefail
 
 # The window: Qt 6 Widgets (and its OpenGL headers, which Qt's CMake files look for), Qt's own
@@ -9,6 +10,12 @@ packages=(cmake g++ make pkg-config libsqlite3-dev qt6-base-dev libgl-dev qt6-tr
           fonts-liberation)
 if [ "${1:-}" = "test" ]; then
     packages+=(libgtest-dev clang libclang-rt-14-dev tzdata)
+fi
+# The Windows build: MinGW-w64 with POSIX threads, wine to run it, dpkg-dev and tcl to make
+# SQLite's amalgamation from its source package, GoogleTest's sources.
+if [ "${1:-}" = "windows" ]; then
+    packages=(cmake make g++ g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 dpkg-dev
+              tcl googletest libsqlite3-dev tzdata)
 fi
 
 missing=()

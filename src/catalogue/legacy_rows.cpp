@@ -112,7 +112,7 @@ Status MigrateLegacyFile(const std::string& native_path, const TableDef& def) {
         return Status::Corrupt("cannot keep the original as " + kept + ": " + keep.message(),
                                native_path);
     }
-    return platform::ReplaceFile(temporary, native_path);
+    return platform::MoveReplacing(temporary, native_path);
 }
 
 }  // namespace catalogue

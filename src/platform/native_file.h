@@ -43,7 +43,7 @@ Status AppendToFile(const std::string& native_path, std::string_view text);
 Status PublishWithoutReplacing(const std::string& temporary, const std::string& target);
 
 // Moves `temporary` over `target` in one step, replacing it, and makes the rename durable.
-Status ReplaceFile(const std::string& temporary, const std::string& target);
+Status MoveReplacing(const std::string& temporary, const std::string& target);
 
 // Gives the file `existing` the further name `kept` without replacing anything there: a hard
 // link where the file system has them, else a flushed copy. kBusy when `kept` exists.

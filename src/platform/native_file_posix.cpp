@@ -78,7 +78,7 @@ Status WriteFileReplacing(const std::string& native_path, std::string_view bytes
         unlink(temporary.c_str());
         return Status::IoError(SystemErrorText(error), native_path);
     }
-    return ReplaceFile(temporary, native_path);
+    return MoveReplacing(temporary, native_path);
 }
 
 Status AppendToFile(const std::string& native_path, std::string_view text) {
@@ -113,7 +113,7 @@ Status PublishWithoutReplacing(const std::string& temporary, const std::string& 
     return status;
 }
 
-Status ReplaceFile(const std::string& temporary, const std::string& target) {
+Status MoveReplacing(const std::string& temporary, const std::string& target) {
     if (rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
         unlink(temporary.c_str());

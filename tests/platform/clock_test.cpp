@@ -75,8 +75,11 @@ TEST(UnpackTime, RejectsFieldsOutOfRange) {
     EXPECT_EQ(PackTime(UnpackTime(0x18000000)), kEmptyTime);
 }
 
+// On POSIX the zone is set here; Windows reads no TZ once running, so there the suite runs in
+// the zone every test is started in (Europe/Madrid, from the test's environment).
 class LocalTimeInZone : public ::testing::Test {
 protected:
+#ifndef _WIN32
     void SetUp() override {
         const char* tz = std::getenv("TZ");
         saved_ = tz ? tz : "";
@@ -94,6 +97,7 @@ protected:
     }
     std::string saved_;
     bool had_ = false;
+#endif
 };
 
 TEST_F(LocalTimeInZone, UsesTheRulesInForceAtTheMoment) {

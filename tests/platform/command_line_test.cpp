@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/command_line_internal.h"
+
 namespace platform {
 namespace {
 
@@ -57,13 +59,17 @@ TEST(CommandLineHasSwitch, FindsBackupAnywhereAndNothingElse) {
 }
 
 TEST(CommandLineHasSwitch, LeavesOutTheProgramPathOnlyWhenItNamesTheProgram) {
-    // A program file called "/BACKUP" is the pathological case that shows the rule.
-    EXPECT_FALSE(CommandLineHasSwitch("/BACKUP", "/BACKUP", "/BACKUP"));
-    EXPECT_FALSE(CommandLineHasSwitch("/backup x", "/BACKUP", "/BACKUP"));
-    EXPECT_TRUE(CommandLineHasSwitch("/backup /BACKUP", "/BACKUP", "/BACKUP"));
-    EXPECT_TRUE(CommandLineHasSwitch("/other /BACKUP", "/BACKUP", "/BACKUP"));
+    // A program file called "/BACKUP" is the pathological case that shows the rule; the system's
+    // executable extension is what a first parameter without one is compared with.
+    const std::string program = std::string("/BACKUP") + kExecutableExtension;
+    EXPECT_FALSE(CommandLineHasSwitch("/BACKUP", program, "/BACKUP"));
+    EXPECT_FALSE(CommandLineHasSwitch("/backup x", program, "/BACKUP"));
+    EXPECT_TRUE(CommandLineHasSwitch("/backup /BACKUP", program, "/BACKUP"));
+    EXPECT_TRUE(CommandLineHasSwitch("/other /BACKUP", program, "/BACKUP"));
 }
 
+// POSIX only: there the line is built from the arguments; Windows gives the line itself.
+#ifndef _WIN32
 TEST(ProcessCommandLine, QuotesTheProgramAndJoinsTheArgumentsAsTheyAre) {
     const char* const argv[] = {"arcavex", "x,/backup", "a b"};
     const std::string line = ProcessCommandLine(3, argv);
@@ -73,6 +79,7 @@ TEST(ProcessCommandLine, QuotesTheProgramAndJoinsTheArgumentsAsTheyAre) {
     ASSERT_EQ(parameters.size(), 5u);
     EXPECT_EQ(parameters[0], ProgramFile());
 }
+#endif
 
 }  // namespace
 }  // namespace platform

@@ -30,6 +30,9 @@ TEST(BaseName, IsThePartAfterTheLastSeparator) {
     }
 }
 
+// The resolver matches letter case only where the file system tells upper from lower case;
+// on Windows the file system ignores it itself and the resolver passes paths through.
+#ifndef _WIN32
 TEST(PathResolver, MatchesEveryComponentIgnoringCase) {
     TempWorkingFolder folder;
     folder.WriteFile("backups/ARCHIVOS.TPS", "x");
@@ -182,6 +185,7 @@ TEST(PathResolver, AMissFindsEveryOtherSpellingSoNoSecondFileIsMade) {
     EXPECT_EQ(resolver.Resolve(".\\BACKUPS\\140705-0931-VENTAS.APP"),
               "./backups/140705-0931-Ventas.app");
 }
+#endif
 
 }  // namespace
 }  // namespace platform

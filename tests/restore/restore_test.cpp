@@ -4,7 +4,6 @@
 #include "restore/restore.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -256,7 +255,11 @@ TEST(RestoreTest, RestoreAllFilesGoesOnAfterATargetTheSystemRefuses) {
         upkeep.folder().WriteFile(std::string("backups/140705-0930-") + name, "stored", copied);
         upkeep.folder().WriteFile(std::string("PROY/") + name, "edited", edited);
     }
-    ASSERT_EQ(chmod((upkeep.folder().path() / "PROY/DOS.APP").c_str(), 0444), 0);
+    // Read-only for everyone: on Windows, the read-only attribute.
+    std::filesystem::permissions(upkeep.folder().path() / "PROY/DOS.APP",
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
     FaultInjectingFileSystem counting(upkeep.files());
 
     RestoreAllFiles(upkeep.catalogue(), counting);
@@ -531,6 +534,8 @@ TEST(RestoreTest, FindsTheVersionThroughItsRowBeforeItsName) {
     }
 }
 
+// POSIX only: making a symbolic link takes a privilege on Windows that tests do not have.
+#ifndef _WIN32
 // A working file kept as a symbolic link is restored into the file it points to, through a
 // temporary in that file's folder; the link stays a link.
 TEST(RestoreTest, RestoresThroughASymbolicLinkIntoTheFileItPointsTo) {
@@ -588,6 +593,7 @@ TEST(RestoreTest, RestoresThroughASymbolicLinkIntoTheFileItPointsTo) {
         EXPECT_EQ(real, (std::vector<std::string>{c.target.substr(5)}));
     }
 }
+#endif
 
 TEST(RestoreTest, ARestoreWhoseLockCannotBeOpenedForWritingTouchesNothingAndSaysWhy) {
     const LocalStamp at = Local(2014, 7, 5, 9, 30, 47);

@@ -73,7 +73,8 @@ TEST(ProgramMain, AnUnattendedRunKeepsTheWindowSectionsItFound) {
     RunProgram("x,/BACKUP", sink);
     EXPECT_EQ(folder.ReadFile("arcavex.ini"),
               "[Main]\nMaximize=No\nXPos=10\n[__Dont_Touch_Me__]\nSectors=0\n");
-    EXPECT_FALSE(folder.Exists("ARCAVEX.INI"));
+    // That one file, and no second one of another letter case beside it.
+    EXPECT_EQ(platform::UpperCase(folder.Tree({"backups"})), "ARCAVEX.INI (57)\n");
 }
 
 TEST(ProgramMain, WithoutTheSwitchTheWindowRunsInTheSessionAndGivesTheExitStatus) {
@@ -138,7 +139,7 @@ TEST(ProgramMain, AnUnattendedRunNamesEachFileItCouldNotStoreAndEndsWithItsOwnSt
     }
     // Another program holds the history's write lock past the pass's wait.
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((folder.path() / "backups/HISTORIAL_NUEVO.TPS").c_str(), &other),
+    ASSERT_EQ(sqlite3_open((folder.path() / "backups/HISTORIAL_NUEVO.TPS").string().c_str(), &other),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     RecordingSink sink;

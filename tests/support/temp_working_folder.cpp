@@ -1,23 +1,20 @@
 #include "support/temp_working_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "support/test_files.h"
 
 namespace testing_support {
 
 namespace fs = std::filesystem;
 
 TempWorkingFolder::TempWorkingFolder() : previous_(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "arcavex-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    path_ = MakeUniqueFolder("arcavex-test-");
+    if (path_.empty()) throw std::runtime_error("cannot make a temporary working folder");
     fs::current_path(path_);
 }
 
@@ -42,9 +39,7 @@ void TempWorkingFolder::WriteFile(const std::string& name, std::string_view byte
         if (!out) throw std::runtime_error("cannot write " + file.string());
     }
     if (modified) {
-        const std::int64_t seconds = platform::UnixSecondsFromLocalStamp(*modified);
-        timespec times[2] = {{seconds, 0}, {seconds, 0}};
-        if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) {
+        if (!SetModifiedSeconds(file, platform::UnixSecondsFromLocalStamp(*modified))) {
             throw std::runtime_error("cannot set the time of " + file.string());
         }
     }
@@ -68,9 +63,9 @@ bool TempWorkingFolder::Exists(const std::string& name) const {
 }
 
 platform::LocalStamp TempWorkingFolder::Modified(const std::string& name) const {
-    struct stat info {};
-    if (stat((path_ / name).c_str(), &info) != 0) throw std::runtime_error("no file " + name);
-    return platform::LocalStampFromUnixSeconds(info.st_mtim.tv_sec);
+    std::int64_t seconds = 0;
+    if (!ModifiedSeconds(path_ / name, seconds)) throw std::runtime_error("no file " + name);
+    return platform::LocalStampFromUnixSeconds(seconds);
 }
 
 std::string TempWorkingFolder::Tree(std::initializer_list<std::string_view> skip) const {

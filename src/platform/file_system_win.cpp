@@ -1,0 +1,311 @@
+// The file system on Windows: the wide-character calls, the long-path prefix past 259
+// characters, hidden and system attributes as the listing shows them, times kept to the
+// 100 ns, and a copy that writes a temporary beside the target, flushes it and moves it over
+// the target with write-through.
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/handle_win.h"
+#include "platform/link_target.h"
+#include "platform/native_file.h"
+#include "platform/path.h"
+#include "platform/wide_win.h"
+
+namespace platform {
+namespace {
+
+using internal::OpenNative;
+using internal::UniqueHandle;
+using internal::WidePath;
+
+// What one look at a path gives: its attributes, size and modification time.
+struct FileState {
+    DWORD attributes = 0;
+    std::uint64_t size = 0;
+    std::uint64_t modified = 0;  // 100 ns ticks
+};
+
+FileState StateOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwFileAttributes,
+            (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+            internal::TicksOf(info.ftLastWriteTime)};
+}
+
+// A name starting with "." is hidden as on POSIX, so that the program's own files (its lock,
+// its journal, its temporaries) never show as watched files or versions on either system.
+bool IsHidden(const std::string& native_path, DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_HIDDEN) != 0 ||
+           SplitNativePath(native_path).second.starts_with('.');
+}
+
+bool IsSystem(DWORD attributes) {
+    return (attributes & (FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE)) != 0;
+}
+
+bool IsPlainVisibleFile(const std::string& native_path, DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !IsHidden(native_path, attributes) &&
+           !IsSystem(attributes);
+}
+
+DirectoryEntry EntryOf(const FileState& state) {
+    const LocalStamp modified = LocalStampFromUnixSeconds(internal::UnixSecondsOf(state.modified));
+    return {static_cast<std::uint32_t>(state.size), modified.date, modified.time};
+}
+
+// The path's state, links followed; false with the system's error when it cannot be had.
+bool Look(const std::string& native_path, FileState& state, DWORD& error) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(WidePath(native_path).c_str(), GetFileExInfoStandard, &data)) {
+        error = GetLastError();
+        return false;
+    }
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        state = {data.dwFileAttributes,
+                 (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                 internal::TicksOf(data.ftLastWriteTime)};
+        return true;
+    }
+    // A link: what it points to, through a handle opened along it.
+    const UniqueHandle file = OpenNative(native_path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file || !GetFileInformationByHandle(file.get(), &info)) {
+        error = GetLastError();
+        return false;
+    }
+    state = StateOf(info);
+    return true;
+}
+
+Status Failure(DWORD error, const std::string& what, std::string_view at_fault) {
+    std::string message = what + ": " + SystemErrorText(static_cast<int>(error));
+    std::string path(at_fault);
+    if (error == ERROR_FILENAME_EXCED_RANGE) {
+        return Status::InvalidArgument(std::move(message), std::move(path));
+    }
+    if (internal::MeansAbsent(error)) return Status::NotFound(std::move(message), std::move(path));
+    return Status::IoError(std::move(message), std::move(path));
+}
+
+class RealFileSystem final : public FileSystem {
+  public:
+    void BeginOperation() override { resolver_.ForgetListings(); }
+    PathInfo Examine(std::string_view path) override;
+    bool Exists(std::string_view path) override { return Examine(path).exists; }
+    std::unique_ptr<CopyBatch> NewCopyBatch() override;
+    Status Delete(std::string_view path) override;
+
+  private:
+    PathResolver resolver_;
+};
+
+PathInfo RealFileSystem::Examine(std::string_view path) {
+    const std::string native = resolver_.Resolve(path);
+    FileState state;
+    DWORD error = 0;
+    PathInfo result;
+    if (!Look(native, state, error)) {
+        result.exists = !internal::MeansAbsent(error);
+        return result;
+    }
+    result.exists = true;
+    if (IsPlainVisibleFile(native, state.attributes)) result.entry = EntryOf(state);
+    return result;
+}
+
+// One staged copy: its temporary, already holding the bytes, and where it goes.
+struct StagedCopy {
+    std::string what;       // "cannot copy A to B", the start of any failure's message
+    std::string to;         // the target's catalogue path
+    std::string native_to;  // the target, resolved
+    std::string temporary;  // empty once the copy failed or was moved into place
+    UniqueHandle file;      // the temporary, open until it is flushed
+    Status outcome = Status::Ok();
+    CopyBatch::CopyFaults faults;
+};
+
+class RealCopyBatch final : public CopyBatch {
+  public:
+    explicit RealCopyBatch(PathResolver& resolver) : resolver_(resolver) {}
+    ~RealCopyBatch() override {
+        for (StagedCopy& copy : copies_) Discard(copy);
+    }
+    std::vector<Status> Publish() override;
+
+  private:
+    Status AddWithFaults(std::string_view from, std::string_view to, const DirectoryEntry* listed,
+                         const CopyFaults& faults) override;
+    Status Stage(std::string_view from, StagedCopy& copy, const DirectoryEntry* listed);
+    static void Discard(StagedCopy& copy) {
+        copy.file = UniqueHandle();
+        if (!copy.temporary.empty()) RemoveFileQuietly(std::exchange(copy.temporary, {}));
+    }
+
+    PathResolver& resolver_;
+    std::vector<StagedCopy> copies_;
+};
+
+Status RealCopyBatch::AddWithFaults(std::string_view from, std::string_view to,
+                                    const DirectoryEntry* listed, const CopyFaults& faults) {
+    StagedCopy& copy = copies_.emplace_back();
+    copy.what = "cannot copy " + std::string(from) + " to " + std::string(to);
+    copy.to = std::string(to);
+    copy.faults = faults;
+    copy.outcome = Stage(from, copy, listed);
+    if (!copy.outcome.ok()) Discard(copy);
+    return copy.outcome;
+}
+
+Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const DirectoryEntry* listed) {
+    const std::string& what = copy.what;
+    const std::string native_from = resolver_.Resolve(from);
+    copy.native_to = internal::LinkTarget(resolver_.Resolve(copy.to));
+
+    const UniqueHandle source = OpenNative(native_from, GENERIC_READ, OPEN_EXISTING);
+    if (!source) return Failure(GetLastError(), what, from);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(source.get(), &info)) {
+        return Failure(GetLastError(), what, from);
+    }
+    const FileState before = StateOf(info);
+    if (GetFileType(source.get()) != FILE_TYPE_DISK ||
+        !IsPlainVisibleFile(native_from, before.attributes)) {
+        return Status::InvalidArgument(what + ": not a plain visible file", std::string(from));
+    }
+    if (listed != nullptr && EntryOf(before) != *listed) {
+        return Status::Changed(what + ": the file changed since it was listed", std::string(from));
+    }
+
+    // A file its owner made read-only is not replaced, as Windows' own copy refuses it: a
+    // restore must not overwrite a working file the user protected.
+    const DWORD existing = GetFileAttributesW(WidePath(copy.native_to).c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (existing & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Status::InvalidArgument(what + ": the target is read-only", copy.to);
+    }
+
+    for (int attempt = 0; attempt < 100 && !copy.file; ++attempt) {
+        copy.temporary = TemporaryNameBeside(copy.native_to);
+        copy.file = OpenNative(copy.temporary, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+        if (!copy.file) {
+            const DWORD error = GetLastError();
+            copy.temporary.clear();
+            if (error != ERROR_FILE_EXISTS) return Failure(error, what, copy.to);
+        }
+    }
+    if (!copy.file) return Failure(ERROR_FILE_EXISTS, what, copy.to);
+    // A copy of a listed state reads no further than the bytes that state held.
+    const std::uint64_t most_bytes = listed != nullptr ? before.size : UINT64_MAX;
+    if (const DWORD error = internal::CopyFileBytes(source.get(), copy.file.get(),
+                                                    copy.faults.write_limit, most_bytes);
+        error != 0) {
+        return Failure(error, what, copy.to);
+    }
+    if (listed != nullptr) {
+        BY_HANDLE_FILE_INFORMATION after;
+        LARGE_INTEGER written;
+        if (!GetFileInformationByHandle(source.get(), &after)) {
+            return Failure(GetLastError(), what, from);
+        }
+        if (!GetFileSizeEx(copy.file.get(), &written))
+            return Failure(GetLastError(), what, copy.to);
+        const FileState now = StateOf(after);
+        if (now.size != before.size || now.modified != before.modified ||
+            static_cast<std::uint64_t>(written.QuadPart) != before.size) {
+            return Status::Changed(what + ": the file changed while it was copied",
+                                   std::string(from));
+        }
+    }
+    // The source's times to the 100 ns; no attribute is carried over, so the copy is always
+    // writable and a later copy under the same name can replace it.
+    if (!SetFileTime(copy.file.get(), &info.ftCreationTime, &info.ftLastAccessTime,
+                     &info.ftLastWriteTime)) {
+        return Failure(GetLastError(), what, copy.to);
+    }
+    return Status::Ok();
+}
+
+std::vector<Status> RealCopyBatch::Publish() {
+    // Every temporary is flushed before any is moved into place: the flushes of a batch come
+    // after all its bytes are written.
+    for (StagedCopy& copy : copies_) {
+        if (!copy.outcome.ok()) continue;
+        DWORD error = 0;
+        if (copy.faults.fail_flush) {
+            error = ERROR_WRITE_FAULT;
+        } else if (!FlushFileBuffers(copy.file.get())) {
+            error = GetLastError();
+        }
+        if (const DWORD closed = copy.file.Close(); error == 0) error = closed;
+        if (error != 0) {
+            copy.outcome = Failure(error, copy.what, copy.to);
+            Discard(copy);
+        }
+    }
+    for (StagedCopy& copy : copies_) {
+        if (!copy.outcome.ok()) continue;
+        if (!MoveFileExW(WidePath(copy.temporary).c_str(), WidePath(copy.native_to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            copy.outcome = Failure(GetLastError(), copy.what, copy.to);
+            Discard(copy);
+            continue;
+        }
+        copy.temporary.clear();
+        resolver_.NoteCreated(copy.native_to);
+        // The write-through move is the step that makes the new name durable; the fault
+        // injector's failed folder flush stands for it failing after the move.
+        if (copy.faults.fail_folder_flush) {
+            copy.outcome = Status::NotDurable(
+                copy.what + ": in place, durability unknown (the move could not be flushed: " +
+                    SystemErrorText(ERROR_WRITE_FAULT) + ")",
+                copy.to);
+        }
+    }
+    std::vector<Status> outcomes;
+    outcomes.reserve(copies_.size());
+    for (StagedCopy& copy : copies_) outcomes.push_back(std::move(copy.outcome));
+    copies_.clear();
+    return outcomes;
+}
+
+std::unique_ptr<CopyBatch> RealFileSystem::NewCopyBatch() {
+    return std::make_unique<RealCopyBatch>(resolver_);
+}
+
+Status RealFileSystem::Delete(std::string_view path) {
+    const std::string native = resolver_.Resolve(path);
+    const std::string what = "cannot delete " + std::string(path);
+    // The path's own attributes, a link's and not what it points to: only files go, and links
+    // themselves; a folder, a hidden file or a system file never does.
+    const DWORD attributes = GetFileAttributesW(WidePath(native).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        const char* refusal = nullptr;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            refusal = "it is a folder";
+        } else if (IsHidden(native, attributes)) {
+            refusal = "it is a hidden file";
+        } else if (IsSystem(attributes)) {
+            refusal = "it is a system file";
+        }
+        if (refusal != nullptr) {
+            return Status::InvalidArgument(what + ": " + refusal, std::string(path));
+        }
+    }
+    if (DeleteFileW(WidePath(native).c_str())) {
+        resolver_.NoteRemoved(native);
+        return Status::Ok();
+    }
+    return Failure(GetLastError(), what, path);
+}
+
+}  // namespace
+
+std::unique_ptr<FileSystem> NewRealFileSystem() { return std::make_unique<RealFileSystem>(); }
+
+}  // namespace platform

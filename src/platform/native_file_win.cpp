@@ -1,0 +1,224 @@
+// Whole files by native path on Windows, through the wide-character calls.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/handle_win.h"
+#include "platform/native_file.h"
+#include "platform/path.h"
+#include "platform/wide_win.h"
+
+namespace platform {
+namespace {
+
+using internal::OpenNative;
+using internal::UniqueHandle;
+using internal::WidePath;
+
+Status Failure(DWORD error, const std::string& native_path) {
+    return Status::IoError(SystemErrorText(static_cast<int>(error)), native_path);
+}
+
+}  // namespace
+
+std::string SystemErrorText(int code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0 || text == nullptr) return "system error " + std::to_string(code);
+    std::wstring message(text, length);
+    LocalFree(text);
+    // The system's texts end with a full stop and a line end; the caller's sentence goes on.
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L' ' || message.back() == L'.')) {
+        message.pop_back();
+    }
+    return internal::Narrow(message);
+}
+
+Result<std::string> ReadFileStart(const std::string& native_path, std::size_t count) {
+    const UniqueHandle file = OpenNative(native_path, GENERIC_READ, OPEN_EXISTING);
+    if (!file) {
+        const DWORD error = GetLastError();
+        if (internal::MeansAbsent(error)) return Status::NotFound("no such file", native_path);
+        return Failure(error, native_path);
+    }
+    // Grown as it is read, so that a whole file costs what it holds, not what was asked for.
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::string bytes;
+    while (bytes.size() < count) {
+        const std::size_t filled = bytes.size();
+        const std::size_t wanted = std::min(kChunk, count - filled);
+        bytes.resize(filled + wanted);
+        DWORD got = 0;
+        if (!ReadFile(file.get(), bytes.data() + filled, static_cast<DWORD>(wanted), &got,
+                      nullptr)) {
+            return Failure(GetLastError(), native_path);
+        }
+        bytes.resize(filled + got);
+        if (got == 0) break;
+    }
+    return bytes;
+}
+
+Status WriteFileReplacing(const std::string& native_path, std::string_view bytes) {
+    const std::string temporary = TemporaryNameBeside(native_path);
+    UniqueHandle file = OpenNative(temporary, GENERIC_WRITE, CREATE_NEW);
+    if (!file) return Failure(GetLastError(), native_path);
+    DWORD error = internal::WriteAll(file.get(), bytes.data(), bytes.size());
+    if (error == 0 && !FlushFileBuffers(file.get())) error = GetLastError();
+    if (const DWORD closed = file.Close(); error == 0) error = closed;
+    if (error != 0) {
+        RemoveFileQuietly(temporary);
+        return Failure(error, native_path);
+    }
+    return MoveReplacing(temporary, native_path);
+}
+
+Status AppendToFile(const std::string& native_path, std::string_view text) {
+    const UniqueHandle file = OpenNative(native_path, FILE_APPEND_DATA, OPEN_ALWAYS);
+    if (!file) return Failure(GetLastError(), native_path);
+    if (const DWORD error = internal::WriteAll(file.get(), text.data(), text.size()); error != 0) {
+        return Failure(error, native_path);
+    }
+    return Status::Ok();
+}
+
+Status PublishWithoutReplacing(const std::string& temporary, const std::string& target) {
+    Status status;
+    // Without MOVEFILE_REPLACE_EXISTING the rename never replaces a file that appeared meanwhile.
+    if (!MoveFileExW(WidePath(temporary).c_str(), WidePath(target).c_str(),
+                     MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+            status = Status::Busy("another program created the file first", target);
+        } else {
+            status = Failure(error, target);
+        }
+    }
+    RemoveFileQuietly(temporary);
+    return status;
+}
+
+Status MoveReplacing(const std::string& temporary, const std::string& target) {
+    if (!MoveFileExW(WidePath(temporary).c_str(), WidePath(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        RemoveFileQuietly(temporary);
+        return Failure(error, target);
+    }
+    return Status::Ok();
+}
+
+Status KeepAs(const std::string& existing, const std::string& kept) {
+    if (CreateHardLinkW(WidePath(kept).c_str(), WidePath(existing).c_str(), nullptr)) {
+        return Status::Ok();
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        return Status::Busy("the file already exists", kept);
+    }
+    if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
+        error != ERROR_NOT_SAME_DEVICE) {
+        return Failure(error, kept);
+    }
+    // No hard links here (FAT, some shares): a copy, written in full and flushed before it
+    // takes the name.
+    const UniqueHandle from = OpenNative(existing, GENERIC_READ, OPEN_EXISTING);
+    if (!from) return Failure(GetLastError(), existing);
+    const std::string temporary = TemporaryNameBeside(kept);
+    UniqueHandle to = OpenNative(temporary, GENERIC_WRITE, CREATE_NEW);
+    if (!to) return Failure(GetLastError(), kept);
+    DWORD copy_error = internal::CopyFileBytes(from.get(), to.get());
+    if (copy_error == 0 && !FlushFileBuffers(to.get())) copy_error = GetLastError();
+    if (const DWORD closed = to.Close(); copy_error == 0) copy_error = closed;
+    if (copy_error != 0) {
+        RemoveFileQuietly(temporary);
+        return Failure(copy_error, kept);
+    }
+    return PublishWithoutReplacing(temporary, kept);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    const UniqueHandle one = OpenNative(a, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    const UniqueHandle other = OpenNative(b, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    return one && other && GetFileInformationByHandle(one.get(), &first) &&
+           GetFileInformationByHandle(other.get(), &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
+void RemoveFileQuietly(const std::string& native_path) {
+    DeleteFileW(WidePath(native_path).c_str());
+}
+
+std::vector<std::string> FolderEntries(const std::string& native_folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search =
+        FindFirstFileExW(WidePath(JoinNativePath(native_folder, "*")).c_str(), FindExInfoBasic,
+                         &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(internal::Narrow(name));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool IsOnNetworkFileSystem(const std::string& native_path) {
+    const std::wstring path = WidePath(std::string(SplitNativePath(native_path).first));
+    wchar_t volume[MAX_PATH + 1];
+    if (!GetVolumePathNameW(path.c_str(), volume, MAX_PATH + 1)) return false;
+    const std::wstring_view root = volume;
+    if (root.starts_with(L"\\\\") && !root.starts_with(L"\\\\?\\")) return true;  // a share
+    return GetDriveTypeW(volume) == DRIVE_REMOTE;
+}
+
+Result<std::unique_ptr<AppendingFile>> AppendingFile::Open(const std::string& native_path,
+                                                           std::uint64_t keep) {
+    UniqueHandle file = OpenNative(native_path, GENERIC_WRITE, OPEN_ALWAYS);
+    const auto failed = [&](DWORD error) {
+        return Status::IoError(
+            "cannot write " + native_path + ": " + SystemErrorText(static_cast<int>(error)),
+            native_path);
+    };
+    if (!file) return failed(GetLastError());
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(keep);
+    if (!SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) || !SetEndOfFile(file.get())) {
+        return failed(GetLastError());
+    }
+    // The file's new name is in the volume's journal once the handle is flushed; Windows has
+    // no flush of a folder of its own.
+    if (!FlushFileBuffers(file.get())) return failed(GetLastError());
+    const auto handle = reinterpret_cast<std::intptr_t>(file.get());
+    std::unique_ptr<AppendingFile> appending(new AppendingFile(handle, native_path));
+    (void)file.Release();
+    return appending;
+}
+
+AppendingFile::~AppendingFile() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
+Status AppendingFile::Append(std::string_view bytes) {
+    const auto file = reinterpret_cast<HANDLE>(handle_);
+    LARGE_INTEGER none{};
+    DWORD error = SetFilePointerEx(file, none, nullptr, FILE_END) ? 0 : GetLastError();
+    if (error == 0) error = internal::WriteAll(file, bytes.data(), bytes.size());
+    const char* what = "cannot write";
+    if (error == 0 && !FlushFileBuffers(file)) {
+        error = GetLastError();
+        what = "cannot flush";
+    }
+    if (error == 0) return Status::Ok();
+    return Status::IoError(
+        std::string(what) + " " + native_path_ + ": " + SystemErrorText(static_cast<int>(error)),
+        native_path_);
+}
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+// The lock file on Windows: LockFileEx over the whole file, exclusive, which conflicts with
+// every other handle, in this process or another, and goes when its handle is closed or its
+// process ends.
+#include <windows.h>
+
+#include "platform/handle_win.h"
+#include "platform/lock_file.h"
+
+namespace platform::internal {
+
+std::intptr_t OpenLockFile(const std::string& native_path) {
+    UniqueHandle file = OpenNative(native_path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    if (!file) return kNoHandle;
+    return reinterpret_cast<std::intptr_t>(file.Release());
+}
+
+LockTry TryLockWholeFile(std::intptr_t handle) {
+    OVERLAPPED from_start{};
+    if (LockFileEx(reinterpret_cast<HANDLE>(handle),
+                   LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                   &from_start)) {
+        return LockTry::kTaken;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockTry::kHeldElsewhere;
+    return LockTry::kUnavailable;
+}
+
+void CloseLockFile(std::intptr_t handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
+
+}  // namespace platform::internal
