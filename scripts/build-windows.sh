@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Cross-builds arcavex for 64-bit Windows (every library but the window, arcavex.exe for the
+# unattended /BACKUP, arcavex-tps.exe and the test suites) with Debian's MinGW-w64, and runs the
+# tests through wine. SQLite's amalgamation is made from Debian's own source package of sqlite3,
+# fetched through an apt configuration of the build's own (the machine's apt state is left
+# alone); GoogleTest is built from Debian's googletest sources.
+# Usage: scripts/build-windows.sh [build folder]   (default: build-windows)
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(realpath -m "${1:-$top/build-windows}")
+jobs=$(nproc)
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+"$top/scripts/install-deps.sh" windows
+
+# SQLite: the source package of the sqlite3 this machine has installed, its patches applied.
+sources=$build/sources
+amalgamation=$sources/sqlite3
+if [ ! -f "$amalgamation/sqlite3.c" ]; then
+    apt_dir=$build/apt
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts" "$sources"
+    . /etc/os-release
+    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    cat >"$apt_dir/sources.list" <<LIST
+deb-src [signed-by=$keyring] http://deb.debian.org/debian $VERSION_CODENAME main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian-security $VERSION_CODENAME-security main
+LIST
+    apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list"
+                 -o "Dir::Etc::SourceParts=$apt_dir/parts"
+                 -o "Dir::State::Lists=$apt_dir/lists"
+                 -o "Dir::Cache=$apt_dir/cache"
+                 -o Debug::NoLocking=1)
+    apt-get "${apt_options[@]}" -q update >/dev/null
+    # The version of the installed libsqlite3-dev, so that both builds use the same SQLite.
+    version=$(dpkg-query -W -f='${source:Version}' libsqlite3-dev)
+    rm -rf "$sources/unpacked" "$sources"/sqlite3_*
+    (cd "$sources" && apt-get "${apt_options[@]}" -q source --download-only "sqlite3=$version" \
+        >/dev/null 2>&1)
+    (cd "$sources" && dpkg-source -q -x sqlite3_*.dsc unpacked >/dev/null)
+    (cd "$sources/unpacked" && ./configure --disable-tcl >/dev/null && make -s sqlite3.c >/dev/null)
+    mkdir -p "$amalgamation"
+    cp "$sources/unpacked/sqlite3.c" "$sources/unpacked/sqlite3.h" "$amalgamation/"
+    rm -rf "$sources/unpacked"
+fi
+
+cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARCAVEX_WERROR="$werror" -DARCAVEX_BUILD_WINDOW=OFF \
+    -DARCAVEX_BUILD_BENCH=OFF -DARCAVEX_BUILD_TESTS=ON \
+    -DARCAVEX_SQLITE_AMALGAMATION="$amalgamation" -DARCAVEX_GTEST_SOURCE=/usr/src/googletest \
+    >/dev/null
+cmake --build "$build" --parallel "$jobs"
+
+# A wine of the build's own, its server started first and kept up, so that no test waits for
+# one to start or to go away.
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
+[ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
+wineserver -p
+status=0
+(cd "$build" && ctest --output-on-failure --parallel "$jobs") || status=$?
+wineserver -k
+exit "$status"
