@@ -37,7 +37,8 @@ LIST
     rm -rf "$sources/unpacked" "$sources"/sqlite3_*
     (cd "$sources" && apt-get "${apt_options[@]}" -q source --download-only "sqlite3=$version" \
         >/dev/null 2>&1)
-    (cd "$sources" && dpkg-source -q -x sqlite3_*.dsc unpacked >/dev/null)
+    # apt checked the files against the signed index; dpkg-source has no key of its own.
+    (cd "$sources" && dpkg-source -q -x sqlite3_*.dsc unpacked >/dev/null 2>&1)
     (cd "$sources/unpacked" && ./configure --disable-tcl >/dev/null && make -s sqlite3.c >/dev/null)
     mkdir -p "$amalgamation"
     cp "$sources/unpacked/sqlite3.c" "$sources/unpacked/sqlite3.h" "$amalgamation/"
@@ -55,7 +56,7 @@ cmake --build "$build" --parallel "$jobs"
 # one to start or to go away.
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
 [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
-wineserver -p
+wineserver -p 2>/dev/null || true  # already up from an earlier run: that one serves
 status=0
 (cd "$build" && ctest --output-on-failure --parallel "$jobs") || status=$?
 wineserver -k
