@@ -15,6 +15,7 @@
 #include "platform/handle_win.h"
 #include "platform/link_target.h"
 #include "platform/native_file.h"
+#include "platform/operation_lock.h"
 #include "platform/path.h"
 #include "platform/wide_win.h"
 
@@ -100,9 +101,13 @@ class RealFileSystem final : public FileSystem {
     bool Exists(std::string_view path) override { return Examine(path).exists; }
     std::unique_ptr<CopyBatch> NewCopyBatch() override;
     Status Delete(std::string_view path) override;
+    void SetTemporaryNotice(TemporaryNotice notice) override {
+        temporary_notice_ = std::move(notice);
+    }
 
   private:
     PathResolver resolver_;
+    TemporaryNotice temporary_notice_;
 };
 
 PathInfo RealFileSystem::Examine(std::string_view path) {
@@ -132,7 +137,9 @@ struct StagedCopy {
 
 class RealCopyBatch final : public CopyBatch {
   public:
-    explicit RealCopyBatch(PathResolver& resolver) : resolver_(resolver) {}
+    RealCopyBatch(PathResolver& resolver, const FileSystem::TemporaryNotice& temporary_notice)
+        : resolver_(resolver), temporary_notice_(temporary_notice) {}
+    void SetProgress(CopyProgress progress) override { progress_ = std::move(progress); }
     ~RealCopyBatch() override {
         for (StagedCopy& copy : copies_) Discard(copy);
     }
@@ -148,6 +155,8 @@ class RealCopyBatch final : public CopyBatch {
     }
 
     PathResolver& resolver_;
+    const FileSystem::TemporaryNotice& temporary_notice_;
+    CopyProgress progress_;
     std::vector<StagedCopy> copies_;
 };
 
@@ -190,8 +199,14 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
         return Status::InvalidArgument(what + ": the target is read-only", copy.to);
     }
 
+    if (temporary_notice_) {
+        const std::string folder(SplitNativePath(copy.native_to).first);
+        if (const Status noted = temporary_notice_(folder); !noted.ok()) {
+            return Status::IoError(what + ": " + noted.message(), copy.to);
+        }
+    }
     for (int attempt = 0; attempt < 100 && !copy.file; ++attempt) {
-        copy.temporary = TemporaryNameBeside(copy.native_to);
+        copy.temporary = JoinNativePath(SplitNativePath(copy.native_to).first, CopyTemporaryName());
         copy.file = OpenNative(copy.temporary, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
         if (!copy.file) {
             const DWORD error = GetLastError();
@@ -202,8 +217,10 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
     if (!copy.file) return Failure(ERROR_FILE_EXISTS, what, copy.to);
     // A copy of a listed state reads no further than the bytes that state held.
     const std::uint64_t most_bytes = listed != nullptr ? before.size : UINT64_MAX;
+    std::function<void(std::uint64_t)> copied;
+    if (progress_) copied = [this, &before](std::uint64_t bytes) { progress_(bytes, before.size); };
     if (const DWORD error = internal::CopyFileBytes(source.get(), copy.file.get(),
-                                                    copy.faults.write_limit, most_bytes);
+                                                    copy.faults.write_limit, most_bytes, copied);
         error != 0) {
         return Failure(error, what, copy.to);
     }
@@ -275,7 +292,7 @@ std::vector<Status> RealCopyBatch::Publish() {
 }
 
 std::unique_ptr<CopyBatch> RealFileSystem::NewCopyBatch() {
-    return std::make_unique<RealCopyBatch>(resolver_);
+    return std::make_unique<RealCopyBatch>(resolver_, temporary_notice_);
 }
 
 Status RealFileSystem::Delete(std::string_view path) {

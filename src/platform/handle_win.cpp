@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/wide_win.h"
 
 namespace platform::internal {
@@ -26,10 +27,11 @@ DWORD WriteAll(HANDLE file, const char* data, std::size_t size) {
 }
 
 DWORD CopyFileBytes(HANDLE source, HANDLE target, std::uint64_t write_limit,
-                    std::uint64_t most_bytes) {
+                    std::uint64_t most_bytes, const std::function<void(std::uint64_t)>& copied) {
     constexpr std::size_t kBufferBytes = 256 * 1024;
     std::vector<char> buffer(kBufferBytes);
     std::uint64_t written = 0;
+    std::uint64_t next_told = kCopyProgressBytes;
     for (std::uint64_t read_so_far = 0; read_so_far < most_bytes;) {
         const auto wanted =
             static_cast<DWORD>(std::min<std::uint64_t>(buffer.size(), most_bytes - read_so_far));
@@ -44,6 +46,10 @@ DWORD CopyFileBytes(HANDLE source, HANDLE target, std::uint64_t write_limit,
         }
         if (allowed < got) return ERROR_DISK_FULL;
         written += allowed;
+        if (copied && written >= next_told) {
+            copied(written);
+            next_told = written + kCopyProgressBytes;
+        }
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -51,9 +52,11 @@ DWORD WriteAll(HANDLE file, const char* data, std::size_t size);
 
 // Copies every byte of `source` from its current position to `target` at its current
 // position, up to the end of the source or `most_bytes`, whichever comes first. Once
-// `write_limit` bytes are written the next write fails as on a full disk. 0 or the error.
+// `write_limit` bytes are written the next write fails as on a full disk. `copied`, when given,
+// hears of the bytes written so far each time another kCopyProgressBytes are. 0 or the error.
 DWORD CopyFileBytes(HANDLE source, HANDLE target, std::uint64_t write_limit = UINT64_MAX,
-                    std::uint64_t most_bytes = UINT64_MAX);
+                    std::uint64_t most_bytes = UINT64_MAX,
+                    const std::function<void(std::uint64_t)>& copied = {});
 
 // The error of a call that failed, as the system's error codes and NotFound tests see it.
 bool MeansAbsent(DWORD error);

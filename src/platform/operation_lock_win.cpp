@@ -5,13 +5,19 @@
 
 #include "platform/handle_win.h"
 #include "platform/lock_file.h"
+#include "platform/native_file.h"
 
 namespace platform::internal {
 
-std::intptr_t OpenLockFile(const std::string& native_path) {
+std::intptr_t OpenLockFile(const std::string& native_path, std::string& refusal) {
     UniqueHandle file = OpenNative(native_path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-    if (!file) return kNoHandle;
-    return reinterpret_cast<std::intptr_t>(file.Release());
+    if (file) return reinterpret_cast<std::intptr_t>(file.Release());
+    const DWORD error = GetLastError();
+    // No folder, or a medium nobody can write: there is nothing to keep out.
+    if (!MeansAbsent(error) && error != ERROR_WRITE_PROTECT) {
+        refusal = SystemErrorText(static_cast<int>(error));
+    }
+    return kNoHandle;
 }
 
 LockTry TryLockWholeFile(std::intptr_t handle) {
