@@ -1,9 +1,13 @@
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "support/clone_probe.h"
 #include "support/test_files.h"
 
 namespace testing_support {
@@ -25,6 +29,18 @@ bool ModifiedSeconds(const std::filesystem::path& file, std::int64_t& seconds) {
     if (stat(file.c_str(), &info) != 0) return false;
     seconds = info.st_mtim.tv_sec;
     return true;
+}
+
+bool ClonesCopies() {
+    const int source = open("clone-probe", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int target = open("clone-probe.copy", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool clones = source >= 0 && target >= 0 && write(source, "x", 1) == 1 &&
+                        ioctl(target, FICLONE, source) == 0;
+    if (source >= 0) close(source);
+    if (target >= 0) close(target);
+    unlink("clone-probe");
+    unlink("clone-probe.copy");
+    return clones;
 }
 
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/clone_probe.h"
 #include "support/test_files.h"
 
 namespace testing_support {
@@ -47,5 +48,7 @@ bool ModifiedSeconds(const std::filesystem::path& file, std::int64_t& seconds) {
     seconds = static_cast<std::int64_t>(ticks / kTicksPerSecond) - kUnixEpochSeconds;
     return true;
 }
+
+bool ClonesCopies() { return false; }
 
 }  // namespace testing_support
