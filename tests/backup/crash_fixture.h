@@ -67,13 +67,16 @@ class CrashTest : public WorkingCatalogueTest {
     }
 
     // Starts the program, waits a random while of up to `longest`, and kills it; true when it
-    // was still running then.
-    bool RunAndKill(const std::vector<std::string>& command, std::chrono::microseconds longest) {
+    // was still running then. A run that ended first shortens `longest` for the next one, so
+    // that a first timing taken on a busy machine does not leave most runs ending unkilled.
+    bool RunAndKill(const std::vector<std::string>& command, std::chrono::microseconds& longest) {
         ProgramRun run(command[0], {command.begin() + 1, command.end()}, stderr_);
         EXPECT_TRUE(run.started());
         std::uniform_int_distribution<std::int64_t> wait(0, longest.count());
         std::this_thread::sleep_for(std::chrono::microseconds(wait(random_)));
-        return run.KillIfRunning();
+        if (run.KillIfRunning()) return true;
+        longest = longest * 7 / 8;
+        return false;
     }
 
     // How long a run of the command takes, left to end.

@@ -10,12 +10,12 @@ namespace {
 TEST_F(CrashTest, APassKilledAtAnyMomentLeavesNothingTornAndTheNextPassLeavesNothingBehind) {
     const std::vector<std::string> pass{ARCAVEX_BINARY, "/BACKUP"};
     ChangeEveryFile();
-    const std::chrono::microseconds whole_pass = Timed(pass);
+    std::chrono::microseconds kill_window = Timed(pass) * 5 / 4;
     int kills = 0;
     for (int attempt = 0; kills < kKills && attempt < 4 * kKills; ++attempt) {
         SCOPED_TRACE("round " + std::to_string(round_ + 1));
         ChangeEveryFile();
-        if (!RunAndKill(pass, whole_pass * 5 / 4)) continue;
+        if (!RunAndKill(pass, kill_window)) continue;
         ++kills;
         ExpectNothingTorn();
         ProgramRun clean(pass[0], {pass[1]}, stderr_);

@@ -12,13 +12,13 @@ TEST_F(CrashTest, ARestoreKilledAtAnyMomentLeavesEachWorkingFileOldOrRestored) {
     ASSERT_EQ(pass.Wait(), 0);
     const std::vector<std::string> stored = current_;
     const std::vector<std::string> restore{RESTORE_ALL_FILES_TOOL};
-    const std::chrono::microseconds whole_restore = Timed(restore);
+    std::chrono::microseconds kill_window = Timed(restore) * 5 / 4;
     int kills = 0;
     for (int attempt = 0; kills < kKills && attempt < 4 * kKills; ++attempt) {
         // The user's working bytes, never stored.
         const std::string mark = "working copy " + std::to_string(attempt) + "\n";
         for (std::size_t i = 0; i < kFiles; ++i) folder().WriteFile(names_[i], mark + names_[i]);
-        if (!RunAndKill(restore, whole_restore * 5 / 4)) continue;
+        if (!RunAndKill(restore, kill_window)) continue;
         ++kills;
         for (std::size_t i = 0; i < kFiles; ++i) {
             const std::string now = folder().ReadFile(names_[i]);
