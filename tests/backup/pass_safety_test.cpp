@@ -59,6 +59,29 @@ std::vector<std::string> NotStoredPaths(const PassResult& result) {
     return paths;
 }
 
+// Another program holding the history's write lock from construction until Release.
+class OtherProgramHoldsHistory {
+  public:
+    explicit OtherProgramHoldsHistory(const std::filesystem::path& working_folder) {
+        const std::string file = (working_folder / "backups/HISTORIAL_NUEVO.TPS").string();
+        EXPECT_EQ(sqlite3_open(file.c_str(), &other_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~OtherProgramHoldsHistory() { Release(); }
+    OtherProgramHoldsHistory(const OtherProgramHoldsHistory&) = delete;
+    OtherProgramHoldsHistory& operator=(const OtherProgramHoldsHistory&) = delete;
+
+    void Release() {
+        if (other_ == nullptr) return;
+        sqlite3_exec(other_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other_);
+        other_ = nullptr;
+    }
+
+  private:
+    sqlite3* other_ = nullptr;
+};
+
 // When the watched files were saved; a function, as the clock's zone is set up at run time.
 platform::LocalStamp At() { return Local(2014, 7, 5, 9, 30, 47); }
 
@@ -144,18 +167,14 @@ TEST(PassSafety, AHistoryLockedPastTheWaitLeavesTheWatchedFileToBeCopiedAgain) {
         w.historial().Records();
     }
     // Another program holds the history's write lock for the whole pass.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((w.folder().path() / "backups/HISTORIAL_NUEVO.TPS").c_str(), &other),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    OtherProgramHoldsHistory other(w.folder().path());
     const std::vector<WatchedRow> watched_before = w.Watched();
 
     const PassResult failed = RunUnattendedBackup(w.catalogue(), w.files());
     EXPECT_EQ(NotStoredPaths(failed), std::vector<std::string>{w.a});
     EXPECT_EQ(w.Watched(), watched_before);
 
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    other.Release();
     EXPECT_TRUE(RunUnattendedBackup(w.catalogue(), w.files()).AllStored());
     EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "first", At())});
     EXPECT_EQ(w.Watched(), std::vector<WatchedRow>{Copied(w.a, "first", At())});
@@ -187,14 +206,10 @@ TEST(PassSafety, APassShowsItsNoticesOnlyOnceItHasLetGoOfTheBackupFolder) {
         w.historial().Records();
     }
     // The history is held by another program: opening it and adding the row raise notices.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((w.folder().path() / "backups/HISTORIAL_NUEVO.TPS").c_str(), &other),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    OtherProgramHoldsHistory other(w.folder().path());
 
     RunUnattendedBackup(w.catalogue(), w.files());
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    other.Release();
 
     ASSERT_FALSE(sink.shown.empty());
     for (const std::string& shown : sink.shown) {
@@ -216,16 +231,12 @@ TEST(PassSafety, WhatADeadPassLeftAndCannotBeFinishedNowWaitsForTheNextOperation
         platform::IntentJournal journal(kBackupFolder);
         ASSERT_TRUE(journal.Append({"versions", Version(w.a, older), w.a}).ok());
     }
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((w.folder().path() / "backups/HISTORIAL_NUEVO.TPS").c_str(), &other),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    OtherProgramHoldsHistory other(w.folder().path());
 
     EXPECT_TRUE(RunUnattendedBackup(w.catalogue(), w.files()).AllStored());
     EXPECT_EQ(w.BackupFolder(), ".arcavex.journal\n140705-0800-A.APP (5)\n");
 
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    other.Release();
     EXPECT_TRUE(RunUnattendedBackup(w.catalogue(), w.files()).AllStored());
     EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "older", older)});
     EXPECT_EQ(w.BackupFolder(), "140705-0800-A.APP (5)\n");
