@@ -165,7 +165,7 @@ void WriteRandomFile(const fs::path& file, std::uint64_t size, std::uint64_t see
 
 // A scratch working folder holding backups/ and src/, removed at the end.
 class WorkingFolder {
-  public:
+public:
     explicit WorkingFolder(const fs::path& scratch) {
         std::string pattern = (scratch / "arcavex-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) Die("mkdtemp failed in " + scratch.string());
@@ -217,7 +217,7 @@ class WorkingFolder {
         fs::create_directories(floor());
     }
 
-  private:
+private:
     static bool IsVersion(const fs::path& path) {
         const std::string name = platform::UpperCase(path.filename().string());
         return name.find(".TPS") == std::string::npos && name != ".ARCAVEX.LOCK";
@@ -267,7 +267,7 @@ void BuildCatalogue(const WorkingFolder& folder, bool as_last_copied) {
 // Keeps the catalogue files of a freshly built catalogue, to put them back before each run of
 // a workload that changes it.
 class CatalogueSnapshot {
-  public:
+public:
     explicit CatalogueSnapshot(const WorkingFolder& folder) : folder_(folder) {
         for (const auto& entry : fs::directory_iterator(folder.path() / "backups")) {
             std::ifstream in(entry.path(), std::ios::binary);
@@ -281,7 +281,7 @@ class CatalogueSnapshot {
         }
     }
 
-  private:
+private:
     struct File {
         fs::path path;
         std::string bytes;

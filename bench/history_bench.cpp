@@ -52,7 +52,7 @@ std::string SourceOf(int file) {
 // A working folder whose history holds `files` files of 20 versions each (rows and copies of
 // the measured file, rows only of the others), the measured file in the middle of the key.
 class History {
-  public:
+public:
     History(const fs::path& scratch, int files) : path_(Make(scratch)) {
         const Here here(path_);
         tables_ = std::make_unique<catalogue::Catalogue>(errors_);
@@ -107,16 +107,16 @@ class History {
         if (page.rows.size() != kVersionsPerFile) Die("the history list does not hold 20 versions");
     }
 
-  private:
+private:
     // The working folder made the current one for the length of a step.
     class Here {
-      public:
+    public:
         explicit Here(const fs::path& path) : previous_(fs::current_path()) {
             fs::current_path(path);
         }
         ~Here() { fs::current_path(previous_); }
 
-      private:
+    private:
         fs::path previous_;
     };
 

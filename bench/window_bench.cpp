@@ -43,7 +43,9 @@ public:
     }
 };
 
-std::string FilePath(int i) { return "/HOME/ANA/PROYECTOS/F" + std::to_string(100000 + i) + ".APP"; }
+std::string FilePath(int i) {
+    return "/HOME/ANA/PROYECTOS/F" + std::to_string(100000 + i) + ".APP";
+}
 
 void Prepare(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder / "backups");
@@ -60,9 +62,9 @@ void Prepare(const std::filesystem::path& folder) {
         archivos.ARC = {FilePath(i), 1234567, 77986, platform::PackTime(3'420'001)};
         archivos.Add();
         for (int v = 0; v < kVersionsPerFile; ++v) {
-            historial.HIS = {FilePath(i), ".\\BACKUPS\\V" + std::to_string(i) + "-" +
-                                              std::to_string(v),
-                             1234567, 77986 - v, platform::PackTime(3'420'001)};
+            historial.HIS = {FilePath(i),
+                             ".\\BACKUPS\\V" + std::to_string(i) + "-" + std::to_string(v), 1234567,
+                             77986 - v, platform::PackTime(3'420'001)};
             historial.Add();
         }
     }
@@ -161,12 +163,13 @@ int main(int argc, char** argv) {
         empty.push_back(TimeToShown(self, "empty"));
         ratios.push_back(window.back() / empty.back());
     }
-    std::printf("process start to window shown, lists filled: median %.1f ms (min %.1f, max %.1f;"
-                " target 300 ms)\n",
-                Median(window), *std::min_element(window.begin(), window.end()),
-                *std::max_element(window.begin(), window.end()));
-    std::printf("Qt's floor, an empty window: median %.1f ms (min %.1f, max %.1f)\n",
-                Median(empty), *std::min_element(empty.begin(), empty.end()),
+    std::printf(
+        "process start to window shown, lists filled: median %.1f ms (min %.1f, max %.1f;"
+        " target 300 ms)\n",
+        Median(window), *std::min_element(window.begin(), window.end()),
+        *std::max_element(window.begin(), window.end()));
+    std::printf("Qt's floor, an empty window: median %.1f ms (min %.1f, max %.1f)\n", Median(empty),
+                *std::min_element(empty.begin(), empty.end()),
                 *std::max_element(empty.begin(), empty.end()));
     std::printf("window / floor, run by run: median %.2f (target 2)\n", Median(ratios));
     std::fflush(stdout);

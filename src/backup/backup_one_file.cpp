@@ -48,10 +48,10 @@ Stored StoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& file_
 
     if (!recorded && !AddHistoryRow(historial, source_path, name, entry)) {
         return {BackupOutcome::kNotRecorded,
-                platform::Status::IoError("copied to " + name +
-                                              ", but its history row could not be written: " +
-                                              historial.ErrorText(),
-                                          name)};
+                platform::Status::IoError(
+                    "copied to " + name +
+                        ", but its history row could not be written: " + historial.ErrorText(),
+                    name)};
     }
 
     catalogue::Archivos& archivos = catalogue.archivos();

@@ -59,11 +59,12 @@ void DeleteLeftVersion(VersionOwners& owners, platform::FileSystem& file_system,
 
 OperationHold::OperationHold(platform::FileSystem& file_system, const ProgressCallback& progress)
     : file_system_(file_system),
-      lock_(platform::OperationLock::Take(kBackupFolder, [&progress] {
-          Progress waiting;
-          waiting.waiting_for_lock = true;
-          Report(progress, waiting);
-      })),
+      lock_(platform::OperationLock::Take(kBackupFolder,
+                                          [&progress] {
+                                              Progress waiting;
+                                              waiting.waiting_for_lock = true;
+                                              Report(progress, waiting);
+                                          })),
       journal_(kBackupFolder) {
     file_system.BeginOperation();
     // Without the lock the journal may be a live operation's: it is left alone.
@@ -147,8 +148,9 @@ void Operation::FinishLeftBehind(catalogue::Catalogue& catalogue,
         if (word.deleted) {
             DeleteLeftVersion(owners, file_system, name);
         } else {
-            finished = RecordLeftVersion(catalogue.historial(), file_system, name,
-                                         word.source_path) && finished;
+            finished =
+                RecordLeftVersion(catalogue.historial(), file_system, name, word.source_path) &&
+                finished;
         }
     }
     hold_.left_behind_.clear();

@@ -138,10 +138,9 @@ PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSyste
     }
     // The files after the rows that could not be read were never examined.
     if (!ended_early.ok()) {
-        result.unfinished.push_back("the watched files after row " +
-                                    std::to_string(told.files_done) +
-                                    " could not be read, so they were not examined: " +
-                                    ended_early.message());
+        result.unfinished.push_back(
+            "the watched files after row " + std::to_string(told.files_done) +
+            " could not be read, so they were not examined: " + ended_early.message());
     }
     return result;
 }
@@ -181,13 +180,12 @@ BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSyste
     PassResult result;
     group.Add(position.value_or(0), source_path, entry);
     if (group.empty()) return BackupOutcome::kNoName;
-    const std::vector<internal::Stored> outcomes =
-        RecordGroup(catalogue, operation, group,
-                    {.copy_unchanged = true,
-                     .prune = false,
-                     .prune_after_failed_copy = false,
-                     .limit = catalogue::kHighestLimit},
-                    result);
+    const std::vector<internal::Stored> outcomes = RecordGroup(catalogue, operation, group,
+                                                               {.copy_unchanged = true,
+                                                                .prune = false,
+                                                                .prune_after_failed_copy = false,
+                                                                .limit = catalogue::kHighestLimit},
+                                                               result);
     return outcomes.empty() ? BackupOutcome::kCopyFailed : outcomes.front().outcome;
 }
 

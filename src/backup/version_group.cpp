@@ -159,10 +159,10 @@ CatalogueTransaction::Committed CatalogueTransaction::Commit() {
     if (historial_open_) {
         historial_open_ = false;
         if (platform::Status status = catalogue_.historial().Commit(); !status.ok()) {
-            committed = {false, platform::Status::IoError(
-                                    "copied, but the history could not be written: " +
-                                        status.ToString(),
-                                    status.path())};
+            committed = {false,
+                         platform::Status::IoError(
+                             "copied, but the history could not be written: " + status.ToString(),
+                             status.path())};
         }
     }
     const bool history_committed = committed.history;

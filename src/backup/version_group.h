@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "catalogue/tables.h"
 #include "backup/version_owners.h"
+#include "catalogue/tables.h"
 #include "platform/file_system.h"
 
 namespace backup::internal {
@@ -84,7 +84,7 @@ private:
     VersionOwners& owners_;
     std::unique_ptr<platform::CopyBatch> batch_;
     std::vector<GroupedFile> files_;
-    std::size_t staged_ = 0;                   // copies added to the batch, retries included
+    std::size_t staged_ = 0;                    // copies added to the batch, retries included
     std::vector<std::size_t> outcome_of_file_;  // per file, the batch's copy that counts
     std::uint64_t bytes_ = 0;
     std::unique_ptr<View> view_;

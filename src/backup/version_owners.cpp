@@ -140,12 +140,9 @@ std::string ChooseVersionName(VersionOwners& owners, platform::FileSystem& file_
             BuildVersionName(kBackupFolder, source_path, entry.date, entry.time, sequence);
         if (name.empty()) return {};
         switch (owners.OwnerOf(name, source_path)) {
-            case VersionOwners::Owner::kThisFile:
-                return name;
-            case VersionOwners::Owner::kAnotherFile:
-                continue;
-            case VersionOwners::Owner::kNobody:
-                break;
+            case VersionOwners::Owner::kThisFile: return name;
+            case VersionOwners::Owner::kAnotherFile: continue;
+            case VersionOwners::Owner::kNobody: break;
         }
         const platform::PathInfo there = file_system.Examine(name);
         if (there.exists && there.entry != entry) continue;

@@ -43,7 +43,7 @@ bool HasVersionRow(catalogue::Historial& historial, std::string_view source_path
 // found once per operation, one key seek per file (HIS:INDARCHIVO, never a read of every row),
 // and each question reads the rows of the files of the one base name through the same key.
 class VersionOwners {
-  public:
+public:
     enum class Owner {
         kNobody,       // no history row names it
         kThisFile,     // only rows of the file asked about name it
@@ -57,7 +57,7 @@ class VersionOwners {
     // Records that `version_name` now belongs to `source_path`, for the rest of the operation.
     void Claim(std::string_view version_name, std::string_view source_path);
 
-  private:
+private:
     // The key of the only file whose rows name the version; empty when rows of several do;
     // nullopt when none does.
     using Holder = std::optional<std::string>;

@@ -2,8 +2,8 @@
 
 #include "catalogue/sqlite_table.h"
 #include "catalogue/tps/tps_reader.h"
-#include "platform/native_file.h"
 #include "platform/clock.h"
+#include "platform/native_file.h"
 #include "platform/text.h"
 
 namespace catalogue {
@@ -22,7 +22,8 @@ const tps::Table* ChooseTable(const tps::TpsFile& file, const TableDef& def) {
 // A day number from a DATE, or from an integer type that holds one.
 Result<Value> DayNumberOf(const tps::Value& value) {
     if (const auto* date = std::get_if<platform::CivilDate>(&value)) {
-        return Value{std::int64_t{platform::DayNumberFromCivil(date->year, date->month, date->day)}};
+        return Value{
+            std::int64_t{platform::DayNumberFromCivil(date->year, date->month, date->day)}};
     }
     if (std::holds_alternative<tps::NoDate>(value)) return Value{std::int64_t{0}};
     if (const auto* number = std::get_if<std::int64_t>(&value)) return Value{*number};
@@ -48,7 +49,8 @@ Result<Value> ValueFor(const ColumnDef& column, const tps::Value& value) {
     if (name == "TIME") return StoredTimeOf(value);
     if (column.text) {
         if (const auto* text = std::get_if<std::string>(&value)) {
-            return Value{std::string(platform::CutOnCharacterBoundary(*text, platform::kFieldTextBytes))};
+            return Value{
+                std::string(platform::CutOnCharacterBoundary(*text, platform::kFieldTextBytes))};
         }
         return Status::Corrupt("the field " + std::string(name) + " is not a text");
     }

@@ -20,19 +20,19 @@ struct ColumnDef {
 };
 
 struct KeyDef {
-    const char* name;              // the key's name, e.g. "ARC:INDICE"
-    const char* name_in_messages;  // e.g. "Arc:indice"
-    const char* index;             // the SQLite index, e.g. "INDICE"
+    const char* name;                  // the key's name, e.g. "ARC:INDICE"
+    const char* name_in_messages;      // e.g. "Arc:indice"
+    const char* index;                 // the SQLite index, e.g. "INDICE"
     std::vector<const char*> columns;  // in key order; folded texts as their NAME_KEY column
     bool unique;
     const char* included;  // SQL condition of the rows in the key, or nullptr for every row
 };
 
 struct TableDef {
-    const char* name;              // "ARCHIVOS"
-    const char* prefix;            // "ARC": field names in legacy files are "ARC:ARCHIVO"
-    const char* name_in_messages;  // "Archivos"
-    const char* file;              // ".\backups\ARCHIVOS.TPS"
+    const char* name;               // "ARCHIVOS"
+    const char* prefix;             // "ARC": field names in legacy files are "ARC:ARCHIVO"
+    const char* name_in_messages;   // "Archivos"
+    const char* file;               // ".\backups\ARCHIVOS.TPS"
     std::vector<ColumnDef> fields;  // the buffer's fields, in row order
     std::vector<KeyDef> keys;
     // A legacy TopSpeed file under this table's name is read where it lies, never migrated:

@@ -144,8 +144,7 @@ Result<std::unique_ptr<SqliteTable>> SqliteTable::Open(const std::string& native
     }
     sqlite3_busy_timeout(db.get(), static_cast<int>(busy_wait.count()));
     sqlite3_extended_result_codes(db.get(), 1);
-    return std::unique_ptr<SqliteTable>(
-        new SqliteTable(db.release(), def, native_path, access));
+    return std::unique_ptr<SqliteTable>(new SqliteTable(db.release(), def, native_path, access));
 }
 
 Status SqliteTable::Fail(int code, const std::string& what) {
@@ -153,18 +152,14 @@ Status SqliteTable::Fail(int code, const std::string& what) {
     const std::string text = what + ": " + ErrorOf(db_);
     switch (code & 0xFF) {
         case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return Status::Busy(text, path_);
+        case SQLITE_LOCKED: return Status::Busy(text, path_);
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
-        case SQLITE_FORMAT:
-            return Status::Corrupt(text, path_);
+        case SQLITE_FORMAT: return Status::Corrupt(text, path_);
         case SQLITE_READONLY:
         case SQLITE_PERM:
-        case SQLITE_AUTH:
-            return Status::InvalidArgument(text, path_);
-        default:
-            return Status::IoError(text, path_);
+        case SQLITE_AUTH: return Status::InvalidArgument(text, path_);
+        default: return Status::IoError(text, path_);
     }
 }
 
@@ -175,8 +170,8 @@ sqlite3_stmt* SqliteTable::Prepare(const std::string& sql) {
         return found->second;
     }
     sqlite3_stmt* statement = nullptr;
-    const int code = sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT,
-                                        &statement, nullptr);
+    const int code =
+        sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     if (code != SQLITE_OK) {
         last_code_ = code;
         return nullptr;
@@ -201,9 +196,9 @@ Status SqliteTable::CheckLayout() {
     sqlite3_reset(version);
     if (user_version != kSchemaVersion) {
         last_code_ = SQLITE_FORMAT;
-        return Status::Corrupt("not a catalogue file of this layout (version " +
-                                   std::to_string(user_version) + ")",
-                               path_);
+        return Status::Corrupt(
+            "not a catalogue file of this layout (version " + std::to_string(user_version) + ")",
+            path_);
     }
     sqlite3_stmt* columns = Prepare("SELECT name, type, \"notnull\" FROM pragma_table_info(?)");
     if (columns == nullptr) return Fail(last_code_, "reading the table's layout");
@@ -240,8 +235,8 @@ Status SqliteTable::CheckLayout() {
 }
 
 Status SqliteTable::CheckKeys() {
-    sqlite3_stmt* index = Prepare(
-        "SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ? AND tbl_name = ?");
+    sqlite3_stmt* index =
+        Prepare("SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ? AND tbl_name = ?");
     if (index == nullptr) return Fail(last_code_, "reading the keys");
     for (const KeyDef& key : def_.keys) {
         sqlite3_reset(index);
@@ -249,10 +244,9 @@ Status SqliteTable::CheckKeys() {
         sqlite3_bind_text(index, 2, def_.name, -1, SQLITE_STATIC);
         const int code = sqlite3_step(index);
         if (code != SQLITE_ROW && code != SQLITE_DONE) return Fail(code, "reading the keys");
-        const bool present =
-            code == SQLITE_ROW && sqlite3_column_type(index, 0) == SQLITE_TEXT &&
-            reinterpret_cast<const char*>(sqlite3_column_text(index, 0)) ==
-                CreateIndexSql(def_, key);
+        const bool present = code == SQLITE_ROW && sqlite3_column_type(index, 0) == SQLITE_TEXT &&
+                             reinterpret_cast<const char*>(sqlite3_column_text(index, 0)) ==
+                                 CreateIndexSql(def_, key);
         sqlite3_reset(index);
         if (!present) {
             last_code_ = SQLITE_CORRUPT;
@@ -350,7 +344,8 @@ Result<std::optional<StoredRow>> SqliteTable::QueryRow(sqlite3_stmt* statement, 
     for (std::size_t i = 0; i < def_.fields.size(); ++i) {
         const int column = static_cast<int>(i) + 1;
         if (def_.fields[i].text) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            const auto* text =
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
             row.fields.emplace_back(std::string(text ? text : ""));
         } else {
             row.fields.emplace_back(std::int64_t{sqlite3_column_int64(statement, column)});
@@ -370,7 +365,8 @@ Result<std::int64_t> SqliteTable::Insert(const std::vector<Value>& fields) {
     sqlite3_stmt* statement = Prepare(sql + ") VALUES (" + marks + ")");
     if (statement == nullptr) return Fail(last_code_, "adding a row");
     const std::vector<Value> stored = StoredValues(def_, fields);
-    for (std::size_t i = 0; i < stored.size(); ++i) Bind(statement, static_cast<int>(i) + 1, stored[i]);
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        Bind(statement, static_cast<int>(i) + 1, stored[i]);
     const int code = sqlite3_step(statement);
     sqlite3_reset(statement);
     if (code != SQLITE_DONE) return Fail(code, "adding a row");
@@ -385,7 +381,8 @@ Status SqliteTable::Update(std::int64_t rowid, const std::vector<Value>& fields)
     sqlite3_stmt* statement = Prepare(sql + " WHERE rowid = ?");
     if (statement == nullptr) return Fail(last_code_, "changing a row");
     const std::vector<Value> stored = StoredValues(def_, fields);
-    for (std::size_t i = 0; i < stored.size(); ++i) Bind(statement, static_cast<int>(i) + 1, stored[i]);
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        Bind(statement, static_cast<int>(i) + 1, stored[i]);
     sqlite3_bind_int64(statement, static_cast<int>(stored.size()) + 1, rowid);
     const int code = sqlite3_step(statement);
     sqlite3_reset(statement);
@@ -395,8 +392,7 @@ Status SqliteTable::Update(std::int64_t rowid, const std::vector<Value>& fields)
 }
 
 Status SqliteTable::Remove(std::int64_t rowid) {
-    sqlite3_stmt* statement =
-        Prepare("DELETE FROM " + std::string(def_.name) + " WHERE rowid = ?");
+    sqlite3_stmt* statement = Prepare("DELETE FROM " + std::string(def_.name) + " WHERE rowid = ?");
     if (statement == nullptr) return Fail(last_code_, "deleting a row");
     sqlite3_bind_int64(statement, 1, rowid);
     const int code = sqlite3_step(statement);
@@ -460,11 +456,11 @@ Result<std::optional<StoredRow>> SqliteTable::Find(const KeyDef& key,
         sql += (i == 0 ? "" : " AND ") + std::string(key.columns[i]) + " = ?";
     }
     if (key.included != nullptr) sql += " AND " + std::string(key.included);
-    sqlite3_stmt* statement =
-        Prepare(sql + " ORDER BY " + KeyColumnList(key) + ", rowid LIMIT 1");
+    sqlite3_stmt* statement = Prepare(sql + " ORDER BY " + KeyColumnList(key) + ", rowid LIMIT 1");
     if (statement == nullptr) return Fail(last_code_, "looking up a row");
     const std::vector<Value> values = KeyValues(key, fields);
-    for (std::size_t i = 0; i < values.size(); ++i) Bind(statement, static_cast<int>(i) + 1, values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        Bind(statement, static_cast<int>(i) + 1, values[i]);
     return QueryRow(statement);
 }
 
@@ -501,8 +497,7 @@ Result<std::vector<std::string>> SqliteTable::LeadingKeyValues(const KeyDef& key
     return values;
 }
 
-Result<std::vector<StoredRow>> SqliteTable::After(const ScanPosition& position,
-                                                  std::size_t limit) {
+Result<std::vector<StoredRow>> SqliteTable::After(const ScanPosition& position, std::size_t limit) {
     std::string sql = "SELECT " + SelectColumns() + " FROM " + def_.name + " WHERE ";
     if (position.key == nullptr) {
         sql += "rowid > ? ORDER BY rowid";

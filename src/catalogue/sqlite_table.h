@@ -37,8 +37,8 @@ public:
     // Opens an existing file; `busy_wait` is how long a lock held by another program is
     // waited for. Nothing is written.
     static platform::Result<std::unique_ptr<SqliteTable>> Open(const std::string& native_path,
-                                                             const TableDef& def, Access access,
-                                                             std::chrono::milliseconds busy_wait);
+                                                               const TableDef& def, Access access,
+                                                               std::chrono::milliseconds busy_wait);
     ~SqliteTable();
 
     Access access() const { return access_; }
@@ -76,8 +76,7 @@ public:
     // they cost one lookup per value, never a read of every row.
     platform::Result<std::vector<std::string>> LeadingKeyValues(const KeyDef& key);
     // Up to `limit` rows after `position`, in the scan's order; none at the end.
-    platform::Result<std::vector<StoredRow>> After(const ScanPosition& position,
-                                                   std::size_t limit);
+    platform::Result<std::vector<StoredRow>> After(const ScanPosition& position, std::size_t limit);
 
     // The key's values of a row's fields, in key order.
     std::vector<Value> KeyValues(const KeyDef& key, const std::vector<Value>& fields) const;

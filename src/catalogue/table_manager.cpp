@@ -75,18 +75,18 @@ platform::MessageFields TableManager::FieldsFor(const Status& status) const {
 
 void TableManager::RaiseInvalidFile(const Status& status) {
     const int driver_code = store_ != nullptr ? store_->last_code() : 0;
-    errors_.Throw(MessageId::kInvalidFile,
-                  {{"File", def_.name_in_messages},
-                   {"ErrorCode", std::to_string(CodeOf(status))},
-                   {"Error", "Invalid File structure"},
-                   {"FileErrorCode", std::to_string(driver_code)},
-                   {"FileError", status.message()}});
+    errors_.Throw(MessageId::kInvalidFile, {{"File", def_.name_in_messages},
+                                            {"ErrorCode", std::to_string(CodeOf(status))},
+                                            {"Error", "Invalid File structure"},
+                                            {"FileErrorCode", std::to_string(driver_code)},
+                                            {"FileError", status.message()}});
     store_.reset();
 }
 
 bool TableManager::OpenStore(const std::string& native_path, bool read_only) {
     auto opened = SqliteTable::Open(
-        native_path, def_, read_only ? SqliteTable::Access::kReadOnly : SqliteTable::Access::kReadWrite,
+        native_path, def_,
+        read_only ? SqliteTable::Access::kReadOnly : SqliteTable::Access::kReadWrite,
         settings_.lock_recovery);
     if (!opened.ok()) {
         errors_.Throw(MessageId::kOpenFailed, FieldsFor(opened.status()));
@@ -211,8 +211,7 @@ int TableManager::CheckField(int, bool) { return 0; }
 
 int TableManager::InsertRow() {
     if (!EnsureOpen()) {
-        errors_.Throw(MessageId::kInsertFailed,
-                      FieldsFor(Status::IoError("the file is not open")));
+        errors_.Throw(MessageId::kInsertFailed, FieldsFor(Status::IoError("the file is not open")));
         return 1;
     }
     for (int field = 1; field <= static_cast<int>(def_.fields.size()); ++field) {

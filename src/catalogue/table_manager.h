@@ -63,21 +63,21 @@ public:
     const TableDef& def() const { return def_; }
 
     // --- row operations ---
-    platform::Status Add();                    // appends the buffer as a new row
-    platform::Status Put();                    // writes the buffer over the row last read
-    platform::Status Delete();                 // removes the row last read
-    platform::Status Get(const KeyDef& key);   // first row whose key equals the buffer's
-    platform::Status Set();                    // scan in stored order from the first row
-    platform::Status Set(const KeyDef& key);   // scan in key order from the buffer's key
-    platform::Status Next();                   // the next row of the scan into the buffer
-    bool Eof();                                // true when the scan has no further row
+    platform::Status Add();                   // appends the buffer as a new row
+    platform::Status Put();                   // writes the buffer over the row last read
+    platform::Status Delete();                // removes the row last read
+    platform::Status Get(const KeyDef& key);  // first row whose key equals the buffer's
+    platform::Status Set();                   // scan in stored order from the first row
+    platform::Status Set(const KeyDef& key);  // scan in key order from the buffer's key
+    platform::Status Next();                  // the next row of the scan into the buffer
+    bool Eof();                               // true when the scan has no further row
     // Eof for a walk that must see every row: true at the end of the scan, and true as well
     // when the next rows cannot be read (an I/O error, another program's lock held past the
     // wait), which is then shown as the notice "File Read Error" and left in the error state
     // (code 0 at a true end), so the walk can tell that it ended early. Damaged pages are
     // "Invalid File" here as anywhere.
     bool WalkEnded();
-    std::int64_t Records();                    // the number of rows
+    std::int64_t Records();  // the number of rows
     // The distinct values of the key's leading text (for a folded text, its companion: the
     // history's files by HIS:INDARCHIVO), in key order, one seek each; false when the table
     // cannot be read. Leaves the buffer and any scan as they were.

@@ -44,8 +44,8 @@ void Historial::Clear(ClearMode mode) {
 }
 
 std::vector<Value> Historial::BufferFields() const {
-    return {HIS.ARCHIVO.str(), HIS.DESTINO.str(), std::int64_t{HIS.SIZE},
-            std::int64_t{HIS.DATE}, std::int64_t{HIS.TIME}};
+    return {HIS.ARCHIVO.str(), HIS.DESTINO.str(), std::int64_t{HIS.SIZE}, std::int64_t{HIS.DATE},
+            std::int64_t{HIS.TIME}};
 }
 
 void Historial::LoadBuffer(const std::vector<Value>& fields) {
@@ -65,7 +65,7 @@ void Historial2::Clear(ClearMode mode) {
 }
 
 std::vector<Value> Historial2::BufferFields() const {
-    return {HIS2.ARCHIVO.str(), HIS2.DESTINO.str(), std::int64_t{HIS2.SIZE},
+    return {HIS2.ARCHIVO.str(),      HIS2.DESTINO.str(),      std::int64_t{HIS2.SIZE},
             std::int64_t{HIS2.DATE}, std::int64_t{HIS2.TIME}, std::int64_t{HIS2.VERSION}};
 }
 

@@ -13,8 +13,8 @@ LocalStamp LocalStampFromUnixSeconds(std::int64_t seconds) {
     LocalStamp stamp;
     stamp.date = DayNumberFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     // Through the stored form, so that exactly midnight gives "no time" as the listing does.
-    stamp.time = UnpackTime(PackTime(ClockTimeFrom(local.tm_hour, local.tm_min,
-                                                   local.tm_sec > 59 ? 59 : local.tm_sec, 0)));
+    stamp.time = UnpackTime(PackTime(
+        ClockTimeFrom(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, 0)));
     return stamp;
 }
 

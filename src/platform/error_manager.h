@@ -18,16 +18,16 @@ enum class MessageLevel { kNotice, kFatal };
 
 // Every message the table managers can raise.
 enum class MessageId {
-    kCreateFailed,       // "File Creation Error"
-    kAccessDenied,       // "Access Denied"
-    kInvalidKey,         // "Invalid Key"
-    kRebuildKeyFailed,   // "Key was not built"
-    kInvalidFile,        // "Invalid File"
-    kOpenFailed,         // "File Access Error"
-    kDuplicateKey,       // "Duplicate Key Error"
-    kInsertFailed,       // "Record Insert Error"
-    kFieldOutOfRange,    // "Range Error"
-    kReadFailed,         // "File Read Error"
+    kCreateFailed,      // "File Creation Error"
+    kAccessDenied,      // "Access Denied"
+    kInvalidKey,        // "Invalid Key"
+    kRebuildKeyFailed,  // "Key was not built"
+    kInvalidFile,       // "Invalid File"
+    kOpenFailed,        // "File Access Error"
+    kDuplicateKey,      // "Duplicate Key Error"
+    kInsertFailed,      // "Record Insert Error"
+    kFieldOutOfRange,   // "Range Error"
+    kReadFailed,        // "File Read Error"
 };
 
 // The values put into a message's text in place of %File, %ErrorText, %ErrorCode, ...

@@ -76,7 +76,7 @@ private:
 
     FileSystem& wrapped_;
     std::array<int, 3> calls_{};
-    std::array<std::set<int>, 3> failing_calls_;   // call numbers that fail outright
+    std::array<std::set<int>, 3> failing_calls_;        // call numbers that fail outright
     std::map<int, CopyBatch::CopyFaults> copy_faults_;  // copy call number → its faults
 };
 

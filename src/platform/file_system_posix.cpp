@@ -62,8 +62,8 @@ private:
     std::uint64_t next_ = kCopyProgressBytes;
 };
 
-int ReadWriteLoop(int source_fd, int target_fd, std::uint64_t write_limit,
-                  std::uint64_t most_bytes, CopiedSoFar& copied) {
+int ReadWriteLoop(int source_fd, int target_fd, std::uint64_t write_limit, std::uint64_t most_bytes,
+                  CopiedSoFar& copied) {
     // Page-aligned, because reads into a misaligned buffer are several times slower.
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t size = (kBufferBytes + page - 1) / page * page;
@@ -72,9 +72,9 @@ int ReadWriteLoop(int source_fd, int target_fd, std::uint64_t write_limit,
     if (!buffer) return ENOMEM;
     std::uint64_t written = 0;
     for (std::uint64_t read_so_far = 0; read_so_far < most_bytes;) {
-        const ssize_t got = read(source_fd, buffer.get(),
-                                 static_cast<std::size_t>(std::min<std::uint64_t>(
-                                     size, most_bytes - read_so_far)));
+        const ssize_t got =
+            read(source_fd, buffer.get(),
+                 static_cast<std::size_t>(std::min<std::uint64_t>(size, most_bytes - read_so_far)));
         if (got < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -260,12 +260,9 @@ Status Failure(int error, const std::string& what, std::string_view at_fault) {
     std::string path(at_fault);
     switch (error) {
         case ENOENT:
-        case ENOTDIR:
-            return Status::NotFound(std::move(message), std::move(path));
-        case ENAMETOOLONG:
-            return Status::InvalidArgument(std::move(message), std::move(path));
-        default:
-            return Status::IoError(std::move(message), std::move(path));
+        case ENOTDIR: return Status::NotFound(std::move(message), std::move(path));
+        case ENAMETOOLONG: return Status::InvalidArgument(std::move(message), std::move(path));
+        default: return Status::IoError(std::move(message), std::move(path));
     }
 }
 
@@ -379,8 +376,7 @@ Status RealCopyBatch::AddWithFaults(std::string_view from, std::string_view to,
     return copy.outcome;
 }
 
-Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy,
-                            const DirectoryEntry* listed) {
+Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const DirectoryEntry* listed) {
     const std::string& what = copy.what;
     const std::string native_from = resolver_.Resolve(from);
     copy.native_to = internal::LinkTarget(resolver_.Resolve(copy.to));
@@ -418,7 +414,8 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy,
         }
     }
     copy.temporary = std::make_unique<TemporaryFile>(copy.folder_fd.get());
-    if (const int error = copy.temporary->Create(); error != 0) return Failure(error, what, copy.to);
+    if (const int error = copy.temporary->Create(); error != 0)
+        return Failure(error, what, copy.to);
     const int target = copy.temporary->file().get();
     // A copy of a listed state reads no further than the bytes that state held.
     const auto size = static_cast<std::uint64_t>(info.st_size);

@@ -95,7 +95,7 @@ Status Failure(DWORD error, const std::string& what, std::string_view at_fault) 
 }
 
 class RealFileSystem final : public FileSystem {
-  public:
+public:
     void BeginOperation() override { resolver_.ForgetListings(); }
     PathInfo Examine(std::string_view path) override;
     bool Exists(std::string_view path) override { return Examine(path).exists; }
@@ -105,7 +105,7 @@ class RealFileSystem final : public FileSystem {
         temporary_notice_ = std::move(notice);
     }
 
-  private:
+private:
     PathResolver resolver_;
     TemporaryNotice temporary_notice_;
 };
@@ -136,7 +136,7 @@ struct StagedCopy {
 };
 
 class RealCopyBatch final : public CopyBatch {
-  public:
+public:
     RealCopyBatch(PathResolver& resolver, const FileSystem::TemporaryNotice& temporary_notice)
         : resolver_(resolver), temporary_notice_(temporary_notice) {}
     void SetProgress(CopyProgress progress) override { progress_ = std::move(progress); }
@@ -145,7 +145,7 @@ class RealCopyBatch final : public CopyBatch {
     }
     std::vector<Status> Publish() override;
 
-  private:
+private:
     Status AddWithFaults(std::string_view from, std::string_view to, const DirectoryEntry* listed,
                          const CopyFaults& faults) override;
     Status Stage(std::string_view from, StagedCopy& copy, const DirectoryEntry* listed);

@@ -12,7 +12,7 @@
 namespace platform::internal {
 
 class UniqueHandle {
-  public:
+public:
     explicit UniqueHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
     ~UniqueHandle() {
         if (*this) CloseHandle(handle_);
@@ -35,7 +35,7 @@ class UniqueHandle {
         return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) ? 0 : GetLastError();
     }
 
-  private:
+private:
     HANDLE handle_;
 };
 

@@ -60,7 +60,7 @@ std::vector<std::string> FolderEntries(const std::string& native_folder);
 
 // A file kept open for appending records, each on disk when Append returns. Not thread-safe.
 class AppendingFile {
-  public:
+public:
     // Opens the file (creating it) and cuts it to its first `keep` bytes, then flushes its
     // folder, so that a file just created survives a crash.
     static Result<std::unique_ptr<AppendingFile>> Open(const std::string& native_path,
@@ -72,7 +72,7 @@ class AppendingFile {
     // Writes all of `bytes` at the end and flushes them.
     Status Append(std::string_view bytes);
 
-  private:
+private:
     AppendingFile(std::intptr_t handle, std::string native_path)
         : handle_(handle), native_path_(std::move(native_path)) {}
     std::intptr_t handle_;

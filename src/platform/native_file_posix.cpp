@@ -218,10 +218,8 @@ bool IsOnNetworkFileSystem(const std::string& native_path) {
         case kSmb2Magic:
         case kFuseMagic:
         case CODA_SUPER_MAGIC:
-        case AFS_SUPER_MAGIC:
-            return true;
-        default:
-            return false;
+        case AFS_SUPER_MAGIC: return true;
+        default: return false;
     }
 }
 

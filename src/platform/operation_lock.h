@@ -35,7 +35,7 @@ using WaitNotice = std::function<void()>;
 inline constexpr std::chrono::milliseconds kWaitPollInterval{50};
 
 class OperationLock {
-  public:
+public:
     // Takes the lock of `folder`, waiting as long as another operation holds it; while it
     // waits, `waiting` is called before each sleep of kWaitPollInterval. Where no lock can be
     // had (the folder is missing, the file system is mounted read-only or keeps no locks) the
@@ -54,7 +54,7 @@ class OperationLock {
     // Ok, or why the operation must not run at all (see Take).
     const Status& refusal() const { return refusal_; }
 
-  private:
+private:
     static constexpr std::intptr_t kNoLock = -1;
     explicit OperationLock(std::intptr_t handle, Status refusal = Status::Ok())
         : handle_(handle), refusal_(std::move(refusal)) {}
@@ -67,7 +67,7 @@ class AppendingFile;
 // The intent journal of a folder: records of text fields, each durable on disk before Append
 // returns. Only the holder of the folder's OperationLock may use it.
 class IntentJournal {
-  public:
+public:
     explicit IntentJournal(std::string_view folder);
     ~IntentJournal();
     IntentJournal(const IntentJournal&) = delete;
@@ -87,7 +87,7 @@ class IntentJournal {
     // Removes the journal: everything it announced, and every record left before, is done.
     void Remove();
 
-  private:
+private:
     // Reads the whole records into `records` (when given); returns the bytes they take.
     std::size_t ReadRecords(std::vector<Record>* records) const;
 

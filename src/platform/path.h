@@ -41,7 +41,7 @@ std::string JoinNativePath(std::string_view folder, std::string_view name);
 // owner clears the cache at the start of each operation (a backup pass, a restore), and tells
 // it of files it creates or removes itself meanwhile. Not thread-safe.
 class PathResolver {
-  public:
+public:
     PathResolver();
     ~PathResolver();
     PathResolver(const PathResolver&) = delete;
@@ -56,7 +56,7 @@ class PathResolver {
 
     void ForgetListings();
 
-  private:
+private:
     class Cache;  // this system's folder listings and resolved folders
     std::unique_ptr<Cache> cache_;
 };

@@ -38,7 +38,7 @@ std::string JoinNativePath(std::string_view folder, std::string_view name) {
 }
 
 class PathResolver::Cache {
-  public:
+public:
     std::string Resolve(std::string_view catalogue_path);
     void NoteCreated(const std::string& native_path);
     void NoteRemoved(const std::string& native_path);
@@ -47,16 +47,16 @@ class PathResolver::Cache {
         for (auto& folders : folders_) folders.clear();
     }
 
-  private:
+private:
     // The hashes of a set of names, in open addressing: which names are there is asked of
     // the folder itself when a hash is found, so a hash that stays after its name went (or
     // that two names share) costs one lstat, never a wrong answer.
     class NameHashes {
-      public:
+    public:
         void Add(std::string_view name);
         bool MayHold(std::string_view name) const;
 
-      private:
+    private:
         static std::size_t HashOf(std::string_view name);  // never 0
         void Insert(std::size_t hash);
         std::vector<std::size_t> slots_;  // 0 = empty; a power of two in size

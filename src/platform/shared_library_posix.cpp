@@ -11,8 +11,7 @@ Result<std::unique_ptr<SharedLibrary>> SharedLibrary::Load(const std::string& pa
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* reason = dlerror();
-        return Status::NotFound("cannot load " + path + ": " + (reason ? reason : "unknown"),
-                                path);
+        return Status::NotFound("cannot load " + path + ": " + (reason ? reason : "unknown"), path);
     }
     return std::unique_ptr<SharedLibrary>(new SharedLibrary(handle));
 }

@@ -62,7 +62,7 @@ public:
     FieldText() = default;
     FieldText(std::string_view text)  // NOLINT: assignment from any text is the point
         : text_(CutOnCharacterBoundary(text, kFieldTextBytes)) {}
-    FieldText(const char* text) : FieldText(std::string_view(text)) {}  // NOLINT
+    FieldText(const char* text) : FieldText(std::string_view(text)) {}         // NOLINT
     FieldText(const std::string& text) : FieldText(std::string_view(text)) {}  // NOLINT
 
     const std::string& str() const { return text_; }

@@ -12,8 +12,8 @@ std::string Folded(std::string_view text) {
 // Whether a row read again at the start of a page was already on the previous one: a page
 // starts at the cursor's key, so the rows of that same key up to its position are skipped.
 bool AlreadyRead(const std::optional<ListCursor>& after, const ListCursor& row) {
-    return after && row.key == after->key && row.date == after->date &&
-           row.time == after->time && row.position <= after->position;
+    return after && row.key == after->key && row.date == after->date && row.time == after->time &&
+           row.position <= after->position;
 }
 
 // Runs the key scan the caller has set up: `read` takes the buffer's row (false ends the list,

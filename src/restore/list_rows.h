@@ -44,7 +44,6 @@ ListPage<FilesListRow> ReadFilesPage(catalogue::Catalogue& catalogue,
 // whose HIS:ARCHIVO equals it (trailing blanks ignored). An empty path has no versions.
 ListPage<HistoryListRow> ReadHistoryPage(catalogue::Catalogue& catalogue,
                                          std::string_view filtro_archivo,
-                                         const std::optional<ListCursor>& after,
-                                         std::size_t count);
+                                         const std::optional<ListCursor>& after, std::size_t count);
 
 }  // namespace restore

@@ -46,16 +46,16 @@ namespace restore {
 
 // What a row of the window's files list holds, as it was loaded from ARCHIVOS.
 struct FilesListRow {
-    platform::FieldText archivo;  // ARC:ARCHIVO
-    std::uint32_t size = 0;       // ARC:SIZE
+    platform::FieldText archivo;                       // ARC:ARCHIVO
+    std::uint32_t size = 0;                            // ARC:SIZE
     platform::DayNumber date = platform::kNoDate;      // ARC:DATE
     platform::StoredTime time = platform::kEmptyTime;  // ARC:TIME
 };
 
 // What a row of the window's history list holds, as it was loaded from HISTORIAL.
 struct HistoryListRow {
-    platform::FieldText destino;  // HIS:DESTINO, the stored copy
-    std::uint32_t size = 0;       // HIS:SIZE
+    platform::FieldText destino;                       // HIS:DESTINO, the stored copy
+    std::uint32_t size = 0;                            // HIS:SIZE
     platform::DayNumber date = platform::kNoDate;      // HIS:DATE
     platform::StoredTime time = platform::kEmptyTime;  // HIS:TIME
     platform::FieldText archivo;  // HIS:ARCHIVO, the source path the copy was taken from

@@ -13,8 +13,7 @@ using RunWindow = int (*)(ui::WindowContext*, int, char**);
 
 }  // namespace
 
-int RunWindowFromModule(Session& session, const std::string& program_file, int argc,
-                        char** argv) {
+int RunWindowFromModule(Session& session, const std::string& program_file, int argc, char** argv) {
     auto module = platform::SharedLibrary::Load(
         platform::SharedLibrary::BesideProgram(program_file, "arcavex-window"));
     if (!module.ok()) {
@@ -26,8 +25,8 @@ int RunWindowFromModule(Session& session, const std::string& program_file, int a
         std::cerr << "arcavex: the window cannot start: its module has no entry\n";
         return kCannotStartWindow;
     }
-    ui::WindowContext context{session.errors, session.ini.file(), session.catalogue,
-                              *session.files, session.working_folder};
+    ui::WindowContext context{session.errors, session.ini.file(), session.catalogue, *session.files,
+                              session.working_folder};
     return run(&context, argc, argv);
 }
 

@@ -8,7 +8,6 @@ namespace startup {
 
 // Loads the module and runs the main window until it closes; when the module cannot be
 // loaded, says why on standard error and returns 2.
-int RunWindowFromModule(Session& session, const std::string& program_file, int argc,
-                        char** argv);
+int RunWindowFromModule(Session& session, const std::string& program_file, int argc, char** argv);
 
 }  // namespace startup

@@ -71,11 +71,11 @@ void BusyOperation::Report(const backup::Progress& progress) {
         copying_->setText(QStringLiteral("Copiando ") + PictureS255(progress.copying));
     }
     // How far the copy of one long file is; empty between files.
-    file_bar_->setValue(progress.bytes_to_copy == 0
-                            ? 0
-                            : static_cast<int>(std::min(progress.bytes_copied,
-                                                        progress.bytes_to_copy) *
-                                               kFileBarSteps / progress.bytes_to_copy));
+    file_bar_->setValue(
+        progress.bytes_to_copy == 0
+            ? 0
+            : static_cast<int>(std::min(progress.bytes_copied, progress.bytes_to_copy) *
+                               kFileBarSteps / progress.bytes_to_copy));
     // Paint, but take no click or key: the operation is still running.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -33,9 +33,11 @@ DialogTexts TextsOf(Confirmation which) {
 
 bool Respuesta::Yes() const { return platform::TrimTrailingBlanks(text) == "SI"; }
 
-ConfirmationDialog::ConfirmationDialog(Confirmation which, WindowContext& context,
-                                       QWidget* parent, Respuesta& respuesta)
-    : QDialog(parent), context_(context), procedure_(TextsOf(which).procedure),
+ConfirmationDialog::ConfirmationDialog(Confirmation which, WindowContext& context, QWidget* parent,
+                                       Respuesta& respuesta)
+    : QDialog(parent),
+      context_(context),
+      procedure_(TextsOf(which).procedure),
       respuesta_(respuesta) {
     const DialogTexts texts = TextsOf(which);
     setObjectName(procedure_);
@@ -78,8 +80,8 @@ void ConfirmationDialog::showEvent(QShowEvent* event) {
 }
 
 void ConfirmationDialog::done(int result) {
-    if (opened_) StorePlacement(context_.ini, procedure_, *this, DialogUnits(font()),
-                                Frame::kFixedSize);
+    if (opened_)
+        StorePlacement(context_.ini, procedure_, *this, DialogUnits(font()), Frame::kFixedSize);
     context_.errors.SetProcedure(previous_procedure_);
     QDialog::done(result);
 }

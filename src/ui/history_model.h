@@ -20,8 +20,8 @@ public:
 
 protected:
     Cells CellsOf(int row) const override;
-    restore::ListPage<restore::HistoryListRow> Read(
-        const std::optional<restore::ListCursor>& after, std::size_t count) override;
+    restore::ListPage<restore::HistoryListRow> Read(const std::optional<restore::ListCursor>& after,
+                                                    std::size_t count) override;
 
 private:
     catalogue::Catalogue& catalogue_;

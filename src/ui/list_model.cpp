@@ -30,7 +30,9 @@ constexpr std::array<ColumnFormat, kColumns> kFormats{{
 ListModel::ListModel(QString first_header, QObject* parent)
     : QAbstractTableModel(parent), first_header_(std::move(first_header)) {}
 
-int ListModel::ColumnWidth(int column) { return kFormats.at(static_cast<std::size_t>(column)).width; }
+int ListModel::ColumnWidth(int column) {
+    return kFormats.at(static_cast<std::size_t>(column)).width;
+}
 int ListModel::HeaderIndent(int column) {
     return kFormats.at(static_cast<std::size_t>(column)).header_indent;
 }

@@ -29,9 +29,10 @@ protected:
         option.rect = rect;
         option.section = logical_index;
         style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
-        const auto alignment = model()
-                                   ->headerData(logical_index, Qt::Horizontal, Qt::TextAlignmentRole)
-                                   .value<Qt::Alignment>();
+        const auto alignment =
+            model()
+                ->headerData(logical_index, Qt::Horizontal, Qt::TextAlignmentRole)
+                .value<Qt::Alignment>();
         painter->save();
         painter->setPen(palette().color(QPalette::ButtonText));
         painter->drawText(
@@ -63,10 +64,9 @@ public:
         const bool selected = cell.state & QStyle::State_Selected;
         painter->setPen(cell.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter->setFont(cell.font);
-        painter->drawText(
-            Indented(cell.rect, cell.displayAlignment,
-                     units_.ToPixelsX(ListModel::CellIndent(index.column()))),
-            static_cast<int>(cell.displayAlignment), text);
+        painter->drawText(Indented(cell.rect, cell.displayAlignment,
+                                   units_.ToPixelsX(ListModel::CellIndent(index.column()))),
+                          static_cast<int>(cell.displayAlignment), text);
         painter->restore();
     }
 
@@ -76,8 +76,7 @@ private:
 
 }  // namespace
 
-ListView::ListView(ListModel* model, const DialogUnits& units, const QFont& font,
-                   QWidget* parent)
+ListView::ListView(ListModel* model, const DialogUnits& units, const QFont& font, QWidget* parent)
     : QTableView(parent) {
     setFont(font);
     setHorizontalHeader(new IndentedHeader(units, this));

@@ -72,10 +72,10 @@ void MainWindow::SetUpControls() {
         widget->setFont(control_font);
         const QSize hint = widget->sizeHint();
         // A size of 0 is the control's natural size.
-        widget->setGeometry(QRect(units_.ToPixels(at),
-                                  QSize(size.width() ? units_.ToPixelsX(size.width()) : hint.width(),
-                                        size.height() ? units_.ToPixelsY(size.height())
-                                                      : hint.height())));
+        widget->setGeometry(
+            QRect(units_.ToPixels(at),
+                  QSize(size.width() ? units_.ToPixelsX(size.width()) : hint.width(),
+                        size.height() ? units_.ToPixelsY(size.height()) : hint.height())));
     };
     const auto button = [this, &place](const char* name, const char* text, QPoint at, QSize size,
                                        const std::function<void()>& handler) {
@@ -238,8 +238,7 @@ void MainWindow::RunPass(bool copy_all) {
     }
 }
 
-void MainWindow::ShowNotice(const QString& object_name, const QString& title,
-                            const QString& text) {
+void MainWindow::ShowNotice(const QString& object_name, const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
     box.setObjectName(object_name);
     box.exec();
@@ -263,8 +262,8 @@ void MainWindow::RestoreAll() {
 void MainWindow::RemoveSelected() {
     const std::optional<restore::FilesListRow> row =
         files_model_->RowAt(files_view_->SelectedRow());
-    restore::RemoveSelectedFile(context_.catalogue,
-                                row ? std::optional<std::string>(row->archivo.str()) : std::nullopt);
+    restore::RemoveSelectedFile(
+        context_.catalogue, row ? std::optional<std::string>(row->archivo.str()) : std::nullopt);
     ReloadFiles();
 }
 

@@ -9,10 +9,9 @@ void MessageBoxSink::Show(platform::MessageLevel level, const std::string& title
                           const std::string& text) {
     QString lines = QString::fromStdString(text);
     lines.replace(u'|', u'\n');
-    QMessageBox box(level == platform::MessageLevel::kFatal ? QMessageBox::Critical
-                                                            : QMessageBox::Warning,
-                    QString::fromStdString(title), lines, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(
+        level == platform::MessageLevel::kFatal ? QMessageBox::Critical : QMessageBox::Warning,
+        QString::fromStdString(title), lines, QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ErrorMessage"));
     // A busy cursor left by a running operation would hide that the box waits for a click.
     QApplication::setOverrideCursor(Qt::ArrowCursor);

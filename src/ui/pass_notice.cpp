@@ -6,8 +6,8 @@ namespace ui {
 namespace {
 
 // "<count> <heading>:" then one line per file, "<path>: <reason>".
-void AddPart(QStringList& text, const std::vector<backup::FileNotice>& files,
-             const QString& one, const QString& several) {
+void AddPart(QStringList& text, const std::vector<backup::FileNotice>& files, const QString& one,
+             const QString& several) {
     if (files.empty()) return;
     const auto count = static_cast<qsizetype>(files.size());
     text << (count == 1 ? one : several.arg(count));

@@ -37,8 +37,8 @@ bool RestorePlacement(const platform::IniFile& ini, std::string_view section, QW
     return true;
 }
 
-void StorePlacement(const platform::IniFile& ini, std::string_view section,
-                    const QWidget& window, const DialogUnits& units, Frame frame) {
+void StorePlacement(const platform::IniFile& ini, std::string_view section, const QWidget& window,
+                    const DialogUnits& units, Frame frame) {
     const bool maximized = window.isMaximized();
     const bool minimized = window.isMinimized();
     ini.Write(section, "Maximize", YesNo(maximized));

@@ -18,7 +18,7 @@ enum class Frame { kFixedSize, kResizable };
 bool RestorePlacement(const platform::IniFile& ini, std::string_view section, QWidget& window,
                       const DialogUnits& units, Frame frame);
 
-void StorePlacement(const platform::IniFile& ini, std::string_view section,
-                    const QWidget& window, const DialogUnits& units, Frame frame);
+void StorePlacement(const platform::IniFile& ini, std::string_view section, const QWidget& window,
+                    const DialogUnits& units, Frame frame);
 
 }  // namespace ui

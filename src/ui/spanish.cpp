@@ -8,8 +8,7 @@
 namespace ui {
 
 bool InstallQtSpanish(QTranslator& translator) {
-    return translator.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"),
-                           QStringLiteral("_"),
+    return translator.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
            QCoreApplication::installTranslator(&translator);
 }

@@ -24,7 +24,7 @@ using testing_support::WatchedRow;
 using testing_support::WorkingCatalogueTest;
 
 class BackupOneFileTest : public WorkingCatalogueTest {
-  protected:
+protected:
     // Makes the watched file's row current, as a pass does before storing a version.
     void ReadWatchedRow() {
         catalogue::Archivos& archivos = catalogue().archivos();
@@ -131,7 +131,7 @@ TEST_F(BackupOneFileTest, FailedCopyLeavesTheVersionThereUntouched) {
 }
 
 class BackupFolderNamedInAnyCase : public WorkingCatalogueTest {
-  protected:
+protected:
     BackupFolderNamedInAnyCase() : WorkingCatalogueTest({.backup_folder = false}) {}
 };
 

@@ -39,7 +39,7 @@ void SetModified(const std::filesystem::path& file, platform::LocalStamp modifie
 }
 
 class BackupPassTest : public WorkingCatalogueTest {
-  protected:
+protected:
     // `count` versions of `source_path` older than any the tests make, each a file in the
     // backup folder with its history row; returns their names.
     std::vector<std::string> AddOlderVersions(const std::string& source_path, int count) {

@@ -4,7 +4,6 @@
 // missing file, no version is left without its row, and each file keeps its newest versions to
 // the limit.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,8 +67,8 @@ TEST_F(ConcurrencyTest, PassesStartedAtOnceLeaveEveryFileItsNewestVersionsOnceEa
         folder().WriteFile(name, "extra " + std::to_string(i));
         extra.push_back(CataloguePath(name));
     }
-    const std::filesystem::path scratch =
-        std::filesystem::temp_directory_path() / ("arcavex-concurrency-" + std::to_string(getpid()));
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
+                                          ("arcavex-concurrency-" + std::to_string(getpid()));
     std::filesystem::create_directories(scratch);
     const std::string stop_file = (scratch / "stop").string();
     const pid_t upkeep = fork();
@@ -89,13 +88,14 @@ TEST_F(ConcurrencyTest, PassesStartedAtOnceLeaveEveryFileItsNewestVersionsOnceEa
         }
         std::vector<std::unique_ptr<ProgramRun>> passes;
         for (int p = 0; p < kPassesAtOnce; ++p) {
-            passes.push_back(std::make_unique<ProgramRun>(
-                ARCAVEX_BINARY, std::vector<std::string>{"/BACKUP"},
-                (scratch / ("pass" + std::to_string(p))).string()));
+            passes.push_back(
+                std::make_unique<ProgramRun>(ARCAVEX_BINARY, std::vector<std::string>{"/BACKUP"},
+                                             (scratch / ("pass" + std::to_string(p))).string()));
         }
         for (int p = 0; p < kPassesAtOnce; ++p) {
             EXPECT_EQ(passes[static_cast<std::size_t>(p)]->Wait(), 0)
-                << testing_support::ReadWholeFile((scratch / ("pass" + std::to_string(p))).string());
+                << testing_support::ReadWholeFile(
+                       (scratch / ("pass" + std::to_string(p))).string());
         }
     }
     std::ofstream(stop_file).put('\n');

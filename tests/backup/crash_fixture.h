@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -36,7 +35,7 @@ inline bool IsTableFile(const std::string& name) {
 }
 
 class CrashTest : public WorkingCatalogueTest {
-  protected:
+protected:
     CrashTest() {
         for (std::size_t i = 0; i < kFiles; ++i) {
             const std::string name = "proy/f" + std::to_string(100 + i) + ".app";
@@ -56,11 +55,11 @@ class CrashTest : public WorkingCatalogueTest {
                 i % 10 == 0 ? std::size_t{512} << 10
                             : 1024 + (i * 6781 + static_cast<std::size_t>(round_) * 131) % 100000;
             std::string bytes = "round " + std::to_string(round_) + " of " + names_[i] + "\n";
-            bytes.resize(size, static_cast<char>('a' + (static_cast<std::size_t>(round_) + i) % 26));
+            bytes.resize(size,
+                         static_cast<char>('a' + (static_cast<std::size_t>(round_) + i) % 26));
             folder().WriteFile(names_[i], bytes, modified);
-            const std::string version =
-                BuildVersionName(kBackupFolder, CataloguePath(names_[i]), modified.date,
-                                 modified.time);
+            const std::string version = BuildVersionName(kBackupFolder, CataloguePath(names_[i]),
+                                                         modified.date, modified.time);
             state_of_version_[version.substr(10)] = bytes;
             current_[i] = bytes;
         }

@@ -3,7 +3,6 @@
 // recorded, every other one is named on standard error, the exit status says so, and nothing
 // half-written is left; once there is room, the next pass stores the rest.
 #include <gtest/gtest.h>
-
 #include <sys/mount.h>
 #include <unistd.h>
 

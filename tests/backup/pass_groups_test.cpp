@@ -25,7 +25,7 @@ using testing_support::WatchedRow;
 using testing_support::WorkingCatalogueTest;
 
 class PassGroupsTest : public WorkingCatalogueTest {
-  protected:
+protected:
     std::string Version(const std::string& source_path, platform::LocalStamp modified) {
         return BuildVersionName(kBackupFolder, source_path, modified.date, modified.time);
     }
@@ -267,8 +267,9 @@ TEST_F(PassGroupsTest, AHistoryThatCannotBeWrittenKeepsEveryRowAndEveryOldVersio
     // the next pass to give the named versions their rows.
     EXPECT_EQ(History(), history_before);
     EXPECT_EQ(Watched(), watched_before);
-    EXPECT_EQ(BackupFolder(), ".arcavex.journal\n130101-0800-A.APP (3)\n140705-0930-A.APP (5)\n"
-                              "140705-0930-B.APP (6)\n");
+    EXPECT_EQ(BackupFolder(),
+              ".arcavex.journal\n130101-0800-A.APP (3)\n140705-0930-A.APP (5)\n"
+              "140705-0930-B.APP (6)\n");
     // The rows of one group fail together, and the user is told once.
     EXPECT_EQ(messages().Titles(), std::vector<std::string>{"Record Insert Error"});
 }

@@ -2,9 +2,8 @@
 // that died left in the backup folder, flushes that fail, a source that changes while it is
 // copied, another operation holding the backup folder. Each case checks what the pass reports
 // as well as what it leaves.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -32,8 +31,8 @@ using testing_support::HistoryRow;
 using testing_support::Local;
 using testing_support::Stored;
 using testing_support::WatchedRow;
-using testing_support::WorkingCatalogueSetup;
 using testing_support::WorkingCatalogue;
+using testing_support::WorkingCatalogueSetup;
 
 std::string Version(const std::string& source_path, platform::LocalStamp modified) {
     return BuildVersionName(kBackupFolder, source_path, modified.date, modified.time);
@@ -49,8 +48,7 @@ HistoryRow RowOf(const std::string& source_path, const std::string& bytes,
 // The watched file's row once `bytes` taken at `modified` are stored.
 WatchedRow Copied(const std::string& source_path, const std::string& bytes,
                   platform::LocalStamp modified) {
-    return {source_path, static_cast<std::uint32_t>(bytes.size()), modified.date,
-            Stored(modified)};
+    return {source_path, static_cast<std::uint32_t>(bytes.size()), modified.date, Stored(modified)};
 }
 
 std::vector<std::string> NotStoredPaths(const PassResult& result) {
@@ -61,7 +59,7 @@ std::vector<std::string> NotStoredPaths(const PassResult& result) {
 
 // Another program holding the history's write lock from construction until Release.
 class OtherProgramHoldsHistory {
-  public:
+public:
     explicit OtherProgramHoldsHistory(const std::filesystem::path& working_folder) {
         const std::string file = (working_folder / "backups/HISTORIAL_NUEVO.TPS").string();
         EXPECT_EQ(sqlite3_open(file.c_str(), &other_), SQLITE_OK);
@@ -78,7 +76,7 @@ class OtherProgramHoldsHistory {
         other_ = nullptr;
     }
 
-  private:
+private:
     sqlite3* other_ = nullptr;
 };
 
@@ -87,7 +85,7 @@ platform::LocalStamp At() { return Local(2014, 7, 5, 9, 30, 47); }
 
 // A working catalogue of its own, for each case of a table.
 class Working : public WorkingCatalogue {
-  public:
+public:
     explicit Working(WorkingCatalogueSetup setup = {}) : WorkingCatalogue(setup) {}
     const std::string a = CataloguePath("proy/A.APP");
     const std::string b = CataloguePath("proy/B.APP");
@@ -182,7 +180,7 @@ TEST(PassSafety, AHistoryLockedPastTheWaitLeavesTheWatchedFileToBeCopiedAgain) {
 
 // Records each message with whether the backup folder's lock was free when it was shown.
 class LockWatchingSink final : public platform::MessageSink {
-  public:
+public:
     void Show(platform::MessageLevel, const std::string& title, const std::string&) override {
         struct flock probe {};
         probe.l_type = F_WRLCK;
@@ -261,10 +259,12 @@ TEST_F(PassSafetyTest, ThePassFinishesWhatADeadPassLeft) {
     {
         platform::IntentJournal journal(kBackupFolder);
         ASSERT_TRUE(journal.Append({"temporaries", ".arcavex-4242-"}).ok());
-        ASSERT_TRUE(journal.Append({"versions", version, a, ".\\BACKUPS\\..\\ARCHIVOS.TPS", a}).ok());
-        ASSERT_TRUE(journal.Append({"deletions", Version(b, older), Version(b, old),
-                                    ".\\BACKUPS\\config.tps"})
-                        .ok());
+        ASSERT_TRUE(
+            journal.Append({"versions", version, a, ".\\BACKUPS\\..\\ARCHIVOS.TPS", a}).ok());
+        ASSERT_TRUE(
+            journal
+                .Append({"deletions", Version(b, older), Version(b, old), ".\\BACKUPS\\config.tps"})
+                .ok());
     }
     // The last record was torn as it was written.
     std::ofstream(folder().path() / "backups/.arcavex.journal", std::ios::app) << "3\n9:versions\n";
@@ -274,15 +274,16 @@ TEST_F(PassSafetyTest, ThePassFinishesWhatADeadPassLeft) {
 
     EXPECT_EQ(History(),
               (std::vector<HistoryRow>{RowOf(b, "b old", old), RowOf(a, "first", At())}));
-    EXPECT_EQ(BackupFolder(), ".arcavex-77-0aaa.tmp (14)\n130201-0800-B.APP (5)\n"
-                              "140705-0930-A.APP (5)\n");
+    EXPECT_EQ(BackupFolder(),
+              ".arcavex-77-0aaa.tmp (14)\n130201-0800-B.APP (5)\n"
+              "140705-0930-A.APP (5)\n");
     EXPECT_TRUE(folder().Exists("backups/config.tps"));
 }
 
 TEST_F(PassSafetyTest, AWatchedFilesTableWithDamagedPagesIsAnInvalidFileNeverAnEmptyOne) {
     for (int i = 0; i < 300; ++i) {
-        const std::string name = "proy/a-rather-long-folder-name-for-many-pages/f" +
-                                 std::to_string(i) + ".app";
+        const std::string name =
+            "proy/a-rather-long-folder-name-for-many-pages/f" + std::to_string(i) + ".app";
         folder().WriteFile(name, "bytes");
         Watch(CataloguePath(name));
     }
@@ -348,8 +349,8 @@ TEST(PassSafety, AFailedFlushEitherFailsTheCopyOrIsReportedAsInPlace) {
             EXPECT_NE(result.not_durable[0].reason.find("in place, durability unknown"),
                       std::string::npos);
         }
-        EXPECT_EQ(w.BackupFolder(), std::string("140705-0930-A.APP (") + (c.in_place ? "5" : "3") +
-                                        ")\n");
+        EXPECT_EQ(w.BackupFolder(),
+                  std::string("140705-0930-A.APP (") + (c.in_place ? "5" : "3") + ")\n");
     }
 }
 
@@ -378,7 +379,7 @@ TEST_F(PassSafetyTest, ACopyTornByAFullDiskIsNamedWithItsReasonAndLeavesNothingB
 // A file system on which a watched file changes each time it is examined, the first
 // `changes` times: as if the user saved it while the pass was looking.
 class ChangingSource final : public platform::FileSystem {
-  public:
+public:
     ChangingSource(platform::FileSystem& real, std::function<void(int)> change, int changes)
         : real_(real), change_(std::move(change)), changes_(changes) {}
     void BeginOperation() override { real_.BeginOperation(); }
@@ -396,7 +397,7 @@ class ChangingSource final : public platform::FileSystem {
         real_.SetTemporaryNotice(std::move(notice));
     }
 
-  private:
+private:
     platform::FileSystem& real_;
     std::function<void(int)> change_;
     int changes_;
@@ -492,8 +493,8 @@ TEST(PassSafety, AnOperationWhoseLockCannotBeOpenedForWritingTouchesNothingAndSa
     enum class Run { kUnattendedPass, kInteractivePass, kPruneAll, kBackupOneFile };
     for (const BlockedLock& blocked : blocks) {
         if (blocked.needs_a_user_without_override && geteuid() == 0) continue;
-        for (const Run run : {Run::kUnattendedPass, Run::kInteractivePass, Run::kPruneAll,
-                              Run::kBackupOneFile}) {
+        for (const Run run :
+             {Run::kUnattendedPass, Run::kInteractivePass, Run::kPruneAll, Run::kBackupOneFile}) {
             SCOPED_TRACE(std::string(blocked.name) + ", run " +
                          std::to_string(static_cast<int>(run)));
             Working w;
@@ -526,7 +527,8 @@ TEST(PassSafety, AnOperationWhoseLockCannotBeOpenedForWritingTouchesNothingAndSa
                 case Run::kBackupOneFile: {
                     ASSERT_TRUE(w.archivos().Set().ok());
                     ASSERT_TRUE(w.archivos().Next().ok());
-                    EXPECT_EQ(BackupOneFile(w.catalogue(), w.files(), w.a, testing_support::Entry(7, At())),
+                    EXPECT_EQ(BackupOneFile(w.catalogue(), w.files(), w.a,
+                                            testing_support::Entry(7, At())),
                               BackupOutcome::kCopyFailed);
                     break;
                 }
@@ -555,8 +557,7 @@ TEST_F(PassSafetyTest, AWalkOfTheWatchedFilesThatCannotReadOnIsReportedNotTakenF
     OpenAsMainWindow(20);
     // Once the walk has begun, another program makes the rest of the table unreadable to it.
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((folder().path() / "backups/ARCHIVOS.TPS").c_str(), &other),
-              SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((folder().path() / "backups/ARCHIVOS.TPS").c_str(), &other), SQLITE_OK);
     bool moved = false;
     const PassResult result = RunBackupPass(catalogue(), files(), false, [&](const Progress& p) {
         if (p.files_done == 2 && !moved) {
@@ -565,9 +566,9 @@ TEST_F(PassSafetyTest, AWalkOfTheWatchedFilesThatCannotReadOnIsReportedNotTakenF
         }
     });
     ASSERT_TRUE(moved);
-    ASSERT_EQ(sqlite3_exec(other, "ALTER TABLE ELSEWHERE RENAME TO ARCHIVOS", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "ALTER TABLE ELSEWHERE RENAME TO ARCHIVOS", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(other);
 
     ASSERT_EQ(result.unfinished.size(), 1u);

@@ -24,8 +24,8 @@ struct ProgressLog {
     std::vector<std::string> lines;
     ProgressCallback callback() {
         return [this](const Progress& progress) {
-            std::string line =
-                std::to_string(progress.files_done) + "/" + std::to_string(progress.files_to_examine);
+            std::string line = std::to_string(progress.files_done) + "/" +
+                               std::to_string(progress.files_to_examine);
             if (!progress.copying.empty()) line += " " + std::string(progress.copying);
             lines.push_back(line);
         };
@@ -51,8 +51,7 @@ TEST_F(ProgressTest, APassCountsEveryWatchedFileAndNamesEachCopyBeforeIt) {
     OpenAsMainWindow(20);
     ProgressLog log;
     RunBackupPass(catalogue(), files(), false, log.callback());
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"1/3 " + CataloguePath("a.app"), "2/3",
-                                                   "3/3"}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"1/3 " + CataloguePath("a.app"), "2/3", "3/3"}));
     EXPECT_EQ(History().size(), 1u);
 }
 

@@ -26,7 +26,7 @@ using testing_support::WatchedRow;
 using testing_support::WorkingCatalogueTest;
 
 class PruningTest : public WorkingCatalogueTest {
-  protected:
+protected:
     using WorkingCatalogueTest::WorkingCatalogueTest;
 
     // A version of `source_path` modified at `modified`: its file in the backup folder and its
@@ -268,7 +268,7 @@ TEST_F(PruningTest, PruneAllVersionsPrunesEveryWatchedFileAndNoOtherPath) {
 // opened for reading only) loses no copy: the row goes before its file, and a row that cannot
 // be deleted stops the pruning with both in place.
 class PruningReadOnlyHistory : public PruningTest {
-  protected:
+protected:
     PruningReadOnlyHistory()
         : PruningTest({.settings = catalogue::ManagerSettings{std::chrono::milliseconds(50)}}) {}
 };
@@ -296,7 +296,7 @@ TEST_F(PruningReadOnlyHistory, KeepsEveryRowAndCopy) {
 // a tool). Pruning deletes such a row but only ever deletes a file directly inside the backup
 // folder.
 class PruningOutsideTheBackupFolder : public PruningTest {
-  protected:
+protected:
     PruningOutsideTheBackupFolder() {
         // The working folder one level down, so that "..\" still lands inside the test's folder.
         folder().MakeFolder("work/backups");

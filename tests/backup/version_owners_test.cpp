@@ -22,7 +22,7 @@ using testing_support::WatchedRow;
 using testing_support::WorkingCatalogueTest;
 
 class VersionOwnersTest : public WorkingCatalogueTest {
-  protected:
+protected:
     VersionOwnersTest() : WorkingCatalogueTest({.window_open = true}) {}
 
     static std::string FileOf(const std::string& name) { return "backups/" + name.substr(10); }
@@ -84,17 +84,12 @@ TEST_F(VersionOwnersTest, ChoosesTheFirstNameThatIsThisFilesOrFree) {
             AddHistoryRow({row.archivo, row.destino, 5, modified.date, Stored(earlier_in_minute)});
         }
         switch (c.at_first) {
-            case There::kNothing:
-                break;
+            case There::kNothing: break;
             case There::kOtherBytes:
                 folder().WriteFile(FileOf(first), "other", earlier_in_minute);
                 break;
-            case There::kThisState:
-                folder().WriteFile(FileOf(first), "state", modified);
-                break;
-            case There::kFolder:
-                folder().MakeFolder(FileOf(first));
-                break;
+            case There::kThisState: folder().WriteFile(FileOf(first), "state", modified); break;
+            case There::kFolder: folder().MakeFolder(FileOf(first)); break;
         }
         files().BeginOperation();
         VersionOwners owners(historial());

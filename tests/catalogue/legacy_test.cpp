@@ -28,10 +28,10 @@ TpsTableSpec LegacyArchivos() {
                    {"ARC:SIZE", FieldType::kULong, 1000, 4},
                    {"ARC:DATE", FieldType::kLong, 1004, 4},
                    {"ARC:TIME", FieldType::kTime, 1008, 4}};
-    spec.keys = {{"ARC:INDICE",
-                  catalogue::tps::kKeyDuplicates | catalogue::tps::kKeyNoCase |
-                      catalogue::tps::kKeyOptional,
-                  {{"ARC:ARCHIVO"}}}};
+    spec.keys = {
+        {"ARC:INDICE",
+         catalogue::tps::kKeyDuplicates | catalogue::tps::kKeyNoCase | catalogue::tps::kKeyOptional,
+         {{"ARC:ARCHIVO"}}}};
     return spec;
 }
 
@@ -169,10 +169,9 @@ TEST(LegacyCatalogue, AFileThatCannotBeReadStaysUntouched) {
         std::filesystem::permissions(target, std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add);
         const std::string original = fixture.folder.ReadFile(target);
-        for (TableManager* table :
-             std::initializer_list<TableManager*>{&fixture.catalogue.archivos(),
-                                                  &fixture.catalogue.config(),
-                                                  &fixture.catalogue.historial2()}) {
+        for (TableManager* table : std::initializer_list<TableManager*>{
+                 &fixture.catalogue.archivos(), &fixture.catalogue.config(),
+                 &fixture.catalogue.historial2()}) {
             if (std::string(table->def().file).ends_with(c.table_file)) {
                 table->OpenTable();
                 table->MarkInUse();
@@ -182,8 +181,7 @@ TEST(LegacyCatalogue, AFileThatCannotBeReadStaysUntouched) {
         EXPECT_NE(fixture.sink.shown[0].text.find("has an invalid File structure."),
                   std::string::npos);
         EXPECT_EQ(fixture.folder.ReadFile(target), original);
-        EXPECT_EQ(fixture.folder.Tree(),
-                  target + " (" + std::to_string(original.size()) + ")\n");
+        EXPECT_EQ(fixture.folder.Tree(), target + " (" + std::to_string(original.size()) + ")\n");
     }
 }
 

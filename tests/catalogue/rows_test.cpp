@@ -51,8 +51,8 @@ std::vector<std::string> ScanArchivos(Archivos& archivos, bool by_key) {
 class RowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (TableManager* table : {static_cast<TableManager*>(&archivos()),
-                                    static_cast<TableManager*>(&historial())}) {
+        for (TableManager* table :
+             {static_cast<TableManager*>(&archivos()), static_cast<TableManager*>(&historial())}) {
             table->OpenTable();
         }
     }
@@ -70,8 +70,7 @@ TEST_F(RowsTest, LeadingKeyValuesAreEachFileOnceInKeyOrderInAndOutOfATransaction
                                                        {"", 1, 1}}) {
         AddVersion(historial(), version);
     }
-    const std::vector<std::string> expected = {"", "C:\\A\\X.APP", "C:\\A\\X.APP2",
-                                               "C:\\B\\X.APP"};
+    const std::vector<std::string> expected = {"", "C:\\A\\X.APP", "C:\\A\\X.APP2", "C:\\B\\X.APP"};
     std::vector<std::string> keys;
     ASSERT_TRUE(historial().LeadingKeyValues(Historial::INDARCHIVO, keys));
     EXPECT_EQ(keys, expected);
@@ -152,9 +151,10 @@ TEST_F(RowsTest, IndarchivoRunsFromOldestToNewestWithinEachPath) {
             }
             seen.emplace_back(historial().HIS.DATE, historial().HIS.TIME);
         }
-        EXPECT_EQ(seen, (std::vector<std::pair<DayNumber, StoredTime>>{
-                            {77986, platform::kEmptyTime}, {77986, ten}, {77986, midday},
-                            {77990, nine}}));
+        EXPECT_EQ(
+            seen,
+            (std::vector<std::pair<DayNumber, StoredTime>>{
+                {77986, platform::kEmptyTime}, {77986, ten}, {77986, midday}, {77990, nine}}));
     }
 }
 
@@ -296,8 +296,7 @@ TEST_F(RowsTest, ATransactionsWritesReachOtherProgramsAtCommitOrNever) {
         ASSERT_TRUE(archivos().Delete().ok());
         // This manager sees its own writes; the other program sees none of them yet.
         EXPECT_EQ(ScanArchivos(archivos(), false), (std::vector<std::string>{"C:\\GROUPED"}));
-        EXPECT_EQ(ScanArchivos(other.archivos(), false),
-                  (std::vector<std::string>{"C:\\KEPT"}));
+        EXPECT_EQ(ScanArchivos(other.archivos(), false), (std::vector<std::string>{"C:\\KEPT"}));
         if (commit) {
             ASSERT_TRUE(archivos().Commit().ok());
         } else {
@@ -313,7 +312,8 @@ TEST_F(RowsTest, ATransactionsWritesReachOtherProgramsAtCommitOrNever) {
 TEST_F(RowsTest, APathOf1200CharactersKeepsItsFirst999) {
     const std::string long_path = "C:\\" + std::string(1197, 'A');
     AddWatched(archivos(), long_path);
-    ASSERT_EQ(ScanArchivos(archivos(), false), (std::vector<std::string>{long_path.substr(0, 999)}));
+    ASSERT_EQ(ScanArchivos(archivos(), false),
+              (std::vector<std::string>{long_path.substr(0, 999)}));
 }
 
 TEST(ConfigRows, AnEmptyTableThenTheDefaultRow) {

@@ -27,7 +27,9 @@ public:
         EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
     }
     ~OtherProgram() { sqlite3_close(db_); }
-    int Run(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+    int Run(const std::string& sql) {
+        return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    }
     // The first column of the first row of a query, as text; empty when there is none.
     std::string Text(const std::string& sql) {
         sqlite3_stmt* statement = nullptr;
@@ -105,8 +107,9 @@ TEST(TableManager, AMissingBackupFolderIsFatalAndIsNotCreated) {
     EXPECT_EQ(fixture.sink.shown[0].level, MessageLevel::kFatal);
     EXPECT_EQ(fixture.sink.shown[0].title, "File Creation Error");
     EXPECT_EQ(fixture.sink.shown[0].text.rfind("Error: (", 0), 0u);
-    EXPECT_NE(fixture.sink.shown[0].text.find(") creating config.  Press OK to end this application"),
-              std::string::npos);
+    EXPECT_NE(
+        fixture.sink.shown[0].text.find(") creating config.  Press OK to end this application"),
+        std::string::npos);
     EXPECT_EQ(fixture.exit_statuses, std::vector<int>{platform::kFatalExitStatus});
     EXPECT_FALSE(config.file_open());
     EXPECT_EQ(fixture.folder.Tree(), "");
@@ -143,11 +146,13 @@ TEST(TableManager, AFileThatIsNotOursIsFatalAndStaysUntouched) {
         archivos.OpenTable();
         EXPECT_EQ(archivos.Records(), 0);
         ASSERT_EQ(fixture.sink.Titles(), std::vector<std::string>{"Invalid File"});
-        EXPECT_EQ(fixture.sink.shown[0].text.rfind("Archivos has an invalid File structure.|Error: ", 0),
-                  0u);
+        EXPECT_EQ(
+            fixture.sink.shown[0].text.rfind("Archivos has an invalid File structure.|Error: ", 0),
+            0u);
         EXPECT_EQ(fixture.exit_statuses.size(), 1u);
         EXPECT_EQ(fixture.folder.ReadFile("backups/ARCHIVOS.TPS"), c.bytes);
-        EXPECT_EQ(fixture.folder.Tree(), "backups/ARCHIVOS.TPS (" + std::to_string(c.bytes.size()) + ")\n");
+        EXPECT_EQ(fixture.folder.Tree(),
+                  "backups/ARCHIVOS.TPS (" + std::to_string(c.bytes.size()) + ")\n");
     }
 }
 
@@ -211,7 +216,8 @@ TEST(TableManager, AnExclusiveLockHeldTooLongIsFatal) {
               SQLITE_OK);
     config.OpenTable();
     config.MarkInUse();
-    EXPECT_EQ(fixture.sink.Titles(), (std::vector<std::string>{"Access Denied", "File Access Error"}));
+    EXPECT_EQ(fixture.sink.Titles(),
+              (std::vector<std::string>{"Access Denied", "File Access Error"}));
     EXPECT_EQ(fixture.exit_statuses.size(), 1u);
 }
 
@@ -292,7 +298,8 @@ TEST(TableManager, AKeyThatCannotBeRebuiltIsFatal) {
     historial2.MarkInUse();
     EXPECT_EQ(fixture.sink.Titles(),
               (std::vector<std::string>{"Invalid Key", "Key was not built"}));
-    EXPECT_NE(fixture.sink.shown[1].text.find(") repairing key for HISTORIAL2."), std::string::npos);
+    EXPECT_NE(fixture.sink.shown[1].text.find(") repairing key for HISTORIAL2."),
+              std::string::npos);
     EXPECT_EQ(fixture.exit_statuses.size(), 1u);
 }
 
@@ -398,7 +405,8 @@ TEST(TableManagerDeathTest, AFatalMessageEndsTheProgramWithANonzeroStatus) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(platform::kFatalExitStatus),
-        "File Creation Error: Error: \\(.*\\) creating Archivos.  Press OK to end this application");
+        "File Creation Error: Error: \\(.*\\) creating Archivos.  Press OK to end this "
+        "application");
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ TEST(UnpackTime, RejectsFieldsOutOfRange) {
         StoredTime stored;
         ClockTime time;
     } const cases[] = {
+        // clang-format off
         {"empty time", kEmptyTime, 0},
         {"09:30:15", 152'964'864, 3'421'501},
         {"23:59:59.99", 0x173B3B63, 8'640'000},
@@ -65,6 +66,7 @@ TEST(UnpackTime, RejectsFieldsOutOfRange) {
         {"minutes 60", 0x003C0000, -1},
         {"seconds 60", 0x00003C00, -1},
         {"hundredths 100", 0x00000064, -1},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -279,8 +279,8 @@ TEST(Copy, ReplacesTheTargetWithTheSourcesBytesTimeAndMode) {
          ".\\BACKUPS\\OLD.APP", "backups/OLD.APP"},
         {"a target named in another case is the one replaced", "new", 0644, "backups/old.app",
          ".\\BACKUPS\\OLD.APP", "backups/old.app"},
-        {"a read-only source gives a copy its owner can replace later", "read only", 0444,
-         nullptr, ".\\BACKUPS\\RO.APP", "backups/RO.APP"},
+        {"a read-only source gives a copy its owner can replace later", "read only", 0444, nullptr,
+         ".\\BACKUPS\\RO.APP", "backups/RO.APP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,12 +457,12 @@ TEST(CopyBatch, AFailedCopyLeavesItsTargetAsItWasAndTheOthersArePublished) {
         bool publish_ok;  // the copy is in place
     } const cases[] = {
         {"a good copy", ".\\PROY\\A.APP", ".\\BACKUPS\\ONE.APP", true, true},
-        {"a missing source fails when added", ".\\PROY\\NADA.APP", ".\\BACKUPS\\TWO.APP",
-         false, false},
+        {"a missing source fails when added", ".\\PROY\\NADA.APP", ".\\BACKUPS\\TWO.APP", false,
+         false},
         {"a read-only target is refused when added", ".\\PROY\\A.APP", ".\\BACKUPS\\KEPT.APP",
          false, false},
-        {"an injected failure never reaches the disk", ".\\PROY\\A.APP",
-         ".\\BACKUPS\\THREE.APP", false, false},
+        {"an injected failure never reaches the disk", ".\\PROY\\A.APP", ".\\BACKUPS\\THREE.APP",
+         false, false},
         {"a folder under the target's name fails when renamed", ".\\PROY\\A.APP",
          ".\\BACKUPS\\FOLDER.APP", true, false},
         {"a good copy after the failures", ".\\PROY\\A.APP", ".\\BACKUPS\\FOUR.APP", true, true},
@@ -478,10 +478,10 @@ TEST(CopyBatch, AFailedCopyLeavesItsTargetAsItWasAndTheOthersArePublished) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(outcomes[i].ok(), cases[i].publish_ok) << outcomes[i].ToString();
         if (!outcomes[i].ok()) {
-            EXPECT_EQ(outcomes[i].message().rfind(std::string("cannot copy ") + cases[i].from +
-                                                      " to " + cases[i].to + ": ",
-                                                  0),
-                      0u);
+            EXPECT_EQ(
+                outcomes[i].message().rfind(
+                    std::string("cannot copy ") + cases[i].from + " to " + cases[i].to + ": ", 0),
+                0u);
         }
     }
     EXPECT_EQ(folder.ReadFile("backups/KEPT.APP"), "protected");
@@ -591,7 +591,8 @@ TEST(CopyFileBytes, CopyFileRangeAndReadWriteStopAtTheMostBytesAsked) {
     const std::string bytes = RandomBytes(1024 * 1024 + 13, 7);
     TempWorkingFolder folder;
     folder.WriteFile("source", bytes);
-    for (const CopyMechanism mechanism : {CopyMechanism::kCopyFileRange, CopyMechanism::kReadWrite}) {
+    for (const CopyMechanism mechanism :
+         {CopyMechanism::kCopyFileRange, CopyMechanism::kReadWrite}) {
         for (const std::size_t most : {std::size_t{0}, std::size_t{1}, std::size_t{300 * 1024},
                                        bytes.size(), bytes.size() + 1}) {
             SCOPED_TRACE("mechanism " + std::to_string(static_cast<int>(mechanism)) + ", at most " +
@@ -688,8 +689,8 @@ TEST(CopyBatch, TellsItsProgressOfEachLongCopyWithTheSourcesSize) {
     const auto real = NewRealFileSystem();
     FaultInjectingFileSystem injector(*real);
     // The fault injector hands the hook on to the batch it wraps.
-    for (FileSystem* file_system : {static_cast<FileSystem*>(real.get()),
-                                    static_cast<FileSystem*>(&injector)}) {
+    for (FileSystem* file_system :
+         {static_cast<FileSystem*>(real.get()), static_cast<FileSystem*>(&injector)}) {
         SCOPED_TRACE(file_system == real.get() ? "real" : "through the fault injector");
         const std::unique_ptr<CopyBatch> batch = file_system->NewCopyBatch();
         std::vector<std::uint64_t> told;
@@ -719,8 +720,8 @@ TEST(FileSystem, TellsItsTemporaryNoticeWhereEachCopyMakesItsTemporaryAndAFailed
     const auto real = NewRealFileSystem();
     FaultInjectingFileSystem injector(*real);
     const std::string real_folder = std::filesystem::canonical(folder.path() / "real").string();
-    for (FileSystem* file_system : {static_cast<FileSystem*>(real.get()),
-                                    static_cast<FileSystem*>(&injector)}) {
+    for (FileSystem* file_system :
+         {static_cast<FileSystem*>(real.get()), static_cast<FileSystem*>(&injector)}) {
         SCOPED_TRACE(file_system == real.get() ? "real" : "through the fault injector");
         std::vector<std::string> told;
         Status answer = Status::Ok();
@@ -771,12 +772,10 @@ TEST(FaultInjectingFileSystem, FailsExactlyTheNthCallCountedFromWhenItWasSet) {
         const auto call = [&](int i) {
             const std::string name = ".\\F" + std::to_string(i);
             switch (c.operation) {
-                case FileOperation::kExamine:
-                    return file_system.Examine(name).entry.has_value();
+                case FileOperation::kExamine: return file_system.Examine(name).entry.has_value();
                 case FileOperation::kCopy:
                     return file_system.Copy(name, ".\\BACKUPS\\F" + std::to_string(i)).ok();
-                case FileOperation::kDelete:
-                    return file_system.Delete(name).ok();
+                case FileOperation::kDelete: return file_system.Delete(name).ok();
             }
             return false;
         };

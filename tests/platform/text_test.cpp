@@ -20,7 +20,11 @@ TEST(UpperCase, FoldsAsciiAndLatin1LettersOnly) {
         {"already upper", "ÑANDÚ", "ÑANDÚ"},
         {"division sign and sharp s stay", "÷ ß µ", "÷ ß µ"},
         {"letters outside the code page stay", "ωяğ", "ωяğ"},
-        {"invalid utf-8 bytes stay", "a\xff" "b\xc3", "A\xff" "B\xc3"},
+        {"invalid utf-8 bytes stay",
+         "a\xff"
+         "b\xc3",
+         "A\xff"
+         "B\xc3"},
         {"digits and punctuation stay", "12-34_.\\/ ", "12-34_.\\/ "},
     };
     for (const Case& c : cases) {

@@ -31,9 +31,10 @@ std::string Image(const OldVersion& version) {
     testing_support::PutText(image, 0, version.archivo);
     testing_support::PutText(image, 1000, version.destino);
     PutU32(image, 2000, version.size);
-    PutU32(image, 2004, static_cast<std::uint32_t>(version.year) << 16 |
-                            static_cast<std::uint32_t>(version.month) << 8 |
-                            static_cast<std::uint32_t>(version.day));
+    PutU32(image, 2004,
+           static_cast<std::uint32_t>(version.year) << 16 |
+               static_cast<std::uint32_t>(version.month) << 8 |
+               static_cast<std::uint32_t>(version.day));
     PutU32(image, 2008, version.time);
     image[2012] = static_cast<char>(version.version);
     return image;
@@ -50,8 +51,10 @@ TEST(LegacyHistory, RecoveryImportsTheRowsOfARealOlderHistoryFile) {
     constexpr std::uint32_t kNineThirty = 0x091E0F00;
     constexpr std::uint32_t kInvalid = 0x18000000;  // hours 24
     WriteOlderHistory({
-        {"C:\\PROY\\A\xD1O.APP", ".\\BACKUPS\\140705-0930-A\xD1O.APP", 10, 2014, 7, 5, kNineThirty, 1},
-        {"C:\\PROY\\VENTAS.APP", ".\\BACKUPS\\091231-2305-VENTAS.APP", 20, 2009, 12, 31, 0x17050000, 2},
+        {"C:\\PROY\\A\xD1O.APP", ".\\BACKUPS\\140705-0930-A\xD1O.APP", 10, 2014, 7, 5, kNineThirty,
+         1},
+        {"C:\\PROY\\VENTAS.APP", ".\\BACKUPS\\091231-2305-VENTAS.APP", 20, 2009, 12, 31, 0x17050000,
+         2},
         {"C:\\PROY\\VENTAS.APP", ".\\BACKUPS\\OTRA-COPIA.APP", 99, 2009, 12, 31, 0x17050000, 3},
         {"C:\\PROY\\X.DCT", ".\\BACKUPS\\X.DCT", 30, 2010, 1, 1, kInvalid, 4},
     });

@@ -15,8 +15,7 @@ namespace {
 
 class ListRowsTest : public ::testing::Test {
 protected:
-    ListRowsTest()
-        : tables_({&fixture_.catalogue.archivos(), &fixture_.catalogue.historial()}) {}
+    ListRowsTest() : tables_({&fixture_.catalogue.archivos(), &fixture_.catalogue.historial()}) {}
 
     void Watch(const std::string& archivo) {
         catalogue::Archivos& archivos = fixture_.catalogue.archivos();
@@ -64,8 +63,8 @@ protected:
 };
 
 TEST_F(ListRowsTest, FilesComeInNameOrderOnceEachWhateverThePageSize) {
-    for (const char* name : {"/P/C.APP", "/P/a.app", "/P/B.APP", "/P/A.APP", "/P/D.APP",
-                             "/P/B.APP"}) {
+    for (const char* name :
+         {"/P/C.APP", "/P/a.app", "/P/B.APP", "/P/A.APP", "/P/D.APP", "/P/B.APP"}) {
         Watch(name);
     }
     const std::vector<std::string> expected{"/P/a.app", "/P/A.APP", "/P/B.APP",
@@ -83,7 +82,9 @@ TEST_F(ListRowsTest, AnEmptyTableGivesOneEmptyPage) {
 }
 
 TEST_F(ListRowsTest, TheHistoryOfOnePathComesOldestFirstAndOnlyAsTheFilterNamesIt) {
-    const auto at = [](int hours) { return platform::PackTime(platform::ClockTimeFrom(hours, 0, 0, 0)); };
+    const auto at = [](int hours) {
+        return platform::PackTime(platform::ClockTimeFrom(hours, 0, 0, 0));
+    };
     AddVersion("/P/B.APP", "B", 100, at(9));
     AddVersion("/P/A.APP", "A3", 101, at(8));
     AddVersion("/P/A.APP", "A1", 100, at(9));

@@ -545,14 +545,16 @@ TEST(RestoreTest, RestoresThroughASymbolicLinkIntoTheFileItPointsTo) {
         std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
         std::string target;  // the file restored, below the working folder
     } const cases[] = {
-        {"an absolute link to another folder", {{"PROY/VENTAS.APP", "@/REAL/ventas.app"}},
+        {"an absolute link to another folder",
+         {{"PROY/VENTAS.APP", "@/REAL/ventas.app"}},
          "REAL/ventas.app"},
         {"a relative link", {{"PROY/VENTAS.APP", "../REAL/ventas.app"}}, "REAL/ventas.app"},
         {"a link to a link",
          {{"PROY/VENTAS.APP", "LINK2.APP"}, {"PROY/LINK2.APP", "@/REAL/ventas.app"}},
          "REAL/ventas.app"},
-        {"a link to a file that is gone: the file is made again", {{"PROY/VENTAS.APP",
-          "../REAL/gone.app"}}, "REAL/gone.app"},
+        {"a link to a file that is gone: the file is made again",
+         {{"PROY/VENTAS.APP", "../REAL/gone.app"}},
+         "REAL/gone.app"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -561,9 +563,8 @@ TEST(RestoreTest, RestoresThroughASymbolicLinkIntoTheFileItPointsTo) {
         upkeep.folder().WriteFile(c.target, "the real file's work", at);
         upkeep.folder().MakeFolder("PROY");
         for (const auto& [link, to] : c.links) {
-            const std::string target = to.starts_with('@')
-                                           ? (upkeep.folder().path() / to.substr(2)).string()
-                                           : to;
+            const std::string target =
+                to.starts_with('@') ? (upkeep.folder().path() / to.substr(2)).string() : to;
             std::filesystem::create_symlink(target, upkeep.folder().path() / link);
         }
         AddWatchedFile(upkeep.catalogue(), path);
@@ -585,8 +586,8 @@ TEST(RestoreTest, RestoresThroughASymbolicLinkIntoTheFileItPointsTo) {
         EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "the real file's work");
         // Nothing else was written: no temporary left, no plain file beside the link.
         std::vector<std::string> real;
-        for (const auto& entry : std::filesystem::directory_iterator(upkeep.folder().path() /
-                                                                     "REAL")) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(upkeep.folder().path() / "REAL")) {
             real.push_back(entry.path().filename().string());
         }
         std::sort(real.begin(), real.end());
@@ -635,10 +636,14 @@ TEST(RestoreTest, ARestoreRemovesTheTemporariesADeadRestoreNotedBesideWorkingFil
         ASSERT_TRUE(journal.Append({"temporaries", ".arcavex-4242-copy0badf00d-", proy}).ok());
     }
     const std::vector<std::string> left{
-        ".arcavex-4242-copy0badf00d-0123456789abcdef.tmp",  // the dead restore's
-        ".arcavex-4242-0123456789abcdef.tmp",  // that process's INI rewrite, not a copy's
-        ".arcavex-77-copy12345678-0123456789abcdef.tmp",  // another process's copy
-        "notes.tmp",  // the user's
+        // the dead restore's
+        ".arcavex-4242-copy0badf00d-0123456789abcdef.tmp",
+        // that process's INI rewrite, not a copy's
+        ".arcavex-4242-0123456789abcdef.tmp",
+        // another process's copy
+        ".arcavex-77-copy12345678-0123456789abcdef.tmp",
+        // the user's
+        "notes.tmp",
     };
     for (const std::string& name : left) upkeep.folder().WriteFile("proy/" + name, "x");
 

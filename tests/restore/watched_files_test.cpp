@@ -29,14 +29,17 @@ TEST(WatchedFilesTest, AddWatchedFileAddsOnlyPathsTheNameKeyDoesNotFind) {
         const char* path;
         std::vector<WatchedRow> rows_after;
     } const cases[] = {
-        {"the same path adds nothing and keeps the row's values", "C:\\PROY\\VENTAS.APP",
+        {"the same path adds nothing and keeps the row's values",
+         "C:\\PROY\\VENTAS.APP",
          {kVentas}},
         {"another letter case adds nothing", "c:\\Proy\\ventas.app", {kVentas}},
         {"trailing blanks add nothing", "C:\\PROY\\VENTAS.APP   ", {kVentas}},
         {"a new path is stored upper-cased, with zeros that mark it never copied",
-         "c:\\proy\\año.dct", {kVentas, {"C:\\PROY\\AÑO.DCT", 0, 0, 0}}},
+         "c:\\proy\\año.dct",
+         {kVentas, {"C:\\PROY\\AÑO.DCT", 0, 0, 0}}},
         {"leading blanks count in the lookup and are moved behind the path when stored",
-         "  c:\\proy\\ventas.app", {kVentas, {"C:\\PROY\\VENTAS.APP  ", 0, 0, 0}}},
+         "  c:\\proy\\ventas.app",
+         {kVentas, {"C:\\PROY\\VENTAS.APP  ", 0, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,12 +79,12 @@ TEST(WatchedFilesTest, RemoveSelectedFileDeletesTheFirstRowOfThatName) {
         std::optional<std::string> selected;
         std::vector<WatchedRow> rows_after;
     } const cases[] = {
-        {"the first of two rows of the name goes, in stored order", "C:\\PROY\\VENTAS.APP",
+        {"the first of two rows of the name goes, in stored order",
+         "C:\\PROY\\VENTAS.APP",
          {other, twin}},
         {"trailing blanks of the name are ignored", "C:\\PROY\\OTRO.APP    ", {first, twin}},
         {"a name no row holds removes nothing", "C:\\PROY\\NINGUNO.APP", {first, other, twin}},
-        {"no selection (an empty files list) removes nothing", std::nullopt,
-         {first, other, twin}},
+        {"no selection (an empty files list) removes nothing", std::nullopt, {first, other, twin}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

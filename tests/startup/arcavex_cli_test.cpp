@@ -103,8 +103,7 @@ TEST(ArcavexCli, AProgramWithoutItsWindowModuleSaysSoAndTheStatusIsTwo) {
     const Outcome outcome = RunToEnd((folder.path() / "alone" / "arcavex").string(), {},
                                      WithoutDisplay({"QT_QPA_PLATFORM=offscreen"}));
     EXPECT_EQ(outcome.exit_status, 2);
-    EXPECT_EQ(outcome.standard_error.rfind("arcavex: the window cannot start: cannot load ", 0),
-              0u)
+    EXPECT_EQ(outcome.standard_error.rfind("arcavex: the window cannot start: cannot load ", 0), 0u)
         << outcome.standard_error;
     EXPECT_FALSE(folder.Exists("backups/config.tps"));
 }

@@ -3,7 +3,6 @@
 #include "startup/program_main.h"
 
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -33,8 +32,8 @@ struct RunResult {
 };
 
 RunResult RunProgram(const std::string& arguments, RecordingSink& sink,
-                     std::function<int(Session&)> run_window = {},
-                     std::ostream* report = nullptr, catalogue::ManagerSettings settings = {}) {
+                     std::function<int(Session&)> run_window = {}, std::ostream* report = nullptr,
+                     catalogue::ManagerSettings settings = {}) {
     RunResult run;
     StartupOptions options;
     options.report = report;
@@ -57,8 +56,8 @@ TEST(ProgramMain, AnUnattendedRunOpensItsTablesAndWritesOnlyTheBookkeepingSectio
     EXPECT_TRUE(run.fatal_statuses.empty());
     EXPECT_TRUE(sink.shown.empty());
     EXPECT_EQ(folder.ReadFile("ARCAVEX.INI"), "[__Dont_Touch_Me__]\nSectors=0\n");
-    for (const char* file : {"backups/ARCHIVOS.TPS", "backups/HISTORIAL_NUEVO.TPS",
-                             "backups/config.tps"}) {
+    for (const char* file :
+         {"backups/ARCHIVOS.TPS", "backups/HISTORIAL_NUEVO.TPS", "backups/config.tps"}) {
         EXPECT_TRUE(folder.Exists(file)) << file;
     }
     EXPECT_FALSE(folder.Exists("backups/HISTORIAL.TPS"));
@@ -96,8 +95,8 @@ TEST(ProgramMain, WithoutTheSwitchTheWindowRunsInTheSessionAndGivesTheExitStatus
         // The session's INI manager still writes its bookkeeping at shutdown.
         EXPECT_EQ(folder.ReadFile("ARCAVEX.INI"),
                   "[Main]\nMaximize=No\n[__Dont_Touch_Me__]\nSectors=0\n");
-        EXPECT_EQ(folder.Tree(), "ARCAVEX.INI (" +
-                                     std::to_string(folder.ReadFile("ARCAVEX.INI").size()) + ")\n");
+        EXPECT_EQ(folder.Tree(),
+                  "ARCAVEX.INI (" + std::to_string(folder.ReadFile("ARCAVEX.INI").size()) + ")\n");
     }
 }
 
@@ -139,13 +138,14 @@ TEST(ProgramMain, AnUnattendedRunNamesEachFileItCouldNotStoreAndEndsWithItsOwnSt
     }
     // Another program holds the history's write lock past the pass's wait.
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((folder.path() / "backups/HISTORIAL_NUEVO.TPS").string().c_str(), &other),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_open((folder.path() / "backups/HISTORIAL_NUEVO.TPS").string().c_str(), &other),
+        SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     RecordingSink sink;
     std::ostringstream report;
-    const RunResult run = RunProgram("/BACKUP", sink, {}, &report,
-                                     {.lock_recovery = std::chrono::milliseconds(100)});
+    const RunResult run =
+        RunProgram("/BACKUP", sink, {}, &report, {.lock_recovery = std::chrono::milliseconds(100)});
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 

@@ -31,7 +31,8 @@ inline TpsTableSpec LegacyHistorial2Table() {
                    {"HIS2:DATE", FieldType::kDate, 2004, 4},
                    {"HIS2:TIME", FieldType::kTime, 2008, 4},
                    {"HIS2:VERSION", FieldType::kByte, 2012, 1}};
-    spec.keys = {{"HIS2:INDARCHIVO", catalogue::tps::kKeyDuplicates | catalogue::tps::kKeyNoCase,
+    spec.keys = {{"HIS2:INDARCHIVO",
+                  catalogue::tps::kKeyDuplicates | catalogue::tps::kKeyNoCase,
                   {{"HIS2:ARCHIVO"}, {"HIS2:VERSION"}}},
                  {"HIS2:INDVERSION", 0, {{"HIS2:VERSION"}}}};
     return spec;

@@ -64,7 +64,7 @@ private:
         const char held = fd >= 0 && fcntl(fd, F_OFD_SETLK, &whole) == 0 ? 1 : 0;
         if (write(ready, &held, 1) != 1) _exit(1);
         // The parent closing its end (or ending) is the release.
-        struct pollfd released {release, POLLIN, 0};
+        pollfd released = {.fd = release, .events = POLLIN, .revents = 0};
         poll(&released, 1, kMostHoldMs);
         _exit(0);
     }

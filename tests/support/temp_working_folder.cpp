@@ -70,8 +70,8 @@ platform::LocalStamp TempWorkingFolder::Modified(const std::string& name) const 
 
 std::string TempWorkingFolder::Tree(std::initializer_list<std::string_view> skip) const {
     std::vector<std::string> lines;
-    for (auto it = fs::recursive_directory_iterator(path_); it != fs::recursive_directory_iterator();
-         ++it) {
+    for (auto it = fs::recursive_directory_iterator(path_);
+         it != fs::recursive_directory_iterator(); ++it) {
         const std::string relative = fs::relative(it->path(), path_).generic_string();
         if (it->is_directory()) {
             if (std::find(skip.begin(), skip.end(), relative) != skip.end()) {
@@ -89,8 +89,8 @@ std::string TempWorkingFolder::Tree(std::initializer_list<std::string_view> skip
 
 platform::LocalStamp Local(int year, int month, int day, int hours, int minutes, int seconds) {
     return {platform::DayNumberFromCivil(year, month, day),
-            platform::UnpackTime(platform::PackTime(
-                platform::ClockTimeFrom(hours, minutes, seconds, 0)))};
+            platform::UnpackTime(
+                platform::PackTime(platform::ClockTimeFrom(hours, minutes, seconds, 0)))};
 }
 
 }  // namespace testing_support

@@ -89,7 +89,7 @@ struct WorkingCatalogueSetup {
 };
 
 class WorkingCatalogue {
-  public:
+public:
     explicit WorkingCatalogue(WorkingCatalogueSetup setup = {})
         : fixture_(setup.backup_folder, setup.settings) {
         if (setup.window_open) HoldOpenAsMainWindow();
@@ -226,7 +226,7 @@ class WorkingCatalogue {
         return kept;
     }
 
-  private:
+private:
     // The catalogue's tables and their journals all carry ".TPS" in their names; the lock of
     // the operations on the backup folder is the folder's own as well.
     static bool IsCatalogueFile(const std::string& name) {
@@ -241,7 +241,7 @@ class WorkingCatalogue {
 
 // The same as a GoogleTest fixture, for TEST_F and TEST_P.
 class WorkingCatalogueTest : public ::testing::Test, public WorkingCatalogue {
-  protected:
+protected:
     explicit WorkingCatalogueTest(WorkingCatalogueSetup setup = {}) : WorkingCatalogue(setup) {}
 };
 

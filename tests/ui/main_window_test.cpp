@@ -2,18 +2,19 @@
 // working folder: its layout and texts, the two lists and their pictures, the spin box, every
 // button with its effect on the files and the catalogue (confirmations answered through the
 // real dialogs), and the placements of its three windows.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QTranslator>
 #include <QSpinBox>
 #include <QTest>
 #include <QThread>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <QTranslator>
 
 #include "backup/version_name.h"
 #include "support/other_process_lock.h"
@@ -21,8 +22,8 @@
 #include "ui/dialog_units.h"
 #include "ui/message_box_sink.h"
 #include "ui/pass_notice.h"
-#include "ui/spanish.h"
 #include "ui/pictures.h"
+#include "ui/spanish.h"
 #include "window_fixture.h"
 
 namespace {
@@ -56,8 +57,7 @@ private slots:
     void theWindowFontIsTimesNewRomanOrItsMetricTwin() {
         const QFontInfo info(ui::WindowFont(10, 96));
         QVERIFY2(info.family() == "Times New Roman" || info.family() == "Liberation Serif",
-                 qPrintable("the window font is " + info.family() +
-                            "; install fonts-liberation"));
+                 qPrintable("the window font is " + info.family() + "; install fonts-liberation"));
         QCOMPARE(info.pixelSize(), 13);
     }
 
@@ -194,11 +194,11 @@ private slots:
             << ui::PictureT1(platform::ClockTimeFrom(9, 30, 15, 0)) << " 9:30";
         QTest::newRow("t1 last minute")
             << ui::PictureT1(platform::ClockTimeFrom(23, 59, 59, 99)) << "23:59";
-        QTest::newRow("t1 midnight") << ui::PictureT1(platform::ClockTimeFrom(0, 0, 0, 0))
-                                     << " 0:00";
+        QTest::newRow("t1 midnight")
+            << ui::PictureT1(platform::ClockTimeFrom(0, 0, 0, 0)) << " 0:00";
         QTest::newRow("t1 no time") << ui::PictureT1(platform::kNoTime) << "";
-        QTest::newRow("s255 short") << ui::PictureS255("C:\\PROY\\VENTAS.APP")
-                                    << "C:\\PROY\\VENTAS.APP";
+        QTest::newRow("s255 short")
+            << ui::PictureS255("C:\\PROY\\VENTAS.APP") << "C:\\PROY\\VENTAS.APP";
         QTest::newRow("s255 cuts at 255 characters")
             << ui::PictureS255(std::string(300, 'x')) << QString(255, u'x');
         QTest::newRow("s255 counts characters, not bytes")
@@ -237,18 +237,27 @@ private slots:
                  QString("Historial de Versiones"));
         QStringList headers;
         for (int column = 1; column < 4; ++column) {
-            headers << fixture_->FilesList()->model()->headerData(column, Qt::Horizontal).toString();
+            headers
+                << fixture_->FilesList()->model()->headerData(column, Qt::Horizontal).toString();
         }
         QCOMPARE(headers, (QStringList{"Bytes", "Fecha", "Hora"}));
         const ui::DialogUnits& dlu = fixture_->window().units();
         QCOMPARE(fixture_->FilesList()->columnWidth(0), dlu.ToPixelsX(263));
         QCOMPARE(fixture_->FilesList()->columnWidth(1), dlu.ToPixelsX(52));
         QCOMPARE(fixture_->FilesList()->columnWidth(3), dlu.ToPixelsX(40));
-        QCOMPARE(fixture_->FilesList()->model()->index(0, 0).data(Qt::TextAlignmentRole)
-                     .value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+        QCOMPARE(fixture_->FilesList()
+                         ->model()
+                         ->index(0, 0)
+                         .data(Qt::TextAlignmentRole)
+                         .value<Qt::Alignment>() &
+                     Qt::AlignHorizontal_Mask,
                  Qt::AlignLeft);
-        QCOMPARE(fixture_->FilesList()->model()->index(0, 1).data(Qt::TextAlignmentRole)
-                     .value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+        QCOMPARE(fixture_->FilesList()
+                         ->model()
+                         ->index(0, 1)
+                         .data(Qt::TextAlignmentRole)
+                         .value<Qt::Alignment>() &
+                     Qt::AlignHorizontal_Mask,
                  Qt::AlignHCenter);
         QCOMPARE(QFontInfo(fixture_->FilesList()->font()).pixelSize(), 11);
     }
@@ -293,8 +302,7 @@ private slots:
         while (model->canFetchMore({})) model->fetchMore({});
         QCOMPARE(model->rowCount(), kFiles);
         for (int row = 0; row < kFiles; ++row) {
-            QCOMPARE(model->index(row, 0).data().toString(),
-                     QString("/P/F%1.APP").arg(1000 + row));
+            QCOMPARE(model->index(row, 0).data().toString(), QString("/P/F%1.APP").arg(1000 + row));
         }
     }
 
@@ -338,9 +346,12 @@ private slots:
         QCOMPARE(title, QString("Copia incompleta"));
         const QStringList lines = text.split(u'\n');
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], QString("2 archivos no se guardaron; la próxima copia los intentará de nuevo:"));
-        QVERIFY(lines[1].startsWith(QString::fromStdString(fixture_->CataloguePath("a.app")) + ": "));
-        QVERIFY(lines[2].startsWith(QString::fromStdString(fixture_->CataloguePath("c.app")) + ": "));
+        QCOMPARE(lines[0],
+                 QString("2 archivos no se guardaron; la próxima copia los intentará de nuevo:"));
+        QVERIFY(
+            lines[1].startsWith(QString::fromStdString(fixture_->CataloguePath("a.app")) + ": "));
+        QVERIFY(
+            lines[2].startsWith(QString::fromStdString(fixture_->CataloguePath("c.app")) + ": "));
         QCOMPARE(fixture_->HistoryRows(), 1);
         // A pass that stores everything says nothing.
         fixture_->AnswerNextDialog([&](QWidget* box) {
@@ -355,13 +366,15 @@ private slots:
 
     void aPassNoticeNamesAtMostTwentyFilesAndCountsTheRest() {
         backup::PassResult result;
-        for (int i = 0; i < 23; ++i) result.not_stored.push_back({"/P/F" + std::to_string(i), "why"});
+        for (int i = 0; i < 23; ++i)
+            result.not_stored.push_back({"/P/F" + std::to_string(i), "why"});
         result.not_durable.push_back({"/P/D", "no flush"});
         const QStringList lines = ui::PassNoticeText(result).split(u'\n');
         QCOMPARE(lines.size(), 1 + 20 + 1 + 1 + 1 + 1);
         QCOMPARE(lines[20], QString("/P/F19: why"));
         QCOMPARE(lines[21], QString("... y 3 más."));
-        QCOMPARE(lines[23], QString("1 archivo se guardó sin que el disco confirmara que está escrito:"));
+        QCOMPARE(lines[23],
+                 QString("1 archivo se guardó sin que el disco confirmara que está escrito:"));
         QCOMPARE(lines[24], QString("/P/D: no flush"));
         QVERIFY(ui::PassNoticeText({}).isEmpty());
         // A pass that did not examine every file says why, before the files.
@@ -476,7 +489,8 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("yes");
-        QTest::newRow("confirmar") << "BUTTON1_4" << "Confirma la restauracion:"
+        QTest::newRow("confirmar") << "BUTTON1_4"
+                                   << "Confirma la restauracion:"
                                    << "Si-Sobreescribir archivos";
         QTest::newRow("confirma_2") << "BUTTON1_8"
                                     << "Confirma la eliminacion de Archivos de Respaldo ?"
@@ -518,7 +532,8 @@ private slots:
         fixture_->ConfirmNext("BUTTON2");
         fixture_->Click("BUTTON1_5");
         QVERIFY(!fixture_->answered());
-        QCOMPARE(fixture_->WatchedPaths(), std::vector<std::string>{fixture_->CataloguePath("b.app")});
+        QCOMPARE(fixture_->WatchedPaths(),
+                 std::vector<std::string>{fixture_->CataloguePath("b.app")});
         QCOMPARE(fixture_->FilesList()->model()->rowCount(), 1);
         QCOMPARE(fixture_->HistoryRows(), 1);
         fixture_->Click("BUTTON1_5");
@@ -535,16 +550,20 @@ private slots:
         QTest::addColumn<QStringList>("chosen");
         QTest::addColumn<QStringList>("added");  // after "tres.app", already watched
         QTest::newRow("Agregar Apps")
-            << "LOOKUPFILE" << "Seleccione los Archivos APP a Agregar" << "APLICACIONES (*.APP)"
-            << QStringList{"uno.app", "TRES.APP", "cuatro.app"}
+            << "LOOKUPFILE"
+            << "Seleccione los Archivos APP a Agregar"
+            << "APLICACIONES (*.APP)" << QStringList{"uno.app", "TRES.APP", "cuatro.app"}
             << QStringList{"uno.app", "cuatro.app"};
         QTest::newRow("Agregar DCTs: several at once, although its title speaks of one")
-            << "LOOKUPFILE_3" << "Seleccione el archivo DCT" << "DICCIONARIOS (*.DCT)"
-            << QStringList{"DOS.DCT", "cinco.dct"} << QStringList{"DOS.DCT", "cinco.dct"};
-        QTest::newRow("Agregar Otros") << "LOOKUPFILE_2" << "Seleccionar Otros Archivos"
-                                       << "All Files (*.*)"
-                                       << QStringList{"uno.app", "DOS.DCT", "tres.app"}
-                                       << QStringList{"uno.app", "DOS.DCT"};
+            << "LOOKUPFILE_3"
+            << "Seleccione el archivo DCT"
+            << "DICCIONARIOS (*.DCT)" << QStringList{"DOS.DCT", "cinco.dct"}
+            << QStringList{"DOS.DCT", "cinco.dct"};
+        QTest::newRow("Agregar Otros")
+            << "LOOKUPFILE_2"
+            << "Seleccionar Otros Archivos"
+            << "All Files (*.*)" << QStringList{"uno.app", "DOS.DCT", "tres.app"}
+            << QStringList{"uno.app", "DOS.DCT"};
     }
     void theAddDialogsAddEveryChosenFileOnceAndLeaveTheWorkingFolder() {
         QFETCH(QString, button);
@@ -575,15 +594,18 @@ private slots:
         fixture_->Click(button.toUtf8().constData());
         QCOMPARE(seen_title, title);
         QCOMPARE(seen_masks, QStringList{mask});
-        QCOMPARE(seen_folder, QDir(QString::fromStdString(folder().path().string())).absolutePath());
+        QCOMPARE(seen_folder,
+                 QDir(QString::fromStdString(folder().path().string())).absolutePath());
         QVERIFY(several);
         QCOMPARE(QDir::currentPath(), working_folder);
         std::vector<std::string> expected{fixture_->CataloguePath("tres.app")};
-        for (const QString& name : added) expected.push_back(fixture_->CataloguePath(name.toStdString()));
+        for (const QString& name : added)
+            expected.push_back(fixture_->CataloguePath(name.toStdString()));
         QCOMPARE(fixture_->WatchedPaths(), expected);
         QCOMPARE(fixture_->FilesList()->model()->rowCount(), static_cast<int>(expected.size()));
         // Cancelled: nothing added, the list reloaded all the same.
-        fixture_->AnswerNextDialog([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
+        fixture_->AnswerNextDialog(
+            [](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
         fixture_->Click(button.toUtf8().constData());
         QCOMPARE(fixture_->WatchedPaths(), expected);
     }
@@ -611,9 +633,9 @@ private slots:
         folder().MakeFolder("backups");
         fixture_->Watch(fixture_->CataloguePath("a.app"));
         for (int minute = 0; minute < 3; ++minute) {
-            const std::string name = backup::BuildVersionName(
-                backup::kBackupFolder, fixture_->CataloguePath("a.app"), kJuly5th2014,
-                platform::ClockTimeFrom(9, minute, 0, 0));
+            const std::string name =
+                backup::BuildVersionName(backup::kBackupFolder, fixture_->CataloguePath("a.app"),
+                                         kJuly5th2014, platform::ClockTimeFrom(9, minute, 0, 0));
             folder().WriteFile("backups/" + name.substr(10), "v");
             fixture_->AddVersion(fixture_->CataloguePath("a.app"), name, 1, kJuly5th2014,
                                  At(9, minute));
@@ -708,7 +730,8 @@ private slots:
 
     void qtsOwnPartsSpeakSpanish() {
         QTranslator spanish;
-        QVERIFY2(ui::InstallQtSpanish(spanish), "qtbase_es is missing: install qt6-translations-l10n");
+        QVERIFY2(ui::InstallQtSpanish(spanish),
+                 "qtbase_es is missing: install qt6-translations-l10n");
         fixture_->OpenWindow();
         QStringList buttons;
         fixture_->AnswerNextDialog([&](QWidget* dialog) {
@@ -776,7 +799,8 @@ private slots:
             auto* progress = window.findChild<QDialog*>("Progress");
             QVERIFY(progress != nullptr && progress->isVisible());
             QCOMPARE(progress->windowModality(), Qt::ApplicationModal);
-            QCOMPARE(progress->findChild<QLabel*>("ProgressCount")->text(), QString("2 de 3 archivos"));
+            QCOMPARE(progress->findChild<QLabel*>("ProgressCount")->text(),
+                     QString("2 de 3 archivos"));
             QCOMPARE(progress->findChild<QLabel*>("ProgressFile")->text(),
                      QString("Copiando /P/B.APP"));
             auto* file_bytes = progress->findChild<QProgressBar*>("ProgressFileBytes");
@@ -844,11 +868,16 @@ private slots:
     void f1OpensTheHelpFileWithTheDesktopsViewerWhenItIsThere_data() {
         QTest::addColumn<QString>("made");  // "" nothing, "NAME" a file, "NAME/" a folder
         QTest::addColumn<QString>("opened");
-        QTest::newRow("no help file") << "" << "";
-        QTest::newRow("the help file") << "arcavex.chm" << "arcavex.chm";
-        QTest::newRow("in other letters") << "ARCAVEX.CHM" << "ARCAVEX.CHM";
-        QTest::newRow("a folder of its name") << "arcavex.chm/" << "";
-        QTest::newRow("another help file") << "otro.chm" << "";
+        QTest::newRow("no help file") << ""
+                                      << "";
+        QTest::newRow("the help file") << "arcavex.chm"
+                                       << "arcavex.chm";
+        QTest::newRow("in other letters") << "ARCAVEX.CHM"
+                                          << "ARCAVEX.CHM";
+        QTest::newRow("a folder of its name") << "arcavex.chm/"
+                                              << "";
+        QTest::newRow("another help file") << "otro.chm"
+                                           << "";
     }
     void f1OpensTheHelpFileWithTheDesktopsViewerWhenItIsThere() {
         QFETCH(QString, made);
@@ -867,7 +896,8 @@ private slots:
         }
         QTest::keyClick(&window, Qt::Key_F1);
         std::vector<std::string> expected;
-        if (!opened.isEmpty()) expected.push_back((folder().path() / opened.toStdString()).string());
+        if (!opened.isEmpty())
+            expected.push_back((folder().path() / opened.toStdString()).string());
         QCOMPARE(shown, expected);
     }
 

@@ -8,21 +8,16 @@ namespace {
 // Bytes per element of the types whose size is fixed; 0 for the others.
 std::uint32_t FixedSize(FieldType type) {
     switch (type) {
-        case FieldType::kByte:
-            return 1;
+        case FieldType::kByte: return 1;
         case FieldType::kShort:
-        case FieldType::kUShort:
-            return 2;
+        case FieldType::kUShort: return 2;
         case FieldType::kDate:
         case FieldType::kTime:
         case FieldType::kLong:
         case FieldType::kULong:
-        case FieldType::kSReal:
-            return 4;
-        case FieldType::kReal:
-            return 8;
-        default:
-            return 0;
+        case FieldType::kSReal: return 4;
+        case FieldType::kReal: return 8;
+        default: return 0;
     }
 }
 
@@ -41,10 +36,8 @@ FieldType TypeOfCode(std::uint8_t code) {
         case 0x12:
         case 0x13:
         case 0x14:
-        case 0x16:
-            return static_cast<FieldType>(code);
-        default:
-            return FieldType::kUnknown;
+        case 0x16: return static_cast<FieldType>(code);
+        default: return FieldType::kUnknown;
     }
 }
 
@@ -53,7 +46,7 @@ bool IsText(FieldType type) {
 }
 
 class DefinitionParser {
-  public:
+public:
     DefinitionParser(std::string_view definition, std::uint32_t number, std::string name,
                      const std::string& path)
         : cursor_(definition), path_(path) {
@@ -88,7 +81,7 @@ class DefinitionParser {
         return std::move(table_);
     }
 
-  private:
+private:
     platform::Status Fail(const std::string& what) const {
         return platform::Status::Corrupt("damaged TopSpeed file: the definition of table " +
                                              table_.name + " (number " +

@@ -39,7 +39,7 @@ inline std::uint32_t Be32(std::string_view bytes, std::size_t at) {
 
 // Checked sequential reads over a byte string; every read fails once the bytes run out.
 class ByteCursor {
-  public:
+public:
     explicit ByteCursor(std::string_view bytes) : bytes_(bytes) {}
 
     bool ReadU8(std::uint8_t& value);
@@ -49,7 +49,7 @@ class ByteCursor {
     std::size_t position() const { return position_; }
     std::size_t remaining() const { return bytes_.size() - position_; }
 
-  private:
+private:
     std::string_view bytes_;
     std::size_t position_ = 0;
 };

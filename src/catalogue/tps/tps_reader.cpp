@@ -37,7 +37,7 @@ struct TableRecords {
 };
 
 class RecordSorter {
-  public:
+public:
     explicit RecordSorter(const std::string& path) : path_(path) {}
 
     platform::Status Add(std::string_view key, std::string_view value, std::size_t leaf) {
@@ -123,7 +123,7 @@ class RecordSorter {
         return platform::Status::Ok();
     }
 
-  private:
+private:
     platform::Status AddMemoFragment(TableRecords& table, std::string_view key,
                                      std::string_view value, const std::string& of_table) {
         const std::pair<std::uint32_t, std::uint8_t> memo_key(Be32(key, 5), U8(key, 9));

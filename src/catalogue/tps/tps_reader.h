@@ -198,7 +198,7 @@ struct PageRecords {
 
 // One data record of a table. Copyable; keeps what it needs of its file alive.
 class Row {
-  public:
+public:
     std::uint32_t record_number() const { return record_number_; }
     // The record image: exactly Table::record_length bytes.
     std::string_view image() const { return image_; }
@@ -212,7 +212,7 @@ class Row {
     // A field or memo found by name, ignoring letter case; kNotFound when there is none.
     platform::Result<Value> Get(std::string_view name, std::size_t element = 0) const;
 
-  private:
+private:
     friend class RowCursor;
     const Table& table() const;
 
@@ -228,13 +228,13 @@ class Row {
 //     while (rows.Next()) Use(rows.row());
 //     if (!rows.status().ok()) ...
 class RowCursor {
-  public:
+public:
     // Moves to the next row; false at the end or after an error (see status()).
     bool Next();
     const Row& row() const { return row_; }
     const platform::Status& status() const { return status_; }
 
-  private:
+private:
     friend class TpsFile;
     RowCursor(std::shared_ptr<const internal::FileContents> file, std::size_t table_index);
 
@@ -250,7 +250,7 @@ class RowCursor {
 
 // An opened TopSpeed file. Cheap to copy: copies share the file's contents.
 class TpsFile {
-  public:
+public:
     // Reads the file at `native_path`. `owner` is the password of an encrypted file, as UTF-8;
     // it is ignored for a plain file. kNotFound or kIoError when the file cannot be read.
     static platform::Result<TpsFile> Open(const std::string& native_path,
@@ -266,7 +266,7 @@ class TpsFile {
     // The rows of `table`, which must be one of tables().
     RowCursor Rows(const Table& table) const;
 
-  private:
+private:
     explicit TpsFile(std::shared_ptr<const internal::FileContents> contents)
         : contents_(std::move(contents)) {}
     std::shared_ptr<const internal::FileContents> contents_;

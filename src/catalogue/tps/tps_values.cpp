@@ -42,36 +42,21 @@ bool DecimalText(std::string_view bytes, std::uint8_t decimals, std::string& tex
 
 std::string FieldTypeName(FieldType type, std::uint8_t type_code) {
     switch (type) {
-        case FieldType::kByte:
-            return "BYTE";
-        case FieldType::kShort:
-            return "SHORT";
-        case FieldType::kUShort:
-            return "USHORT";
-        case FieldType::kDate:
-            return "DATE";
-        case FieldType::kTime:
-            return "TIME";
-        case FieldType::kLong:
-            return "LONG";
-        case FieldType::kULong:
-            return "ULONG";
-        case FieldType::kSReal:
-            return "SREAL";
-        case FieldType::kReal:
-            return "REAL";
-        case FieldType::kDecimal:
-            return "DECIMAL";
-        case FieldType::kString:
-            return "STRING";
-        case FieldType::kCString:
-            return "CSTRING";
-        case FieldType::kPString:
-            return "PSTRING";
-        case FieldType::kGroup:
-            return "GROUP";
-        case FieldType::kUnknown:
-            break;
+        case FieldType::kByte: return "BYTE";
+        case FieldType::kShort: return "SHORT";
+        case FieldType::kUShort: return "USHORT";
+        case FieldType::kDate: return "DATE";
+        case FieldType::kTime: return "TIME";
+        case FieldType::kLong: return "LONG";
+        case FieldType::kULong: return "ULONG";
+        case FieldType::kSReal: return "SREAL";
+        case FieldType::kReal: return "REAL";
+        case FieldType::kDecimal: return "DECIMAL";
+        case FieldType::kString: return "STRING";
+        case FieldType::kCString: return "CSTRING";
+        case FieldType::kPString: return "PSTRING";
+        case FieldType::kGroup: return "GROUP";
+        case FieldType::kUnknown: break;
     }
     static constexpr char kDigits[] = "0123456789ABCDEF";
     return std::string("TYPE 0x") + kDigits[type_code >> 4] + kDigits[type_code & 0x0F];
@@ -131,16 +116,13 @@ platform::Result<Value> Row::Get(const Field& field, std::size_t element) const 
     using internal::Le16;
     using internal::Le32;
     switch (field.type) {
-        case FieldType::kByte:
-            return Value(std::int64_t{internal::U8(bytes, 0)});
+        case FieldType::kByte: return Value(std::int64_t{internal::U8(bytes, 0)});
         case FieldType::kShort:
             return Value(std::int64_t{static_cast<std::int16_t>(Le16(bytes, 0))});
-        case FieldType::kUShort:
-            return Value(std::int64_t{Le16(bytes, 0)});
+        case FieldType::kUShort: return Value(std::int64_t{Le16(bytes, 0)});
         case FieldType::kLong:
             return Value(std::int64_t{static_cast<std::int32_t>(Le32(bytes, 0))});
-        case FieldType::kULong:
-            return Value(std::int64_t{Le32(bytes, 0)});
+        case FieldType::kULong: return Value(std::int64_t{Le32(bytes, 0)});
         case FieldType::kSReal:
             return Value(static_cast<double>(std::bit_cast<float>(Le32(bytes, 0))));
         case FieldType::kReal: {
@@ -155,8 +137,7 @@ platform::Result<Value> Row::Get(const Field& field, std::size_t element) const 
             }
             return Value(std::move(decimal));
         }
-        case FieldType::kString:
-            return Value(internal::Cp1252ToUtf8(bytes));
+        case FieldType::kString: return Value(internal::Cp1252ToUtf8(bytes));
         case FieldType::kCString:
             return Value(internal::Cp1252ToUtf8(bytes.substr(0, bytes.find('\0'))));
         case FieldType::kPString: {
@@ -179,8 +160,7 @@ platform::Result<Value> Row::Get(const Field& field, std::size_t element) const 
                               internal::U8(bytes, 1), internal::U8(bytes, 0)});
         }
         case FieldType::kGroup:
-        case FieldType::kUnknown:
-            break;
+        case FieldType::kUnknown: break;
     }
     return Value(Bytes{std::string(bytes)});
 }
