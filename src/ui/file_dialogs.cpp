@@ -1,6 +1,7 @@
 #include "ui/file_dialogs.h"
 
 #include <QDir>
+#include <QFileSystemModel>
 
 namespace ui {
 namespace {
@@ -35,6 +36,12 @@ QFileDialog* NewAddFilesDialog(ChosenFiles kind, QWidget* parent) {
     dialog->setNameFilter(QString::fromUtf8(texts.mask));
     // "*.APP" also finds "ventas.app": the masks ignore letter case as on Windows.
     dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
+    // "*.*" means every file, as it does on Windows, names without a dot included; Qt's
+    // wildcard would want a dot. The mask list still shows "*.*".
+    if (kind == ChosenFiles::kOthers) {
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (model != nullptr) model->setNameFilters({QStringLiteral("*")});
+    }
     return dialog;
 }
 

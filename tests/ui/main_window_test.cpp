@@ -610,23 +610,46 @@ private slots:
         QCOMPARE(fixture_->WatchedPaths(), expected);
     }
 
-    void theMasksIgnoreLetterCase() {
-        folder().WriteFile("ventas.app", "1");
-        folder().WriteFile("otro.txt", "2");
+    void theMasksListTheirFilesInAnyLetterCase_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("Agregar Apps") << "LOOKUPFILE" << QStringList{"VENTAS.APP", "ventas.app"};
+        QTest::newRow("Agregar DCTs") << "LOOKUPFILE_3" << QStringList{"datos.Dct"};
+        // As on Windows, "*.*" is every file, a name without a dot as well.
+        QTest::newRow("Agregar Otros")
+            << "LOOKUPFILE_2"
+            << QStringList{"LEEME", "VENTAS.APP", "datos.Dct", "otro.txt", "ventas.app"};
+    }
+    void theMasksListTheirFilesInAnyLetterCase() {
+        QFETCH(QString, button);
+        QFETCH(QStringList, listed);
+        for (const char* name : {"ventas.app", "VENTAS.APP", "datos.Dct", "otro.txt", "LEEME"}) {
+            folder().WriteFile(name, "1");
+        }
         fixture_->OpenWindow();
-        QStringList listed;
-        fixture_->AnswerNextDialog([&](QWidget* widget) {
-            auto* dialog = qobject_cast<QFileDialog*>(widget);
-            auto* view = dialog->findChild<QAbstractItemView*>("listView");
-            QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) > 0);
-            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
-                listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
-            }
-            dialog->reject();
-        });
-        fixture_->Click("LOOKUPFILE");
-        QVERIFY(listed.contains("ventas.app"));
-        QVERIFY(!listed.contains("otro.txt"));
+        // The window keeps each dialog: its second opening lists the same.
+        for (int opening = 0; opening < 2; ++opening) {
+            QStringList seen;
+            fixture_->AnswerNextDialog([&](QWidget* widget) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                auto* view = dialog->findChild<QAbstractItemView*>("listView");
+                QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) > 0);
+                // The listing fills in as the folder is read: wait until it stops growing.
+                int rows = 0;
+                do {
+                    rows = view->model()->rowCount(view->rootIndex());
+                    QTest::qWait(50);
+                } while (rows != view->model()->rowCount(view->rootIndex()));
+                for (int row = 0; row < rows; ++row) {
+                    seen << view->model()->index(row, 0, view->rootIndex()).data().toString();
+                }
+                dialog->reject();
+            });
+            fixture_->Click(button.toUtf8().constData());
+            seen.removeAll("backups");
+            seen.sort();
+            QCOMPARE(seen, listed);
+        }
     }
 
     void removingExcessVersionsAfterYesKeepsTheNewestUpToTheLimit() {
