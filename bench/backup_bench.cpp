@@ -78,6 +78,7 @@ ChildRun RunChild(const std::vector<std::string>& argv, const fs::path& folder, 
         dup2(null, STDOUT_FILENO);
         if (quiet) dup2(null, STDERR_FILENO);
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
         execvp(args[0], args.data());
@@ -110,6 +111,7 @@ ChildRun Run(const std::vector<std::string>& argv, const fs::path& folder, bool 
                                           folder.string()};
         spawn.insert(spawn.end(), argv.begin(), argv.end());
         std::vector<char*> args;
+        args.reserve(spawn.size() + 1);
         for (const std::string& arg : spawn) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
@@ -350,7 +352,7 @@ void BenchUnchanged(const Options& options) {
         peak = std::max(peak, run.peak_kib);
         if (note.empty()) note = CheckRun(run, folder.Versions(), 0);
     }
-    if (peak >= 64 * 1024) note += (note.empty() ? "" : "; ") + std::string("peak >= 64 MiB");
+    if (peak >= 64L * 1024) note += (note.empty() ? "" : "; ") + std::string("peak >= 64 MiB");
     Print({"10,000 unchanged files", Median(ours), Median(floor), 1.5, peak, note});
 }
 
@@ -565,7 +567,7 @@ void BenchHundredThousand(const Options& options) {
         floor.Add(Run(find, folder.path()));
         ours.Add(Run(Arcavex(options), folder.path()));
     }
-    if (ours.peak_kib > 64 * 1024) ours.note += "peak > 64 MiB: MISSED";
+    if (ours.peak_kib > 64L * 1024) ours.note += "peak > 64 MiB: MISSED";
     PrintAgainst("100,000 unchanged, 100,000 versions", ours, floor.median(), "(find)", 1.5);
 }
 
@@ -610,8 +612,8 @@ int main(int argc, char** argv) {
     std::printf("%-34s %11s %11s %9s\n", "workload", "arcavex", "floor", "ratio");
     if (options.only.empty() || options.only == "unchanged") BenchUnchanged(options);
     if (options.only.empty() || options.only == "small") {
-        BenchCopies(options, "1,000 changed files of 100 KiB", 1'000, 100 * 1024, 2.0,
-                    options.runs);
+        BenchCopies(options, "1,000 changed files of 100 KiB", 1'000, std::uint64_t{100} * 1024,
+                    2.0, options.runs);
     }
     if (options.only.empty() || options.only == "large") {
         BenchCopies(options, "one changed file of 1 GiB", 1, std::uint64_t{1} << 30, 1.2,

@@ -29,7 +29,7 @@ namespace platform {
 namespace internal {
 namespace {
 
-constexpr std::size_t kBufferBytes = 256 * 1024;
+constexpr std::size_t kBufferBytes = std::size_t{256} * 1024;
 constexpr std::size_t kRangeBytes = std::size_t{1} << 30;
 
 // Errors that mean "this mechanism does not work here", not "the copy failed". ENOTTY is what

@@ -27,7 +27,7 @@ std::string LinkTarget(const std::string& native_path) {
         target.resize(static_cast<std::size_t>(length));
         if (target.front() != '/') {
             const std::string folder(SplitNativePath(path).first);
-            target = (folder == "/" ? "" : folder) + "/" + target;
+            target.insert(0, folder == "/" ? "/" : folder + "/");
         }
         path = std::move(target);
     }

@@ -44,7 +44,7 @@ Result<std::string> ReadFileStart(const std::string& native_path, std::size_t co
         return Status::IoError(SystemErrorText(error), native_path);
     }
     // Grown as it is read, so that a whole file costs what it holds, not what was asked for.
-    constexpr std::size_t kChunk = 64 * 1024;
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
     std::string bytes;
     while (bytes.size() < count) {
         const std::size_t filled = bytes.size();

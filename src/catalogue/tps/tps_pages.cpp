@@ -306,11 +306,12 @@ platform::Result<std::vector<std::uint64_t>> FindLeaves(const PageSource& source
         // The child references are never compressed; the separator keys after them may be.
         std::string_view references;
         std::string_view body;
-        const platform::Status status =
-            PageBody(source, next.offset, *page, 4u * page->entries, references, body, expanded);
+        const platform::Status status = PageBody(
+            source, next.offset, *page, std::size_t{4} * page->entries, references, body, expanded);
         if (!status.ok()) return status;
         std::string error;
         if (!SplitRecords(body, page->entries, separators, error)) {
+            // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once, on the way out
             return Corrupt(source.path, where + ": " + error);
         }
         for (std::size_t child = page->entries; child-- > 0;) {
@@ -327,7 +328,7 @@ platform::Status ReadLeaf(const PageSource& source, std::uint64_t offset, PageRe
     std::string_view none;
     std::string_view body;
     std::string expanded;
-    const platform::Status status = PageBody(source, offset, *page, 0, none, body, expanded);
+    platform::Status status = PageBody(source, offset, *page, 0, none, body, expanded);
     if (!status.ok()) return status;
     std::string error;
     if (!SplitRecords(body, page->entries, out, error)) {
