@@ -87,6 +87,7 @@ TEST_F(ConcurrencyTest, PassesStartedAtOnceLeaveEveryFileItsNewestVersionsOnceEa
                                                    modified.date, modified.time));
         }
         std::vector<std::unique_ptr<ProgramRun>> passes;
+        passes.reserve(kPassesAtOnce);
         for (int p = 0; p < kPassesAtOnce; ++p) {
             passes.push_back(
                 std::make_unique<ProgramRun>(ARCAVEX_BINARY, std::vector<std::string>{"/BACKUP"},

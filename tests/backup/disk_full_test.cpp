@@ -70,7 +70,7 @@ TEST(DiskFull, APassOnAFullDiskNamesEachFileNotStoredAndTheNextPassStoresThem) {
     for (int i = 0; i < kFiles; ++i) {
         const std::string name = "proy/f" + std::to_string(i) + ".app";
         std::string bytes = name + "\n";
-        bytes.resize(700 * 1024 + static_cast<std::size_t>(i) * 36 * 1024, 'x');
+        bytes.resize(std::size_t{700} * 1024 + static_cast<std::size_t>(i) * 36 * 1024, 'x');
         sources.WriteFile(name, bytes);
         paths.push_back(platform::UpperCase((sources.path() / name).string()));
     }

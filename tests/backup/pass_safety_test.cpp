@@ -294,7 +294,7 @@ TEST_F(PassSafetyTest, AWatchedFilesTableWithDamagedPagesIsAnInvalidFileNeverAnE
         table.seekg(0, std::ios::end);
         const std::streamoff size = table.tellg();
         ASSERT_GT(size, 16 * 4096);
-        for (std::streamoff page = 8 * 4096; page < size; page += 4096) {
+        for (std::streamoff page = std::streamoff{8} * 4096; page < size; page += 4096) {
             table.seekp(page);
             table.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
         }
@@ -355,7 +355,7 @@ TEST(PassSafety, AFailedFlushEitherFailsTheCopyOrIsReportedAsInPlace) {
 }
 
 TEST_F(PassSafetyTest, ACopyTornByAFullDiskIsNamedWithItsReasonAndLeavesNothingBehind) {
-    std::string big(256 * 1024, 'b');
+    std::string big(std::size_t{256} * 1024, 'b');
     folder().WriteFile("proy/a.app", "first", At());
     folder().WriteFile("proy/b.app", big, At());
     Watch(a);
@@ -364,7 +364,7 @@ TEST_F(PassSafetyTest, ACopyTornByAFullDiskIsNamedWithItsReasonAndLeavesNothingB
     const std::vector<WatchedRow> watched_before = Watched();
     platform::FaultInjectingFileSystem faults(files());
     // B's copy finds the disk full after 64 KiB.
-    faults.FailCopyPartway(2, 64 * 1024);
+    faults.FailCopyPartway(2, std::uint64_t{64} * 1024);
 
     const PassResult result = RunBackupPass(catalogue(), faults, false);
 

@@ -183,6 +183,7 @@ TEST_F(PruningTest, VersionOfTheRecordedStateIsNeverPruned) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> names;
+        names.reserve(stamps.size());
         for (const platform::LocalStamp& stamp : stamps) names.push_back(AddVersion(path, stamp));
         testing_support::WatchedRow row{path};
         if (c.recorded >= 0) {

@@ -372,7 +372,7 @@ TEST(Copy, FailsWithoutTouchingAnything) {
 
 TEST(Copy, ThatFailsMidwayLeavesTheOldTargetAndNoTemporary) {
     TempWorkingFolder folder;
-    folder.WriteFile("proy/ventas.app", RandomBytes(64 * 1024));
+    folder.WriteFile("proy/ventas.app", RandomBytes(std::size_t{64} * 1024));
     folder.WriteFile("backups/V.APP", "the version already there");
     SetModified("backups/V.APP", LocalSeconds(2014, 7, 5, 9, 30, 0), 0);
     const std::string tree = folder.Tree();
@@ -564,7 +564,8 @@ TEST(CopyFileBytes, EveryMechanismCopiesEveryByte) {
     using internal::CopyMechanism;
     const CopyMechanism mechanisms[] = {CopyMechanism::kReflink, CopyMechanism::kCopyFileRange,
                                         CopyMechanism::kReadWrite};
-    const std::size_t sizes[] = {0, 1, 4095, 256 * 1024, 256 * 1024 + 1, 1024 * 1024 + 13};
+    constexpr std::size_t kKiB = 1024;
+    const std::size_t sizes[] = {0, 1, 4095, 256 * kKiB, 256 * kKiB + 1, 1024 * kKiB + 13};
     TempWorkingFolder folder;
     for (const CopyMechanism mechanism : mechanisms) {
         for (const std::size_t size : sizes) {
@@ -593,7 +594,7 @@ TEST(CopyFileBytes, CopyFileRangeAndReadWriteStopAtTheMostBytesAsked) {
     folder.WriteFile("source", bytes);
     for (const CopyMechanism mechanism :
          {CopyMechanism::kCopyFileRange, CopyMechanism::kReadWrite}) {
-        for (const std::size_t most : {std::size_t{0}, std::size_t{1}, std::size_t{300 * 1024},
+        for (const std::size_t most : {std::size_t{0}, std::size_t{1}, std::size_t{300} * 1024,
                                        bytes.size(), bytes.size() + 1}) {
             SCOPED_TRACE("mechanism " + std::to_string(static_cast<int>(mechanism)) + ", at most " +
                          std::to_string(most));

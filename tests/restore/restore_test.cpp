@@ -299,7 +299,7 @@ TEST(RestoreTest, AFailedOrTornCopyLeavesTheWorkingFileExactlyAsItWas) {
     } const faults[] = {
         {"copy refused", [](FaultInjectingFileSystem& f) { f.FailCall(FileOperation::kCopy, 1); }},
         {"copy torn after 64 KiB",
-         [](FaultInjectingFileSystem& f) { f.FailCopyPartway(1, 64 * 1024); }},
+         [](FaultInjectingFileSystem& f) { f.FailCopyPartway(1, std::uint64_t{64} * 1024); }},
     };
     for (const Operation& operation : operations) {
         for (const Fault& fault : faults) {
@@ -361,7 +361,7 @@ TEST(RestoreTest, RestoreSelectedVersionCopiesTheChosenCopyOverItsSource) {
         std::string source = upkeep.CataloguePath(c.relative);
         if (c.source_in_other_case_with_blanks) {
             for (char& letter : source) letter = static_cast<char>(std::tolower(letter));
-            source = "  " + source + "   ";
+            source.insert(0, "  ").append("   ");
         }
         const std::string backups_before = upkeep.FilesBesideCatalogue({"PROY"});
 

@@ -79,7 +79,7 @@ public:
 
     // Runs `answer` on the next modal dialog once it is open (from inside its own loop).
     // `seen` tells afterwards whether one opened.
-    void AnswerNextDialog(std::function<void(QWidget*)> answer) {
+    void AnswerNextDialog(const std::function<void(QWidget*)>& answer) {
         answered_ = false;
         auto* poll = new QTimer(window_.get());
         poll->setInterval(10);
