@@ -305,17 +305,25 @@ protected:
     }
 };
 
+// Where a row naming another drive's folder leads. On POSIX a drive letter is a folder name
+// like any other, so the file lies below the working folder; on Windows it is that drive
+// itself, where no test writes (and no file name may hold a ":"): the row alone is there.
+#ifdef _WIN32
+constexpr const char* kOtherDriveFile = nullptr;
+#else
+constexpr const char* kOtherDriveFile = "work/C:/OTHER/130101-0800-X.APP";
+#endif
+
 TEST_F(PruningOutsideTheBackupFolder, DeletesTheRowButNeverTheFile) {
     struct Case {
         const char* name;
         std::string destino;
         const char* file;  // where that row's file lies, below the test's folder; nullptr when
-                           // the row names a folder
+                           // the row names a folder, or a place no test writes
         bool deleted;
     } const cases[] = {
         // Every file named like a version, so that only the test of the folder keeps it.
-        {"another drive's folder", "C:\\OTHER\\130101-0800-X.APP",
-         "work/C:/OTHER/130101-0800-X.APP", false},
+        {"another drive's folder", "C:\\OTHER\\130101-0800-X.APP", kOtherDriveFile, false},
         {"the folder above", "..\\130101-0800-X.APP", "130101-0800-x.app", false},
         {"the working folder", ".\\130101-0800-X.APP", "work/130101-0800-x.app", false},
         {"out of the backup folder again", ".\\BACKUPS\\..\\130101-0800-Y.APP",
