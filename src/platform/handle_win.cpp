@@ -28,7 +28,7 @@ DWORD WriteAll(HANDLE file, const char* data, std::size_t size) {
 
 DWORD CopyFileBytes(HANDLE source, HANDLE target, std::uint64_t write_limit,
                     std::uint64_t most_bytes, const std::function<void(std::uint64_t)>& copied) {
-    constexpr std::size_t kBufferBytes = 256 * 1024;
+    constexpr std::size_t kBufferBytes = std::size_t{256} * 1024;
     std::vector<char> buffer(kBufferBytes);
     std::uint64_t written = 0;
     std::uint64_t next_told = kCopyProgressBytes;

@@ -39,6 +39,14 @@ private:
     HANDLE handle_;
 };
 
+// The system-neutral headers keep a handle as a number (on POSIX it is a descriptor): these
+// turn one into the other and back.
+inline std::intptr_t HandleNumber(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+inline HANDLE HandleOf(std::intptr_t number) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a HANDLE made a number goes back as it came
+    return reinterpret_cast<HANDLE>(number);
+}
+
 // Every other program may read, write, rename and delete a file this one holds open, as it
 // could on POSIX.
 inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

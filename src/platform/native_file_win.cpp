@@ -45,7 +45,7 @@ Result<std::string> ReadFileStart(const std::string& native_path, std::size_t co
         return Failure(error, native_path);
     }
     // Grown as it is read, so that a whole file costs what it holds, not what was asked for.
-    constexpr std::size_t kChunk = 64 * 1024;
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
     std::string bytes;
     while (bytes.size() < count) {
         const std::size_t filled = bytes.size();
@@ -197,16 +197,16 @@ Result<std::unique_ptr<AppendingFile>> AppendingFile::Open(const std::string& na
     // The file's new name is in the volume's journal once the handle is flushed; Windows has
     // no flush of a folder of its own.
     if (!FlushFileBuffers(file.get())) return failed(GetLastError());
-    const auto handle = reinterpret_cast<std::intptr_t>(file.get());
+    const std::intptr_t handle = internal::HandleNumber(file.get());
     std::unique_ptr<AppendingFile> appending(new AppendingFile(handle, native_path));
     (void)file.Release();
     return appending;
 }
 
-AppendingFile::~AppendingFile() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+AppendingFile::~AppendingFile() { CloseHandle(internal::HandleOf(handle_)); }
 
 Status AppendingFile::Append(std::string_view bytes) {
-    const auto file = reinterpret_cast<HANDLE>(handle_);
+    const HANDLE file = internal::HandleOf(handle_);
     LARGE_INTEGER none{};
     DWORD error = SetFilePointerEx(file, none, nullptr, FILE_END) ? 0 : GetLastError();
     if (error == 0) error = internal::WriteAll(file, bytes.data(), bytes.size());

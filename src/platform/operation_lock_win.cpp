@@ -11,7 +11,7 @@ namespace platform::internal {
 
 std::intptr_t OpenLockFile(const std::string& native_path, std::string& refusal) {
     UniqueHandle file = OpenNative(native_path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-    if (file) return reinterpret_cast<std::intptr_t>(file.Release());
+    if (file) return HandleNumber(file.Release());
     const DWORD error = GetLastError();
     // No folder, or a medium nobody can write: there is nothing to keep out.
     if (!MeansAbsent(error) && error != ERROR_WRITE_PROTECT) {
@@ -22,9 +22,8 @@ std::intptr_t OpenLockFile(const std::string& native_path, std::string& refusal)
 
 LockTry TryLockWholeFile(std::intptr_t handle) {
     OVERLAPPED from_start{};
-    if (LockFileEx(reinterpret_cast<HANDLE>(handle),
-                   LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                   &from_start)) {
+    if (LockFileEx(HandleOf(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                   MAXDWORD, MAXDWORD, &from_start)) {
         return LockTry::kTaken;
     }
     const DWORD error = GetLastError();
@@ -32,6 +31,6 @@ LockTry TryLockWholeFile(std::intptr_t handle) {
     return LockTry::kUnavailable;
 }
 
-void CloseLockFile(std::intptr_t handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
+void CloseLockFile(std::intptr_t handle) { CloseHandle(HandleOf(handle)); }
 
 }  // namespace platform::internal

@@ -16,7 +16,7 @@ constexpr std::int64_t kUnixEpochSeconds = 11'644'473'600;  // 1601-01-01 to 197
 std::filesystem::path MakeUniqueFolder(const char* prefix) {
     const std::filesystem::path temporary = std::filesystem::temp_directory_path();
     for (unsigned attempt = 0; attempt < 1000; ++attempt) {
-        const std::filesystem::path folder =
+        std::filesystem::path folder =
             temporary / (std::string(prefix) + std::to_string(GetCurrentProcessId()) + "-" +
                          std::to_string(GetTickCount64()) + "-" + std::to_string(attempt));
         if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
