@@ -53,11 +53,18 @@ cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.
 cmake --build "$build" --parallel "$jobs"
 
 # A wine of the build's own, its server started first and kept up, so that no test waits for
-# one to start or to go away.
+# one to start or to go away. Its system programs (services.exe and the rest) are started here
+# too, with no output: the first wine program to run starts them, and they would hold its
+# standard output open, so that CTest would wait for the test that started them until its
+# time limit. A server left by an interrupted run goes first, whatever it was started from.
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
-[ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
-wineserver -p 2>/dev/null || true  # already up from an earlier run: that one serves
+mkdir -p "$WINEPREFIX"
+wineserver -k 2>/dev/null || true
+wineserver -w
+wineserver -p
+wineboot --init </dev/null >/dev/null 2>&1
 status=0
 (cd "$build" && ctest --output-on-failure --parallel "$jobs") || status=$?
 wineserver -k
+wineserver -w
 exit "$status"
