@@ -84,10 +84,29 @@ bool Look(const std::string& native_path, FileState& state, DWORD& error) {
     return true;
 }
 
+// A path no Windows file system can hold: a name past 255 UTF-16 units or a whole path past
+// 32767. Systems differ in what they answer for one (not found, a bad name, too long); it is
+// always refused as an invalid argument, as on POSIX.
+bool CannotExist(std::string_view path) {
+    constexpr std::size_t kMostNameUnits = 255;
+    constexpr std::size_t kMostPathUnits = 32767;
+    const std::wstring wide = internal::Widen(path);
+    if (wide.size() > kMostPathUnits) return true;
+    std::size_t name_start = 0;
+    for (std::size_t at = 0; at <= wide.size(); ++at) {
+        if (at == wide.size() || wide[at] == L'\\' || wide[at] == L'/') {
+            if (at - name_start > kMostNameUnits) return true;
+            name_start = at + 1;
+        }
+    }
+    return false;
+}
+
 Status Failure(DWORD error, const std::string& what, std::string_view at_fault) {
     std::string message = what + ": " + SystemErrorText(static_cast<int>(error));
     std::string path(at_fault);
-    if (error == ERROR_FILENAME_EXCED_RANGE) {
+    if (error == ERROR_FILENAME_EXCED_RANGE ||
+        (internal::MeansAbsent(error) && CannotExist(path))) {
         return Status::InvalidArgument(std::move(message), std::move(path));
     }
     if (internal::MeansAbsent(error)) return Status::NotFound(std::move(message), std::move(path));
@@ -176,8 +195,17 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
     const std::string native_from = resolver_.Resolve(from);
     copy.native_to = internal::LinkTarget(resolver_.Resolve(copy.to));
 
+    const std::string not_plain = what + ": not a plain visible file";
     const UniqueHandle source = OpenNative(native_from, GENERIC_READ, OPEN_EXISTING);
-    if (!source) return Failure(GetLastError(), what, from);
+    if (!source) {
+        const DWORD error = GetLastError();
+        // A folder cannot be opened as a file ("access denied"): it is no plain file.
+        const DWORD attributes = GetFileAttributesW(WidePath(native_from).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return Status::InvalidArgument(not_plain, std::string(from));
+        }
+        return Failure(error, what, from);
+    }
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(source.get(), &info)) {
         return Failure(GetLastError(), what, from);
@@ -185,7 +213,7 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
     const FileState before = StateOf(info);
     if (GetFileType(source.get()) != FILE_TYPE_DISK ||
         !IsPlainVisibleFile(native_from, before.attributes)) {
-        return Status::InvalidArgument(what + ": not a plain visible file", std::string(from));
+        return Status::InvalidArgument(not_plain, std::string(from));
     }
     if (listed != nullptr && EntryOf(before) != *listed) {
         return Status::Changed(what + ": the file changed since it was listed", std::string(from));

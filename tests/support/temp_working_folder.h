@@ -41,6 +41,11 @@ private:
     std::filesystem::path previous_;
 };
 
+// The path named by UTF-8 text, as the program names files on every system (Windows would
+// read a narrow path in its ANSI code page), and a path's UTF-8 text.
+std::filesystem::path PathOfUtf8(std::string_view utf8);
+std::string Utf8Of(const std::filesystem::path& path);
+
 // A local date and time in the form a directory listing gives, for compact fixtures.
 platform::LocalStamp Local(int year, int month, int day, int hours, int minutes, int seconds);
 

@@ -9,10 +9,18 @@ namespace testing_support {
 // A new, empty folder below the system's temporary folder, named `prefix` and a unique part.
 std::filesystem::path MakeUniqueFolder(const char* prefix);
 
-// The file's modification time (and access time) set to whole seconds since 1970 UTC.
-bool SetModifiedSeconds(const std::filesystem::path& file, std::int64_t seconds);
+// Removes the folder and everything below it, read-only files too, however long their paths;
+// a link is removed, never followed.
+void RemoveFolderTree(const std::filesystem::path& folder);
 
-// The file's modification time in whole seconds since 1970 UTC; false when it has none.
-bool ModifiedSeconds(const std::filesystem::path& file, std::int64_t& seconds);
+// The file's modification time (and access time) set to `seconds` since 1970 UTC and the
+// fraction `nanoseconds`, as finely as the system keeps times (100 ns on Windows).
+bool SetModifiedSeconds(const std::filesystem::path& file, std::int64_t seconds,
+                        long nanoseconds = 0);
+
+// The file's modification time in whole seconds since 1970 UTC, and its fraction of a second
+// in `nanoseconds` when asked; false when it has none.
+bool ModifiedSeconds(const std::filesystem::path& file, std::int64_t& seconds,
+                     long* nanoseconds = nullptr);
 
 }  // namespace testing_support

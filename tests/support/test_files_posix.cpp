@@ -19,15 +19,27 @@ std::filesystem::path MakeUniqueFolder(const char* prefix) {
     return pattern;
 }
 
-bool SetModifiedSeconds(const std::filesystem::path& file, std::int64_t seconds) {
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+void RemoveFolderTree(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    // Folders a test made read-only must become writable again before they can be removed.
+    for (auto it = fs::recursive_directory_iterator(folder, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(folder, ignored);
+}
+
+bool SetModifiedSeconds(const std::filesystem::path& file, std::int64_t seconds, long nanoseconds) {
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
     return utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
 }
 
-bool ModifiedSeconds(const std::filesystem::path& file, std::int64_t& seconds) {
+bool ModifiedSeconds(const std::filesystem::path& file, std::int64_t& seconds, long* nanoseconds) {
     struct stat info {};
     if (stat(file.c_str(), &info) != 0) return false;
     seconds = info.st_mtim.tv_sec;
+    if (nanoseconds != nullptr) *nanoseconds = info.st_mtim.tv_nsec;
     return true;
 }
 

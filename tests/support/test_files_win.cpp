@@ -9,9 +9,41 @@ namespace testing_support {
 namespace {
 
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
+constexpr long kNanosecondsPerTick = 100;
 constexpr std::int64_t kUnixEpochSeconds = 11'644'473'600;  // 1601-01-01 to 1970-01-01
 
+// Below `prefixed` (a path with the long-path prefix, which the system takes as it is: no
+// length limit, and no name in it is read as a drive or a device).
+void RemoveBelow(const std::wstring& prefixed) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileExW((prefixed + L"\\*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = prefixed + L"\\" + name;
+        const DWORD attributes = found.dwFileAttributes;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            DeleteFileW(path.c_str());
+            continue;
+        }
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) RemoveBelow(path);
+        RemoveDirectoryW(path.c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 }  // namespace
+
+void RemoveFolderTree(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    const std::wstring prefixed = L"\\\\?\\" + std::filesystem::absolute(folder, ignored).wstring();
+    RemoveBelow(prefixed);
+    SetFileAttributesW(prefixed.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(prefixed.c_str());
+}
 
 std::filesystem::path MakeUniqueFolder(const char* prefix) {
     const std::filesystem::path temporary = std::filesystem::temp_directory_path();
@@ -25,12 +57,13 @@ std::filesystem::path MakeUniqueFolder(const char* prefix) {
     return {};
 }
 
-bool SetModifiedSeconds(const std::filesystem::path& file, std::int64_t seconds) {
+bool SetModifiedSeconds(const std::filesystem::path& file, std::int64_t seconds, long nanoseconds) {
     const HANDLE handle = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    const auto ticks = static_cast<std::uint64_t>((seconds + kUnixEpochSeconds) * kTicksPerSecond);
+    const auto ticks = static_cast<std::uint64_t>((seconds + kUnixEpochSeconds) * kTicksPerSecond +
+                                                  nanoseconds / kNanosecondsPerTick);
     FILETIME time;
     time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
     time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
@@ -39,13 +72,16 @@ bool SetModifiedSeconds(const std::filesystem::path& file, std::int64_t seconds)
     return set;
 }
 
-bool ModifiedSeconds(const std::filesystem::path& file, std::int64_t& seconds) {
+bool ModifiedSeconds(const std::filesystem::path& file, std::int64_t& seconds, long* nanoseconds) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return false;
     const std::uint64_t ticks =
         (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
         data.ftLastWriteTime.dwLowDateTime;
     seconds = static_cast<std::int64_t>(ticks / kTicksPerSecond) - kUnixEpochSeconds;
+    if (nanoseconds != nullptr) {
+        *nanoseconds = static_cast<long>(ticks % kTicksPerSecond) * kNanosecondsPerTick;
+    }
     return true;
 }
 

@@ -137,7 +137,7 @@ public:
     // The catalogue path of a file below the working folder: its full path, upper-cased, as
     // the dialogs that add watched files store it.
     std::string CataloguePath(const std::string& relative) const {
-        return platform::UpperCase((folder().path() / relative).string());
+        return platform::UpperCase(Utf8Of(folder().path() / PathOfUtf8(relative)));
     }
 
     void Watch(const WatchedRow& row) {

@@ -1,0 +1,235 @@
+// The real file system on what only Windows has: the hidden and system attributes, paths past
+// 259 characters (the long-path prefix), and the byte-moving loop of its copies.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/file_system_test_helpers.h"
+#include "platform/handle_win.h"
+#include "platform/link_target.h"
+#include "platform/native_file.h"
+#include "support/temp_working_folder.h"
+
+namespace platform {
+namespace file_system_test {
+
+// Past the 32767 UTF-16 units a path may have even with the long-path prefix.
+const std::string kPathTooLong = "." + Repeat("\\D", 16400) + "\\X.APP";
+const int kDiskFullError = ERROR_DISK_FULL;
+
+namespace {
+
+std::wstring Wide(const std::string& name) { return testing_support::PathOfUtf8(name).wstring(); }
+
+DWORD AttributesOf(const std::string& name) { return GetFileAttributesW(Wide(name).c_str()); }
+
+void SetAttributes(const std::string& name, DWORD attributes) {
+    if (!SetFileAttributesW(Wide(name).c_str(), attributes)) {
+        throw std::runtime_error("cannot set the attributes of " + name);
+    }
+}
+
+}  // namespace
+
+void MakeSystemFile(const std::string& name) {
+    const internal::UniqueHandle file = internal::OpenNative(name, GENERIC_WRITE, CREATE_NEW);
+    if (!file) throw std::runtime_error("cannot make " + name);
+    SetAttributes(name, FILE_ATTRIBUTE_SYSTEM);
+}
+
+bool IsSystemFile(const std::string& name) {
+    const DWORD attributes = AttributesOf(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+}
+
+namespace {
+
+using testing_support::TempWorkingFolder;
+
+TEST(FileAttributes, AHiddenOrSystemFileIsNeverListedCopiedFromNorDeletedAndReadOnlyIsListed) {
+    const PathInfo listed{true, Entry(6, 2014, 7, 5, ClockTimeFrom(9, 30, 15, 0))};
+    const PathInfo not_listed{true, std::nullopt};
+    struct Case {
+        const char* name;
+        DWORD attributes;
+        PathInfo examined;
+        bool copied_and_deleted;
+    } const cases[] = {
+        {"hidden", FILE_ATTRIBUTE_HIDDEN, not_listed, false},
+        {"system", FILE_ATTRIBUTE_SYSTEM, not_listed, false},
+        {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, not_listed, false},
+        {"archive, as most files are", FILE_ATTRIBUTE_ARCHIVE, listed, true},
+        {"read-only: a source like any other", FILE_ATTRIBUTE_READONLY, listed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkingFolder folder;
+        folder.WriteFile("proy/ventas.app", "ventas");
+        SetModified("proy/ventas.app", LocalSeconds(2014, 7, 5, 9, 30, 15), 0);
+        folder.MakeFolder("backups");
+        SetAttributes("proy/ventas.app", c.attributes);
+        const auto file_system = NewRealFileSystem();
+
+        EXPECT_EQ(file_system->Examine(".\\PROY\\VENTAS.APP"), c.examined);
+        const Status copied = file_system->Copy(".\\PROY\\VENTAS.APP", ".\\BACKUPS\\V.APP");
+        EXPECT_EQ(copied.ok(), c.copied_and_deleted) << copied.ToString();
+        if (copied.ok()) {
+            // No attribute is carried over: the copy can be replaced and deleted later.
+            EXPECT_EQ(AttributesOf("backups/V.APP") &
+                          (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+                      0u);
+            EXPECT_EQ(folder.ReadFile("backups/V.APP"), "ventas");
+        } else {
+            EXPECT_EQ(copied.kind(), StatusKind::kInvalidArgument);
+            EXPECT_FALSE(folder.Exists("backups/V.APP"));
+        }
+        if (c.attributes != FILE_ATTRIBUTE_READONLY) {
+            const Status deleted = file_system->Delete(".\\PROY\\VENTAS.APP");
+            EXPECT_EQ(deleted.ok(), c.copied_and_deleted) << deleted.ToString();
+            EXPECT_EQ(folder.Exists("proy/ventas.app"), !c.copied_and_deleted);
+        }
+    }
+}
+
+// Past 259 characters a path reaches the system through the long-path prefix, which takes
+// only a full path with "\": a relative path, or one with "/", is made full first.
+TEST(LongPaths, AFileDeepInFoldersIsListedCopiedAndDeleted) {
+    TempWorkingFolder folder;
+    std::string deep = "proy";
+    while (deep.size() < 300) deep += "/carpeta-de-trabajo";
+    folder.WriteFile(deep + "/ventas.app", "ventas");
+    SetModified(deep + "/ventas.app", LocalSeconds(2014, 7, 5, 9, 30, 15), 0);
+    std::string backslashed = deep;
+    for (char& c : backslashed) {
+        if (c == '/') c = '\\';
+    }
+    const std::string full = testing_support::Utf8Of(folder.path()) + "\\" + backslashed;
+    struct Case {
+        const char* name;
+        std::string folder;  // the catalogue path of the deep folder
+    } const cases[] = {
+        {"relative", ".\\" + backslashed},
+        {"full", full},
+        {"full, with forward slashes", testing_support::Utf8Of(folder.path()) + "/" + deep},
+    };
+    const auto file_system = NewRealFileSystem();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.folder.size(), 259u);
+        const PathInfo info = file_system->Examine(c.folder + "\\VENTAS.APP");
+        EXPECT_EQ(info, (PathInfo{true, Entry(6, 2014, 7, 5, ClockTimeFrom(9, 30, 15, 0))}));
+
+        const Status copied =
+            file_system->Copy(c.folder + "\\VENTAS.APP", c.folder + "\\COPIA.APP");
+        ASSERT_TRUE(copied.ok()) << copied.ToString();
+        EXPECT_EQ(folder.ReadFile(deep + "/COPIA.APP"), "ventas");
+        EXPECT_EQ(folder.Modified(deep + "/COPIA.APP"), folder.Modified(deep + "/ventas.app"));
+
+        const Status deleted = file_system->Delete(c.folder + "\\COPIA.APP");
+        EXPECT_TRUE(deleted.ok()) << deleted.ToString();
+        EXPECT_EQ(FolderEntries(c.folder), std::vector<std::string>{"ventas.app"});
+    }
+}
+
+TEST(LongPaths, WholeFilesAndFolderListingsReachThem) {
+    TempWorkingFolder folder;
+    std::string deep = ".";
+    while (deep.size() < 300) deep += "\\carpeta-de-trabajo";
+    folder.MakeFolder(deep);
+    const std::string file = deep + "\\ARCAVEX.INI";
+
+    ASSERT_TRUE(WriteFileReplacing(file, "[Ajustes]\n").ok());
+    ASSERT_TRUE(AppendToFile(file, "Tope=20\n").ok());
+    EXPECT_EQ(ReadWholeFile(file).value(), "[Ajustes]\nTope=20\n");
+    EXPECT_EQ(FolderEntries(deep), std::vector<std::string>{"ARCAVEX.INI"});
+    ASSERT_TRUE(KeepAs(file, deep + "\\ARCAVEX.OLD").ok());
+    EXPECT_TRUE(SameFile(file, deep + "\\ARCAVEX.OLD"));
+    RemoveFileQuietly(file);
+    EXPECT_EQ(ReadWholeFile(file).status().kind(), StatusKind::kNotFound);
+    EXPECT_EQ(ReadWholeFile(deep + "\\ARCAVEX.OLD").value(), "[Ajustes]\nTope=20\n");
+}
+
+// Windows makes symbolic links only with a privilege tests do not have (and wine makes none):
+// a path that is no link comes back as it was given.
+TEST(LinkTarget, APathThatIsNoLinkIsItsOwnTarget) {
+    TempWorkingFolder folder;
+    folder.WriteFile("proy/ventas.app", "ventas");
+    for (const std::string path :
+         {".\\proy\\ventas.app", ".\\proy\\nada.app", ".\\nada\\x.app", ".\\proy"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(internal::LinkTarget(path), path);
+    }
+}
+
+// The copy loop's source and target, opened for it the way the file system opens them.
+class CopyLoop : public ::testing::Test {
+protected:
+    std::string Copied(const std::string& bytes, std::uint64_t write_limit,
+                       std::uint64_t most_bytes, DWORD expected_error,
+                       const std::function<void(std::uint64_t)>& copied = {}) {
+        folder_.WriteFile("source", bytes);
+        {
+            const internal::UniqueHandle source =
+                internal::OpenNative("source", GENERIC_READ, OPEN_EXISTING);
+            const internal::UniqueHandle target =
+                internal::OpenNative("target", GENERIC_WRITE, CREATE_ALWAYS);
+            EXPECT_TRUE(source && target);
+            EXPECT_EQ(internal::CopyFileBytes(source.get(), target.get(), write_limit, most_bytes,
+                                              copied),
+                      expected_error);
+        }
+        return folder_.ReadFile("target");
+    }
+
+    TempWorkingFolder folder_;
+};
+
+TEST_F(CopyLoop, CopiesEveryByteUpToTheMostAskedAndStopsAtTheWriteLimitAsOnAFullDisk) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::uint64_t write_limit;
+        std::uint64_t most_bytes;
+        DWORD error;
+        std::size_t written;
+    } const cases[] = {
+        {"an empty file", 0, UINT64_MAX, UINT64_MAX, 0, 0},
+        {"one byte", 1, UINT64_MAX, UINT64_MAX, 0, 1},
+        {"exactly one buffer", 256 * 1024, UINT64_MAX, UINT64_MAX, 0, 256 * 1024},
+        {"one byte past a buffer", 256 * 1024 + 1, UINT64_MAX, UINT64_MAX, 0, 256 * 1024 + 1},
+        {"several buffers", 1024 * 1024 + 13, UINT64_MAX, UINT64_MAX, 0, 1024 * 1024 + 13},
+        {"at most nothing", 300'000, UINT64_MAX, 0, 0, 0},
+        {"at most part of a buffer", 300'000, UINT64_MAX, 1000, 0, 1000},
+        {"at most past a buffer", 1024 * 1024 + 13, UINT64_MAX, 300 * 1024, 0, 300 * 1024},
+        {"at most more than there is", 300'000, UINT64_MAX, 300'001, 0, 300'000},
+        {"no room at all", 300'000, 0, UINT64_MAX, ERROR_DISK_FULL, 0},
+        {"room for part of the first chunk", 300'000, 1000, UINT64_MAX, ERROR_DISK_FULL, 1000},
+        {"room for one byte less than the file", 300'000, 300'000 - 1, UINT64_MAX, ERROR_DISK_FULL,
+         300'000 - 1},
+        {"room for exactly the file", 300'000, 300'000, UINT64_MAX, 0, 300'000},
+        {"room to spare", 300'000, 300'001, UINT64_MAX, 0, 300'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = RandomBytes(c.size, static_cast<unsigned>(c.size));
+        EXPECT_TRUE(Copied(bytes, c.write_limit, c.most_bytes, c.error) ==
+                    bytes.substr(0, c.written));
+    }
+}
+
+TEST_F(CopyLoop, TellsItsHookOfTheBytesWrittenEveryFewMiB) {
+    const std::string bytes = RandomBytes(2 * kCopyProgressBytes + 13, 11);
+    std::vector<std::uint64_t> told;
+    EXPECT_TRUE(Copied(bytes, UINT64_MAX, UINT64_MAX, 0,
+                       [&told](std::uint64_t copied) { told.push_back(copied); }) == bytes);
+    ExpectToldEveryStep(told, bytes.size());
+}
+
+}  // namespace
+}  // namespace file_system_test
+}  // namespace platform
