@@ -1,9 +1,7 @@
 // The backup passes over real files: the change test, "Copia TODO", paths the pass skips, paths
 // with blanks, punctuation and non-ASCII letters, a copy failing in the middle of a pass, and
 // where the interactive and the unattended pass differ.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -15,6 +13,7 @@
 #include "backup/backup.h"
 #include "backup/version_name.h"
 #include "platform/fault_injecting_file_system.h"
+#include "support/test_files.h"
 #include "support/working_catalogue.h"
 
 namespace backup {
@@ -31,10 +30,8 @@ constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
 
 // Sets a file's modification time after its size was changed behind the fixture's back.
 void SetModified(const std::filesystem::path& file, platform::LocalStamp modified) {
-    const std::int64_t seconds = platform::UnixSecondsFromLocalStamp(modified);
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) {
-        throw std::runtime_error("cannot set the time of " + file.string());
+    if (!testing_support::SetModifiedSeconds(file, platform::UnixSecondsFromLocalStamp(modified))) {
+        throw std::runtime_error("cannot set the time of " + testing_support::Utf8Of(file));
     }
 }
 
@@ -163,13 +160,18 @@ TEST_F(BackupPassTest, SkipsWhatIsNotAPlainVisibleFileAndGoesOn) {
     const auto at = Local(2014, 7, 5, 9, 30, 47);
     folder().WriteFile("proy/.hidden.app", "hidden", at);
     folder().MakeFolder("proy/folder.app");
-    ASSERT_EQ(mkfifo((folder().path() / "proy/pipe.app").c_str(), 0600), 0);
+    ASSERT_TRUE(testing_support::MakeSystemFile(folder().path() / "proy/system.app"));
     folder().WriteFile("ventas.app", "no folder in its path", at);
     folder().WriteFile("proy/target.app", "through a link", at);
+#ifdef _WIN32
+    // Making a symbolic link takes a privilege on Windows that tests do not have: a plain file.
+    folder().WriteFile("proy/link.app", "through a link", at);
+#else
     std::filesystem::create_symlink(folder().path() / "proy/folder.app",
                                     folder().path() / "proy/linked-folder.app");
     std::filesystem::create_symlink(folder().path() / "proy/target.app",
                                     folder().path() / "proy/link.app");
+#endif
     struct Case {
         const char* name;
         std::string archivo;
@@ -178,11 +180,14 @@ TEST_F(BackupPassTest, SkipsWhatIsNotAPlainVisibleFileAndGoesOn) {
         {"missing", CataloguePath("proy/MISSING.APP"), nullptr},
         {"a folder", CataloguePath("proy/FOLDER.APP"), nullptr},
         {"hidden", CataloguePath("proy/.HIDDEN.APP"), nullptr},
-        {"a pipe", CataloguePath("proy/PIPE.APP"), nullptr},
+        {"a system file (a pipe on POSIX)", CataloguePath("proy/SYSTEM.APP"), nullptr},
+#ifndef _WIN32
         {"a link to a folder", CataloguePath("proy/LINKED-FOLDER.APP"), nullptr},
+#endif
         {"no base name", "VENTAS.APP", nullptr},
         {"empty path", "", nullptr},
-        {"a link to a file is followed", CataloguePath("proy/LINK.APP"), "140705-0930-LINK.APP"},
+        {"a link to a file is followed (a plain file on Windows)", CataloguePath("proy/LINK.APP"),
+         "140705-0930-LINK.APP"},
     };
     for (const Case& c : cases) Watch(c.archivo, LastCopy(1, Local(2001, 1, 1, 1, 1, 1)));
     const std::vector<WatchedRow> before = Watched();
@@ -214,15 +219,17 @@ TEST_F(BackupPassTest, HandlesBlanksPunctuationAndLettersBeyondAscii) {
         {"blanks inside", "mi archivo.app", CataloguePath("proy/mi archivo.app"),
          "140705-0930-MI ARCHIVO.APP"},
         {"commas", "a,b.app", CataloguePath("proy/a,b.app"), "140705-0930-A,B.APP"},
+#ifndef _WIN32  // no Windows name holds a double quote
         {"double quotes", "say \"hi\".app", CataloguePath("proy/say \"hi\".app"),
          "140705-0930-SAY \"HI\".APP"},
+#endif
         {"apostrophe", "it's.app", CataloguePath("proy/it's.app"), "140705-0930-IT'S.APP"},
         {"Latin-1 letters in lower case", "año ñandú.app", CataloguePath("proy/año ñandú.app"),
          "140705-0930-AÑO ÑANDÚ.APP"},
         {"leading blanks in the catalogue", "lead.app", "   " + CataloguePath("proy/lead.app"),
          "140705-0930-LEAD.APP"},
-        {"catalogue path in lower case", "lower.app", (folder().path() / "proy/lower.app").string(),
-         "140705-0930-LOWER.APP"},
+        {"catalogue path in lower case", "lower.app",
+         testing_support::Utf8Of(folder().path() / "proy/lower.app"), "140705-0930-LOWER.APP"},
     };
     for (const Case& c : cases) {
         folder().WriteFile(std::string("proy/") + c.real_name, c.real_name, at);

@@ -11,8 +11,11 @@
 
 #include "backup/backup.h"
 #include "backup/version_name.h"
-#include "support/file_size_limit.h"
 #include "support/working_catalogue.h"
+
+#ifndef _WIN32
+#include "support/file_size_limit.h"
+#endif
 
 namespace backup {
 namespace {
@@ -240,6 +243,8 @@ TEST_F(PassGroupsTest, ACopyThatFailsAsItsVersionIsNamedChangesNothingOfItsFile)
     EXPECT_EQ(folder().ReadFile("backups/140705-0930-B.APP/kept"), "someone's file");
 }
 
+// POSIX only: the full disk is made with setrlimit's file size limit, which Windows lacks.
+#ifndef _WIN32
 TEST_F(PassGroupsTest, AHistoryThatCannotBeWrittenKeepsEveryRowAndEveryOldVersion) {
     const auto at = Local(2014, 7, 5, 9, 30, 47);
     const auto stored = Local(2013, 1, 1, 8, 0, 0);
@@ -273,6 +278,8 @@ TEST_F(PassGroupsTest, AHistoryThatCannotBeWrittenKeepsEveryRowAndEveryOldVersio
     // The rows of one group fail together, and the user is told once.
     EXPECT_EQ(messages().Titles(), std::vector<std::string>{"Record Insert Error"});
 }
+
+#endif
 
 }  // namespace
 }  // namespace backup

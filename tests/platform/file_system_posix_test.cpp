@@ -28,15 +28,6 @@ namespace file_system_test {
 const std::string kPathTooLong = "." + Repeat("\\D", 2100) + "\\X.APP";  // > PATH_MAX
 const int kDiskFullError = ENOSPC;
 
-void MakeSystemFile(const std::string& name) {
-    if (mkfifo(name.c_str(), 0644) != 0) throw std::runtime_error("cannot make the pipe " + name);
-}
-
-bool IsSystemFile(const std::string& name) {
-    struct stat info {};
-    return lstat(name.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
-}
-
 namespace {
 
 using testing_support::FileSizeLimit;

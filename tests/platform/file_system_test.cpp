@@ -113,7 +113,7 @@ TEST(Examine, GivesAnEntryOnlyForAPlainFile) {
     SetModified("target.txt", LocalSeconds(2013, 1, 2, 3, 4, 5), 0);
     folder.WriteFile(".hidden.app", "hidden");
     folder.MakeFolder("sub");
-    MakeSystemFile("system.app");
+    ASSERT_TRUE(testing_support::MakeSystemFile("system.app"));
 
     const PathInfo plain{true, Entry(7, 2013, 1, 2, ClockTimeFrom(3, 4, 5, 0))};
     const PathInfo not_listed{true, std::nullopt};
@@ -231,7 +231,7 @@ TEST(Copy, FailsWithoutTouchingAnything) {
     folder.WriteFile("backups/OLD.APP", "old bytes");
     folder.WriteFile("backups/sub/inside.app", "inside");
     folder.MakeFolder("special");
-    MakeSystemFile("special/system.app");
+    ASSERT_TRUE(testing_support::MakeSystemFile("special/system.app"));
     const std::string tree = folder.Tree({"special"});
 
     struct Case {
@@ -408,7 +408,7 @@ TEST(FileSystem, NeverCopiesFromNorDeletesAHiddenOrSystemFile) {
     folder.WriteFile("backups/.arcavex-1-0.tmp", "a live copy's temporary");
     folder.WriteFile("backups/OLD.APP", "old bytes");
     folder.MakeFolder("special");
-    MakeSystemFile("special/system.app");
+    ASSERT_TRUE(testing_support::MakeSystemFile("special/system.app"));
     const std::string tree = folder.Tree({"special"});
     const auto file_system = NewRealFileSystem();
     struct Case {
@@ -427,7 +427,7 @@ TEST(FileSystem, NeverCopiesFromNorDeletesAHiddenOrSystemFile) {
         const Status status = c.operation();
         EXPECT_EQ(status.kind(), StatusKind::kInvalidArgument) << status.ToString();
         EXPECT_EQ(folder.Tree({"special"}), tree);
-        EXPECT_TRUE(IsSystemFile("special/system.app"));
+        EXPECT_TRUE(testing_support::IsSystemFile("special/system.app"));
     }
 }
 

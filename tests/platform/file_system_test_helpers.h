@@ -85,12 +85,5 @@ inline const std::string kNameTooLong = ".\\" + std::string(300, 'N');
 extern const std::string kPathTooLong;
 extern const int kDiskFullError;
 
-// Makes a system file at `name` (below the current folder): one that is there but is never a
-// watched file or a version, so it is never listed, copied from nor deleted. On POSIX a pipe
-// (a copy must not wait on it), on Windows a file with the system attribute.
-void MakeSystemFile(const std::string& name);
-// Whether `name` is still the system file MakeSystemFile made.
-bool IsSystemFile(const std::string& name);
-
 }  // namespace file_system_test
 }  // namespace platform

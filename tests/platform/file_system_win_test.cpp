@@ -34,21 +34,6 @@ void SetAttributes(const std::string& name, DWORD attributes) {
     }
 }
 
-}  // namespace
-
-void MakeSystemFile(const std::string& name) {
-    const internal::UniqueHandle file = internal::OpenNative(name, GENERIC_WRITE, CREATE_NEW);
-    if (!file) throw std::runtime_error("cannot make " + name);
-    SetAttributes(name, FILE_ATTRIBUTE_SYSTEM);
-}
-
-bool IsSystemFile(const std::string& name) {
-    const DWORD attributes = AttributesOf(name);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
-}
-
-namespace {
-
 using testing_support::TempWorkingFolder;
 
 TEST(FileAttributes, AHiddenOrSystemFileIsNeverListedCopiedFromNorDeletedAndReadOnlyIsListed) {

@@ -9,6 +9,13 @@ namespace testing_support {
 // A new, empty folder below the system's temporary folder, named `prefix` and a unique part.
 std::filesystem::path MakeUniqueFolder(const char* prefix);
 
+// Makes a system file at `file`: one that is there but is never a watched file or a version,
+// so it is never listed, copied from nor deleted. On POSIX a pipe (which a copy must not wait
+// on), on Windows a file with the system attribute. False when it cannot be made.
+bool MakeSystemFile(const std::filesystem::path& file);
+// Whether `file` is still the system file MakeSystemFile made.
+bool IsSystemFile(const std::filesystem::path& file);
+
 // Removes the folder and everything below it, read-only files too, however long their paths;
 // a link is removed, never followed.
 void RemoveFolderTree(const std::filesystem::path& folder);

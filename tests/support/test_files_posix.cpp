@@ -19,6 +19,13 @@ std::filesystem::path MakeUniqueFolder(const char* prefix) {
     return pattern;
 }
 
+bool MakeSystemFile(const std::filesystem::path& file) { return mkfifo(file.c_str(), 0644) == 0; }
+
+bool IsSystemFile(const std::filesystem::path& file) {
+    struct stat info {};
+    return lstat(file.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 void RemoveFolderTree(const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
     std::error_code ignored;

@@ -37,6 +37,19 @@ void RemoveBelow(const std::wstring& prefixed) {
 
 }  // namespace
 
+bool MakeSystemFile(const std::filesystem::path& file) {
+    const HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_SYSTEM, nullptr);
+    if (made == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(made);
+    return IsSystemFile(file);
+}
+
+bool IsSystemFile(const std::filesystem::path& file) {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+}
+
 void RemoveFolderTree(const std::filesystem::path& folder) {
     std::error_code ignored;
     const std::wstring prefixed = L"\\\\?\\" + std::filesystem::absolute(folder, ignored).wstring();
