@@ -68,7 +68,8 @@ TEST(CommandLineHasSwitch, LeavesOutTheProgramPathOnlyWhenItNamesTheProgram) {
     EXPECT_TRUE(CommandLineHasSwitch("/other /BACKUP", program, "/BACKUP"));
 }
 
-// POSIX only: there the line is built from the arguments; Windows gives the line itself.
+// On POSIX the line is built from the arguments; Windows gives the line the program was
+// started with, which the next test reads.
 #ifndef _WIN32
 TEST(ProcessCommandLine, QuotesTheProgramAndJoinsTheArgumentsAsTheyAre) {
     const char* const argv[] = {"arcavex", "x,/backup", "a b"};
@@ -78,6 +79,17 @@ TEST(ProcessCommandLine, QuotesTheProgramAndJoinsTheArgumentsAsTheyAre) {
     const std::vector<std::string> parameters = SplitCommandLine(line);
     ASSERT_EQ(parameters.size(), 5u);
     EXPECT_EQ(parameters[0], ProgramFile());
+}
+#else
+TEST(ProcessCommandLine, IsTheLineTheProgramWasStartedWithItsFileFirst) {
+    const std::string line = ProcessCommandLine(0, nullptr);
+    const std::vector<std::string> parameters = SplitCommandLine(line);
+    ASSERT_FALSE(parameters.empty()) << line;
+    // The first parameter names this program's file, so it is never taken for a switch even
+    // when compared with itself; what follows it is.
+    EXPECT_FALSE(CommandLineHasSwitch(line, ProgramFile(), parameters[0])) << line;
+    EXPECT_TRUE(CommandLineHasSwitch(line + " /backup", ProgramFile(), "/BACKUP")) << line;
+    EXPECT_FALSE(CommandLineHasSwitch(line, ProgramFile(), "/BACKUP")) << line;
 }
 #endif
 

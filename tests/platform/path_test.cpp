@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "support/temp_working_folder.h"
 
 namespace platform {
@@ -30,8 +33,53 @@ TEST(BaseName, IsThePartAfterTheLastSeparator) {
     }
 }
 
-// The resolver matches letter case only where the file system tells upper from lower case;
-// on Windows the file system ignores it itself and the resolver passes paths through.
+// On every system a catalogue path reaches its file whatever the letter case of the real
+// names, and a file not there yet is made under the name given, in the folder found.
+TEST(PathResolver, ReachesEveryFileWhateverTheCaseOfItsNames) {
+    TempWorkingFolder folder;
+    folder.WriteFile("backups/ARCHIVOS.TPS", "x");
+    folder.WriteFile("backups/140705-0930-ventas.app", "x");
+    folder.WriteFile("proy/sub/ventas.app", "x");
+    folder.WriteFile("proy/Año/Datos.dct", "x");
+    const std::string root = testing_support::Utf8Of(folder.path());
+
+    struct Case {
+        const char* name;
+        std::string catalogue_path;
+        const char* file;  // below the test's folder
+        bool exists;       // else made at the resolved path
+    } const cases[] = {
+        {"relative windows path", ".\\BACKUPS\\archivos.tps", "backups/ARCHIVOS.TPS", true},
+        {"a version of another case: no second file beside it",
+         ".\\BACKUPS\\140705-0930-VENTAS.APP", "backups/140705-0930-ventas.app", true},
+        {"absolute upper-cased path", root + "/PROY/SUB/VENTAS.APP", "proy/sub/ventas.app", true},
+        {"backslashes in an absolute path", root + "\\PROY\\SUB\\VENTAS.APP", "proy/sub/ventas.app",
+         true},
+        {"latin-1 letters fold too", root + "/PROY/AÑO/DATOS.DCT", "proy/Año/Datos.dct", true},
+        {"a missing file keeps its given name in the folder found",
+         ".\\BACKUPS\\140705-0931-VENTAS.APP", "backups/140705-0931-VENTAS.APP", false},
+        {"in a folder of another case", root + "\\PROY\\SUB\\NUEVO.APP", "proy/sub/NUEVO.APP",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path resolved =
+            testing_support::PathOfUtf8(PathResolver().Resolve(c.catalogue_path));
+        if (c.exists) {
+            EXPECT_TRUE(std::filesystem::equivalent(
+                resolved, folder.path() / testing_support::PathOfUtf8(c.file)));
+        } else {
+            ASSERT_FALSE(std::filesystem::exists(resolved));
+            std::ofstream{resolved};
+            EXPECT_NE(folder.Tree().find(std::string(c.file) + " (0)\n"), std::string::npos)
+                << folder.Tree();
+        }
+    }
+}
+
+// The resolver's own matching, its listings and their cache: only where the file system tells
+// upper from lower case. On Windows the file system ignores case itself and the resolver
+// passes paths through, as the test above shows.
 #ifndef _WIN32
 TEST(PathResolver, MatchesEveryComponentIgnoringCase) {
     TempWorkingFolder folder;

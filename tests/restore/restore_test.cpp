@@ -534,7 +534,8 @@ TEST(RestoreTest, FindsTheVersionThroughItsRowBeforeItsName) {
     }
 }
 
-// POSIX only: making a symbolic link takes a privilege on Windows that tests do not have.
+// POSIX only: making a symbolic link takes a privilege on Windows that tests do not have, and
+// wine makes none (it answers that it did).
 #ifndef _WIN32
 // A working file kept as a symbolic link is restored into the file it points to, through a
 // temporary in that file's folder; the link stays a link.
