@@ -8,7 +8,6 @@
 namespace startup {
 namespace {
 
-constexpr int kCannotStartWindow = 2;
 using RunWindow = int (*)(ui::WindowContext*, int, char**);
 
 }  // namespace
@@ -18,12 +17,12 @@ int RunWindowFromModule(Session& session, const std::string& program_file, int a
         platform::SharedLibrary::BesideProgram(program_file, "arcavex-window"));
     if (!module.ok()) {
         std::cerr << "arcavex: the window cannot start: " << module.status().message() << "\n";
-        return kCannotStartWindow;
+        return kWindowCannotStartExitStatus;
     }
     const auto run = reinterpret_cast<RunWindow>(module.value()->Function("ArcavexRunWindow"));
     if (run == nullptr) {
         std::cerr << "arcavex: the window cannot start: its module has no entry\n";
-        return kCannotStartWindow;
+        return kWindowCannotStartExitStatus;
     }
     ui::WindowContext context{session.errors, session.ini.file(), session.catalogue, *session.files,
                               session.working_folder};

@@ -9,12 +9,14 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
 #include "catalogue/tables.h"
 #include "platform/operation_lock.h"
 #include "platform/text.h"
+#include "startup/window_module.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_working_folder.h"
 
@@ -99,6 +101,27 @@ TEST(ProgramMain, WithoutTheSwitchTheWindowRunsInTheSessionAndGivesTheExitStatus
                   "ARCAVEX.INI (" + std::to_string(folder.ReadFile("ARCAVEX.INI").size()) + ")\n");
     }
 }
+
+// A build made without the window (the Windows build made here) says so in one line and ends.
+#if !ARCAVEX_BUILD_WINDOW
+TEST(ProgramMain, WithoutTheSwitchABuildWithoutTheWindowSaysSoAndEndsWithStatusTwo) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    RecordingSink sink;
+    std::ostringstream said;
+    std::streambuf* const standard_error = std::cerr.rdbuf(said.rdbuf());
+    const RunResult run = RunProgram("", sink, [](Session& session) {
+        return RunWindowFromModule(session, kProgram, 0, nullptr);
+    });
+    std::cerr.rdbuf(standard_error);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(said.str(),
+              "arcavex: this build has no window; \"arcavex /BACKUP\" runs the unattended backup "
+              "pass\n");
+    EXPECT_TRUE(sink.shown.empty());
+    EXPECT_FALSE(folder.Exists("backups/config.tps"));
+}
+#endif
 
 TEST(ProgramMain, AnUnattendedRunNeverRunsTheWindowAndLogsItsMessages) {
     TempWorkingFolder folder;  // no backup folder: the pass's first table fails
