@@ -88,8 +88,9 @@ Status SqliteTable::Build(sqlite3* db, const TableDef& def,
 Status SqliteTable::BuildFile(const std::string& native_path, const TableDef& def,
                               const std::vector<std::vector<Value>>& rows) {
     sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(native_path.c_str(), &raw,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const platform::SqliteFileName file = platform::SqliteFileNameOf(native_path);
+    const int opened = sqlite3_open_v2(file.path.c_str(), &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, file.vfs);
     Connection db(raw);
     Status status;
     if (opened != SQLITE_OK) {
@@ -137,7 +138,8 @@ Result<std::unique_ptr<SqliteTable>> SqliteTable::Open(const std::string& native
                                                        std::chrono::milliseconds busy_wait) {
     const int flags = access == Access::kReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(native_path.c_str(), &raw, flags, nullptr);
+    const platform::SqliteFileName file = platform::SqliteFileNameOf(native_path);
+    const int opened = sqlite3_open_v2(file.path.c_str(), &raw, flags, file.vfs);
     Connection db(raw);
     if (opened != SQLITE_OK) {
         return Status::IoError(raw ? ErrorOf(raw) : "out of memory", native_path);

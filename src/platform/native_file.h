@@ -79,6 +79,16 @@ private:
     std::string native_path_;
 };
 
+// How SQLite, which opens files itself, is to be given one: the name to open and the name of
+// its file layer (null: its default). On Windows a file whose full path is past 259
+// characters goes in the long-path form ("\\?\C:\...") through SQLite's "win32-longpath"
+// layer, the one that takes such names; anything else as it is.
+struct SqliteFileName {
+    std::string path;
+    const char* vfs = nullptr;
+};
+SqliteFileName SqliteFileNameOf(const std::string& native_path);
+
 // True when the file's folder is on a network file system (NFS, SMB/CIFS ...), where SQLite's
 // write-ahead log does not work.
 bool IsOnNetworkFileSystem(const std::string& native_path);

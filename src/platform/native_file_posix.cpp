@@ -205,6 +205,8 @@ Status AppendingFile::Append(std::string_view bytes) {
                            native_path_);
 }
 
+SqliteFileName SqliteFileNameOf(const std::string& native_path) { return {native_path, nullptr}; }
+
 bool IsOnNetworkFileSystem(const std::string& native_path) {
     struct statfs info {};
     if (statfs(FolderOf(native_path).c_str(), &info) != 0) return false;

@@ -171,13 +171,25 @@ std::vector<std::string> FolderEntries(const std::string& native_folder) {
     return names;
 }
 
+SqliteFileName SqliteFileNameOf(const std::string& native_path) {
+    const std::wstring wide = WidePath(native_path);
+    if (!wide.starts_with(L"\\\\?\\")) return {native_path, nullptr};
+    return {internal::Narrow(wide), "win32-longpath"};
+}
+
 bool IsOnNetworkFileSystem(const std::string& native_path) {
     const std::wstring path = WidePath(std::string(SplitNativePath(native_path).first));
-    wchar_t volume[MAX_PATH + 1];
-    if (!GetVolumePathNameW(path.c_str(), volume, MAX_PATH + 1)) return false;
-    const std::wstring_view root = volume;
-    if (root.starts_with(L"\\\\") && !root.starts_with(L"\\\\?\\")) return true;  // a share
-    return GetDriveTypeW(volume) == DRIVE_REMOTE;
+    // A share ("\\server\share\...") is on the network whether or not it answers now.
+    if (path.starts_with(L"\\\\?\\UNC\\") ||
+        (path.starts_with(L"\\\\") && !path.starts_with(L"\\\\?\\") &&
+         !path.starts_with(L"\\\\.\\"))) {
+        return true;
+    }
+    std::wstring volume(path.size() + MAX_PATH + 1, L'\0');
+    if (!GetVolumePathNameW(path.c_str(), volume.data(), static_cast<DWORD>(volume.size()))) {
+        return false;
+    }
+    return GetDriveTypeW(volume.c_str()) == DRIVE_REMOTE;  // a mapped drive letter
 }
 
 Result<std::unique_ptr<AppendingFile>> AppendingFile::Open(const std::string& native_path,

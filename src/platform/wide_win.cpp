@@ -31,19 +31,29 @@ std::string Narrow(std::wstring_view wide) {
 
 std::wstring WidePath(const std::string& native_path) {
     std::wstring wide = Widen(native_path);
-    if (wide.size() <= kMostShortPath || wide.starts_with(L"\\\\?\\")) return wide;
-    // The prefix turns off the system's own parsing: the path must be absolute, with "\" only.
+    if (wide.starts_with(L"\\\\?\\")) return wide;
+    // A full path ("C:\...", "\\server\...") short enough is taken as it is; a relative one
+    // is resolved by the system against the current folder, within the same limit, so its
+    // length is that of its full form.
+    const bool full =
+        (wide.size() >= 3 && wide[1] == L':' && (wide[2] == L'\\' || wide[2] == L'/')) ||
+        wide.starts_with(L"\\\\") || wide.starts_with(L"//");
+    if (full && wide.size() <= kMostShortPath) return wide;
+    // The prefix turns off the system's own parsing: the path must be full, with "\" only.
     for (wchar_t& c : wide) {
         if (c == L'/') c = L'\\';
     }
     const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (length == 0) return wide;
-    std::wstring full(length, L'\0');
-    const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    std::wstring made_full(length, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), length, made_full.data(), nullptr);
     if (written == 0 || written >= length) return wide;
-    full.resize(written);
-    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
+    made_full.resize(written);
+    if (made_full.size() <= kMostShortPath) return Widen(native_path);
+    // A device ("\\.\NUL") or a path with the prefix already is not made longer.
+    if (made_full.starts_with(L"\\\\.\\") || made_full.starts_with(L"\\\\?\\")) return made_full;
+    if (made_full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + made_full.substr(2);
+    return L"\\\\?\\" + made_full;
 }
 
 std::uint64_t TicksOf(const FILETIME& time) {

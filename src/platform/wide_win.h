@@ -13,9 +13,10 @@ namespace platform::internal {
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
 
-// A native path as the wide calls take it: past 259 characters made absolute and given the
-// long-path prefix ("\\?\C:\..." or "\\?\UNC\server\share\..."), so that no length limit
-// applies.
+// A native path as the wide calls take it: one whose full form is past 259 characters (a
+// relative one counts with the current folder it is resolved against) made full and given
+// the long-path prefix ("\\?\C:\..." or "\\?\UNC\server\share\..."), so that no length
+// limit applies; any other as it is.
 std::wstring WidePath(const std::string& native_path);
 
 // 100-nanosecond ticks since 1601-01-01 UTC, as a FILETIME holds them.

@@ -375,6 +375,39 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"prune_all_uses_50_for_200", Operation::kPruneAll, 200, 50, 200}),
     [](const ::testing::TestParamInfo<LimitCase>& param) { return param.param.name; });
 
+// On Windows a working folder deep below others keeps its catalogue and versions there too:
+// every file whose full path is past 259 characters, SQLite's too, is reached through the
+// long-path prefix. (Wine itself takes longer paths without it, and fails once the current
+// folder is past about 500 characters: the test stays below that.)
+#ifdef _WIN32
+class BackupPassInADeepFolder : public BackupPassTest {
+protected:
+    BackupPassInADeepFolder() {
+        while (deep_.size() < 300) deep_ += "/carpeta-de-trabajo";
+        folder().MakeFolder(deep_ + "/backups");
+        std::filesystem::current_path(folder().path() / deep_);
+    }
+    std::string deep_ = "work";
+};
+
+TEST_F(BackupPassInADeepFolder, KeepsTheCatalogueAndTheVersionsThere) {
+    const auto at = Local(2014, 7, 5, 9, 30, 47);
+    folder().WriteFile(deep_ + "/proy/ventas.app", "ventas", at);
+    const std::string archivo = CataloguePath(deep_ + "/proy/VENTAS.APP");
+    ASSERT_GT(archivo.size(), 300u);
+    Watch(archivo);
+
+    EXPECT_TRUE(RunUnattendedBackup(catalogue(), files()).AllStored());
+
+    EXPECT_EQ(folder().ReadFile(deep_ + "/backups/140705-0930-VENTAS.APP"), "ventas");
+    EXPECT_EQ(History(), (std::vector<HistoryRow>{{platform::SourcePath(archivo),
+                                                   ".\\BACKUPS\\140705-0930-VENTAS.APP", 6, at.date,
+                                                   Stored(at)}}));
+    EXPECT_TRUE(folder().Exists(deep_ + "/backups/HISTORIAL_NUEVO.TPS"));
+    EXPECT_TRUE(messages().shown.empty());
+}
+#endif
+
 TEST_F(BackupPassTest, UnattendedPassOverNoWatchedFilesStillSettlesTheSettingsAndCloses) {
     RunUnattendedBackup(catalogue(), files());
 

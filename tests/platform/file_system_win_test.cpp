@@ -13,6 +13,7 @@
 #include "platform/handle_win.h"
 #include "platform/link_target.h"
 #include "platform/native_file.h"
+#include "platform/wide_win.h"
 #include "support/temp_working_folder.h"
 
 namespace platform {
@@ -34,6 +35,8 @@ void SetAttributes(const std::string& name, DWORD attributes) {
     }
 }
 
+using internal::Narrow;
+using internal::Widen;
 using testing_support::TempWorkingFolder;
 
 TEST(FileAttributes, AHiddenOrSystemFileIsNeverListedCopiedFromNorDeletedAndReadOnlyIsListed) {
@@ -137,6 +140,41 @@ TEST(LongPaths, WholeFilesAndFolderListingsReachThem) {
     RemoveFileQuietly(file);
     EXPECT_EQ(ReadWholeFile(file).status().kind(), StatusKind::kNotFound);
     EXPECT_EQ(ReadWholeFile(deep + "\\ARCAVEX.OLD").value(), "[Ajustes]\nTope=20\n");
+}
+
+TEST(LongPaths, APathWhoseFullFormIsPast259CharactersTakesThePrefix) {
+    TempWorkingFolder folder;
+    std::string deep = ".";
+    while (deep.size() < 280) deep += "\\carpeta-de-trabajo";
+    folder.MakeFolder(deep);
+    const std::wstring top = folder.path().wstring();
+    const std::wstring full_deep = top + Widen(deep.substr(1));
+    const std::string long_unc = "\\\\server\\share" + Repeat("\\carpeta", 40) + "\\x.app";
+    struct Case {
+        const char* name;
+        std::string path;
+        std::wstring wide;
+    } const cases[] = {
+        {"a short full path as it is", "C:\\PROY/VENTAS.APP", L"C:\\PROY/VENTAS.APP"},
+        {"a short relative path as it is", ".\\BACKUPS/A.APP", L".\\BACKUPS/A.APP"},
+        {"a long relative path made full", deep + "\\A.APP", L"\\\\?\\" + full_deep + L"\\A.APP"},
+        {"a long full path with forward slashes", Narrow(full_deep) + "/sub/../A.APP",
+         L"\\\\?\\" + full_deep + L"\\A.APP"},
+        {"a long share path", long_unc, L"\\\\?\\UNC" + Widen(long_unc.substr(1))},
+        {"a path with the prefix as it is", "\\\\?\\C:\\X/../Y", L"\\\\?\\C:\\X/../Y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(internal::WidePath(c.path), c.wide);
+    }
+
+    // A short relative path, once the current folder is deep, is long in its full form.
+    std::filesystem::current_path(testing_support::PathOfUtf8(deep));
+    EXPECT_EQ(internal::WidePath(".\\A.APP"), L"\\\\?\\" + full_deep + L"\\A.APP");
+    EXPECT_EQ(SqliteFileNameOf(".\\A.APP").path, Narrow(L"\\\\?\\" + full_deep + L"\\A.APP"));
+    EXPECT_STREQ(SqliteFileNameOf(".\\A.APP").vfs, "win32-longpath");
+    EXPECT_EQ(SqliteFileNameOf("C:\\A.APP").path, "C:\\A.APP");
+    EXPECT_EQ(SqliteFileNameOf("C:\\A.APP").vfs, nullptr);
 }
 
 // Windows makes symbolic links only with a privilege tests do not have (and wine makes none):

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/operation_lock.h"
 #include "platform/path.h"
 #include "support/temp_working_folder.h"
+#include "support/test_files.h"
 
 namespace platform {
 namespace {
@@ -49,6 +57,67 @@ TEST(WholeFiles, AppendCreatesTheFileAndKeepsWhatItHeld) {
     EXPECT_EQ(folder.ReadFile("arcavex.log"), "one\ntwo\n");
     EXPECT_EQ(ReadWholeFile("./arcavex.log").value(), "one\ntwo\n");
     EXPECT_EQ(ReadWholeFile("./none.log").status().kind(), StatusKind::kNotFound);
+}
+
+TEST(KeepAs, GivesTheFileAFurtherNameAndNeverReplacesOne) {
+    TempWorkingFolder folder;
+    folder.WriteFile("backups/HISTORIAL.TPS", "the legacy file");
+    folder.WriteFile("backups/TAKEN.TPS", "someone's");
+    ASSERT_TRUE(KeepAs("./backups/HISTORIAL.TPS", "./backups/HISTORIAL.OLD").ok());
+    EXPECT_TRUE(SameFile("./backups/HISTORIAL.TPS", "./backups/HISTORIAL.OLD"));
+    EXPECT_EQ(folder.ReadFile("backups/HISTORIAL.OLD"), "the legacy file");
+
+    EXPECT_EQ(KeepAs("./backups/HISTORIAL.TPS", "./backups/TAKEN.TPS").kind(), StatusKind::kBusy);
+    EXPECT_EQ(folder.ReadFile("backups/TAKEN.TPS"), "someone's");
+    EXPECT_FALSE(SameFile("./backups/HISTORIAL.TPS", "./backups/TAKEN.TPS"));
+    EXPECT_EQ(folder.Tree(),
+              "backups/HISTORIAL.OLD (15)\nbackups/HISTORIAL.TPS (15)\n"
+              "backups/TAKEN.TPS (9)\n");
+}
+
+#ifdef _WIN32
+// No hard link reaches another volume: there the file is copied whole, flushed, and given the
+// name only once complete. Under wine a folder of the host's /dev/shm (a file system of its
+// own) is such a volume; elsewhere there may be none to use.
+TEST(KeepAs, WithoutAHardLinkCopiesTheFileWholeAndLeavesNoTemporary) {
+    const std::filesystem::path other = std::filesystem::path(L"Z:\\dev\\shm") /
+                                        ("arcavex-keep-" + std::to_string(GetCurrentProcessId()));
+    std::error_code error;
+    if (!std::filesystem::create_directory(other, error)) {
+        GTEST_SKIP() << "no second volume to keep a file on";
+    }
+    TempWorkingFolder folder;
+    const std::string bytes(300'000, 'h');
+    folder.WriteFile("HISTORIAL.TPS", bytes);
+    const std::string kept = testing_support::Utf8Of(other / "HISTORIAL.OLD");
+
+    const Status status = KeepAs("./HISTORIAL.TPS", kept);
+    const Status again = KeepAs("./HISTORIAL.TPS", kept);
+    const Result<std::string> copy = ReadWholeFile(kept);
+    const std::vector<std::string> entries = FolderEntries(testing_support::Utf8Of(other));
+    const bool same = SameFile("./HISTORIAL.TPS", kept);
+    testing_support::RemoveFolderTree(other);
+
+    ASSERT_TRUE(status.ok()) << status.ToString();
+    EXPECT_EQ(again.kind(), StatusKind::kBusy);
+    ASSERT_TRUE(copy.ok());
+    EXPECT_TRUE(*copy == bytes);
+    EXPECT_FALSE(same);
+    EXPECT_EQ(entries, std::vector<std::string>{"HISTORIAL.OLD"});
+}
+#endif
+
+TEST(IsOnNetworkFileSystem, ALocalFolderIsNotAndAShareIs) {
+    TempWorkingFolder folder;
+    folder.WriteFile("backups/HISTORIAL_NUEVO.TPS", "x");
+    EXPECT_FALSE(IsOnNetworkFileSystem("./backups/HISTORIAL_NUEVO.TPS"));
+    EXPECT_FALSE(IsOnNetworkFileSystem(testing_support::Utf8Of(folder.path() / "backups" / "X")));
+#ifdef _WIN32
+    // A share is one whether or not it answers, and so through the long-path prefix.
+    EXPECT_TRUE(IsOnNetworkFileSystem("\\\\server\\share\\backups\\HISTORIAL_NUEVO.TPS"));
+    EXPECT_TRUE(IsOnNetworkFileSystem("\\\\?\\UNC\\server\\share\\HISTORIAL_NUEVO.TPS"));
+    EXPECT_TRUE(IsOnNetworkFileSystem("\\\\server\\share" + std::string(300, 'x') + "\\A.TPS"));
+#endif
 }
 
 }  // namespace
