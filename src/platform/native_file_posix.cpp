@@ -5,12 +5,12 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/file_system_posix_internal.h"
 #include "platform/native_file.h"
+#include "platform/native_file_internal.h"
 #include "platform/path.h"
 
 namespace platform {
@@ -43,26 +43,14 @@ Result<std::string> ReadFileStart(const std::string& native_path, std::size_t co
         }
         return Status::IoError(SystemErrorText(error), native_path);
     }
-    // Grown as it is read, so that a whole file costs what it holds, not what was asked for.
-    constexpr std::size_t kChunk = std::size_t{64} * 1024;
-    std::string bytes;
-    while (bytes.size() < count) {
-        const std::size_t filled = bytes.size();
-        const std::size_t wanted = std::min(kChunk, count - filled);
-        bytes.resize(filled + wanted);
-        const ssize_t got = read(fd, bytes.data() + filled, wanted);
-        if (got < 0) {
-            const int error = errno;
-            if (error == EINTR) {
-                bytes.resize(filled);
-                continue;
+    Result<std::string> bytes =
+        internal::ReadUpTo(count, [&](char* into, std::size_t wanted) -> Result<std::size_t> {
+            for (;;) {
+                const ssize_t got = read(fd, into, wanted);
+                if (got >= 0) return static_cast<std::size_t>(got);
+                if (errno != EINTR) return Status::IoError(SystemErrorText(errno), native_path);
             }
-            close(fd);
-            return Status::IoError(SystemErrorText(error), native_path);
-        }
-        bytes.resize(filled + static_cast<std::size_t>(got));
-        if (got == 0) break;
-    }
+        });
     close(fd);
     return bytes;
 }

@@ -1,10 +1,10 @@
 // Whole files by native path on Windows, through the wide-character calls.
 #include <windows.h>
 
-#include <algorithm>
 
 #include "platform/handle_win.h"
 #include "platform/native_file.h"
+#include "platform/native_file_internal.h"
 #include "platform/path.h"
 #include "platform/wide_win.h"
 
@@ -44,22 +44,13 @@ Result<std::string> ReadFileStart(const std::string& native_path, std::size_t co
         if (internal::MeansAbsent(error)) return Status::NotFound("no such file", native_path);
         return Failure(error, native_path);
     }
-    // Grown as it is read, so that a whole file costs what it holds, not what was asked for.
-    constexpr std::size_t kChunk = std::size_t{64} * 1024;
-    std::string bytes;
-    while (bytes.size() < count) {
-        const std::size_t filled = bytes.size();
-        const std::size_t wanted = std::min(kChunk, count - filled);
-        bytes.resize(filled + wanted);
+    return internal::ReadUpTo(count, [&](char* into, std::size_t wanted) -> Result<std::size_t> {
         DWORD got = 0;
-        if (!ReadFile(file.get(), bytes.data() + filled, static_cast<DWORD>(wanted), &got,
-                      nullptr)) {
+        if (!ReadFile(file.get(), into, static_cast<DWORD>(wanted), &got, nullptr)) {
             return Failure(GetLastError(), native_path);
         }
-        bytes.resize(filled + got);
-        if (got == 0) break;
-    }
-    return bytes;
+        return std::size_t{got};
+    });
 }
 
 Status WriteFileReplacing(const std::string& native_path, std::string_view bytes) {

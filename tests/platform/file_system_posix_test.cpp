@@ -67,28 +67,16 @@ TEST(Examine, GivesNoEntryForPipesSocketsOrDevicesAndFollowsLinks) {
     ASSERT_EQ(symlink("loop.a", "special/loop.b"), 0);
 
     const PathInfo plain{true, Entry(7, 2013, 1, 2, ClockTimeFrom(3, 4, 5, 0))};
-    const PathInfo not_listed{true, std::nullopt};
-    const PathInfo missing{false, std::nullopt};
-    struct Case {
-        const char* name;
-        std::string path;
-        PathInfo expected;
-    } const cases[] = {
+    ExpectExamined({
         {"a link to a file is followed", ".\\SPECIAL\\LINK.TXT", plain},
-        {"a link to a folder", ".\\SPECIAL\\LINK.DIR", not_listed},
-        {"a pipe is a system file", ".\\SPECIAL\\PIPE", not_listed},
-        {"a socket is a system file", ".\\SPECIAL\\SOCK", not_listed},
-        {"a device is a system file", "/DEV/NULL", not_listed},
-        {"a link to a device is a system file", ".\\SPECIAL\\NULL", not_listed},
-        {"a loop of links cannot be examined but is there", ".\\SPECIAL\\LOOP.A", not_listed},
-        {"a link to nothing", ".\\SPECIAL\\DANGLING", missing},
-    };
-    const auto file_system = NewRealFileSystem();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(file_system->Examine(c.path), c.expected);
-        EXPECT_EQ(file_system->Exists(c.path), c.expected.exists);
-    }
+        {"a link to a folder", ".\\SPECIAL\\LINK.DIR", kNotListed},
+        {"a pipe is a system file", ".\\SPECIAL\\PIPE", kNotListed},
+        {"a socket is a system file", ".\\SPECIAL\\SOCK", kNotListed},
+        {"a device is a system file", "/DEV/NULL", kNotListed},
+        {"a link to a device is a system file", ".\\SPECIAL\\NULL", kNotListed},
+        {"a loop of links cannot be examined but is there", ".\\SPECIAL\\LOOP.A", kNotListed},
+        {"a link to nothing", ".\\SPECIAL\\DANGLING", kMissing},
+    });
 }
 
 // Windows asks the system at every look and holds no two names that differ only in case.

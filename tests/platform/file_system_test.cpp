@@ -116,29 +116,17 @@ TEST(Examine, GivesAnEntryOnlyForAPlainFile) {
     ASSERT_TRUE(testing_support::MakeSystemFile("system.app"));
 
     const PathInfo plain{true, Entry(7, 2013, 1, 2, ClockTimeFrom(3, 4, 5, 0))};
-    const PathInfo not_listed{true, std::nullopt};
-    const PathInfo missing{false, std::nullopt};
-    struct Case {
-        const char* name;
-        std::string path;
-        PathInfo expected;
-    } const cases[] = {
+    ExpectExamined({
         {"a plain file", ".\\TARGET.TXT", plain},
-        {"a folder", ".\\SUB", not_listed},
-        {"a name starting with a dot is hidden", ".\\.HIDDEN.APP", not_listed},
-        {"a system file", ".\\SYSTEM.APP", not_listed},
-        {"a missing file", ".\\NOTHING.TXT", missing},
-        {"a file in a missing folder", ".\\NOWHERE\\NOTHING.TXT", missing},
-        {"a file below a plain file", ".\\TARGET.TXT\\X.APP", missing},
-        {"a name longer than the system allows", kNameTooLong, missing},
-        {"a path longer than the system allows", kPathTooLong, missing},
-    };
-    const auto file_system = NewRealFileSystem();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(file_system->Examine(c.path), c.expected);
-        EXPECT_EQ(file_system->Exists(c.path), c.expected.exists);
-    }
+        {"a folder", ".\\SUB", kNotListed},
+        {"a name starting with a dot is hidden", ".\\.HIDDEN.APP", kNotListed},
+        {"a system file", ".\\SYSTEM.APP", kNotListed},
+        {"a missing file", ".\\NOTHING.TXT", kMissing},
+        {"a file in a missing folder", ".\\NOWHERE\\NOTHING.TXT", kMissing},
+        {"a file below a plain file", ".\\TARGET.TXT\\X.APP", kMissing},
+        {"a name longer than the system allows", kNameTooLong, kMissing},
+        {"a path longer than the system allows", kPathTooLong, kMissing},
+    });
 }
 
 TEST(Examine, FindsFilesWhateverTheCaseOfTheirRealNames) {

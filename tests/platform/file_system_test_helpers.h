@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <ostream>
 #include <random>
 #include <stdexcept>
@@ -75,6 +76,27 @@ inline void ExpectToldEveryStep(const std::vector<std::uint64_t>& told, std::uin
     }
     EXPECT_LE(told.back(), size);
     EXPECT_GT(told.back() + kCopyProgressBytes, size);
+}
+
+// What Examine gives for a path that is there but is no plain visible file, and for one that
+// is not there.
+inline const PathInfo kNotListed{true, std::nullopt};
+inline const PathInfo kMissing{false, std::nullopt};
+
+struct ExamineCase {
+    const char* name;
+    std::string path;
+    PathInfo expected;
+};
+
+// Each case's path as the real file system's Examine and Exists see it.
+inline void ExpectExamined(std::initializer_list<ExamineCase> cases) {
+    const auto file_system = NewRealFileSystem();
+    for (const ExamineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(file_system->Examine(c.path), c.expected);
+        EXPECT_EQ(file_system->Exists(c.path), c.expected.exists);
+    }
 }
 
 // A name longer than any file system's names (255).

@@ -41,16 +41,15 @@ using testing_support::TempWorkingFolder;
 
 TEST(FileAttributes, AHiddenOrSystemFileIsNeverListedCopiedFromNorDeletedAndReadOnlyIsListed) {
     const PathInfo listed{true, Entry(6, 2014, 7, 5, ClockTimeFrom(9, 30, 15, 0))};
-    const PathInfo not_listed{true, std::nullopt};
     struct Case {
         const char* name;
         DWORD attributes;
         PathInfo examined;
         bool copied_and_deleted;
     } const cases[] = {
-        {"hidden", FILE_ATTRIBUTE_HIDDEN, not_listed, false},
-        {"system", FILE_ATTRIBUTE_SYSTEM, not_listed, false},
-        {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, not_listed, false},
+        {"hidden", FILE_ATTRIBUTE_HIDDEN, kNotListed, false},
+        {"system", FILE_ATTRIBUTE_SYSTEM, kNotListed, false},
+        {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, kNotListed, false},
         {"archive, as most files are", FILE_ATTRIBUTE_ARCHIVE, listed, true},
         {"read-only: a source like any other", FILE_ATTRIBUTE_READONLY, listed, true},
     };

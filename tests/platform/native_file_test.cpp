@@ -59,6 +59,36 @@ TEST(WholeFiles, AppendCreatesTheFileAndKeepsWhatItHeld) {
     EXPECT_EQ(ReadWholeFile("./none.log").status().kind(), StatusKind::kNotFound);
 }
 
+TEST(WholeFiles, ReadingAFilesStartGivesUpToTheBytesAskedForAndNoMoreThanItHolds) {
+    TempWorkingFolder folder;
+    std::string bytes(200'000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    folder.WriteFile("HISTORIAL.TPS", bytes);
+    folder.WriteFile("EMPTY.TPS", "");
+    struct Case {
+        const char* name;
+        const char* file;
+        std::size_t count;
+        std::size_t read;
+    } const cases[] = {
+        {"nothing asked", "HISTORIAL.TPS", 0, 0},
+        {"a header", "HISTORIAL.TPS", 512, 512},
+        {"exactly one chunk", "HISTORIAL.TPS", 64 * 1024, 64 * 1024},
+        {"past one chunk", "HISTORIAL.TPS", 64 * 1024 + 1, 64 * 1024 + 1},
+        {"exactly the file", "HISTORIAL.TPS", 200'000, 200'000},
+        {"more than the file holds", "HISTORIAL.TPS", 300'000, 200'000},
+        {"the whole file", "HISTORIAL.TPS", SIZE_MAX, 200'000},
+        {"an empty file", "EMPTY.TPS", SIZE_MAX, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<std::string> start = ReadFileStart(std::string("./") + c.file, c.count);
+        ASSERT_TRUE(start.ok()) << start.status().ToString();
+        EXPECT_TRUE(*start == bytes.substr(0, c.read));
+    }
+    EXPECT_EQ(ReadFileStart("./nada/HISTORIAL.TPS", 512).status().kind(), StatusKind::kNotFound);
+}
+
 TEST(KeepAs, GivesTheFileAFurtherNameAndNeverReplacesOne) {
     TempWorkingFolder folder;
     folder.WriteFile("backups/HISTORIAL.TPS", "the legacy file");
