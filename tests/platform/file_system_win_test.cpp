@@ -212,6 +212,8 @@ protected:
 };
 
 TEST_F(CopyLoop, CopiesEveryByteUpToTheMostAskedAndStopsAtTheWriteLimitAsOnAFullDisk) {
+    constexpr std::size_t kBuffer = std::size_t{256} * 1024;  // the loop's
+    constexpr std::size_t kKiB = 1024;
     struct Case {
         const char* name;
         std::size_t size;
@@ -222,12 +224,12 @@ TEST_F(CopyLoop, CopiesEveryByteUpToTheMostAskedAndStopsAtTheWriteLimitAsOnAFull
     } const cases[] = {
         {"an empty file", 0, UINT64_MAX, UINT64_MAX, 0, 0},
         {"one byte", 1, UINT64_MAX, UINT64_MAX, 0, 1},
-        {"exactly one buffer", 256 * 1024, UINT64_MAX, UINT64_MAX, 0, 256 * 1024},
-        {"one byte past a buffer", 256 * 1024 + 1, UINT64_MAX, UINT64_MAX, 0, 256 * 1024 + 1},
-        {"several buffers", 1024 * 1024 + 13, UINT64_MAX, UINT64_MAX, 0, 1024 * 1024 + 13},
+        {"exactly one buffer", kBuffer, UINT64_MAX, UINT64_MAX, 0, kBuffer},
+        {"one byte past a buffer", kBuffer + 1, UINT64_MAX, UINT64_MAX, 0, kBuffer + 1},
+        {"several buffers", 4 * kBuffer + 13, UINT64_MAX, UINT64_MAX, 0, 4 * kBuffer + 13},
         {"at most nothing", 300'000, UINT64_MAX, 0, 0, 0},
         {"at most part of a buffer", 300'000, UINT64_MAX, 1000, 0, 1000},
-        {"at most past a buffer", 1024 * 1024 + 13, UINT64_MAX, 300 * 1024, 0, 300 * 1024},
+        {"at most past a buffer", 4 * kBuffer + 13, UINT64_MAX, 300 * kKiB, 0, 300 * kKiB},
         {"at most more than there is", 300'000, UINT64_MAX, 300'001, 0, 300'000},
         {"no room at all", 300'000, 0, UINT64_MAX, ERROR_DISK_FULL, 0},
         {"room for part of the first chunk", 300'000, 1000, UINT64_MAX, ERROR_DISK_FULL, 1000},

@@ -65,6 +65,7 @@ TEST(WholeFiles, ReadingAFilesStartGivesUpToTheBytesAskedForAndNoMoreThanItHolds
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
     folder.WriteFile("HISTORIAL.TPS", bytes);
     folder.WriteFile("EMPTY.TPS", "");
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;  // what each read asks for
     struct Case {
         const char* name;
         const char* file;
@@ -73,8 +74,8 @@ TEST(WholeFiles, ReadingAFilesStartGivesUpToTheBytesAskedForAndNoMoreThanItHolds
     } const cases[] = {
         {"nothing asked", "HISTORIAL.TPS", 0, 0},
         {"a header", "HISTORIAL.TPS", 512, 512},
-        {"exactly one chunk", "HISTORIAL.TPS", 64 * 1024, 64 * 1024},
-        {"past one chunk", "HISTORIAL.TPS", 64 * 1024 + 1, 64 * 1024 + 1},
+        {"exactly one chunk", "HISTORIAL.TPS", kChunk, kChunk},
+        {"past one chunk", "HISTORIAL.TPS", kChunk + 1, kChunk + 1},
         {"exactly the file", "HISTORIAL.TPS", 200'000, 200'000},
         {"more than the file holds", "HISTORIAL.TPS", 300'000, 200'000},
         {"the whole file", "HISTORIAL.TPS", SIZE_MAX, 200'000},

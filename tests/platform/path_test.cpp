@@ -70,7 +70,7 @@ TEST(PathResolver, ReachesEveryFileWhateverTheCaseOfItsNames) {
                 resolved, folder.path() / testing_support::PathOfUtf8(c.file)));
         } else {
             ASSERT_FALSE(std::filesystem::exists(resolved));
-            std::ofstream{resolved};
+            const std::ofstream made(resolved);
             EXPECT_NE(folder.Tree().find(std::string(c.file) + " (0)\n"), std::string::npos)
                 << folder.Tree();
         }
