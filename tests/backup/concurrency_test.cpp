@@ -4,8 +4,6 @@
 // missing file, no version is left without its row, and each file keeps its newest versions to
 // the limit.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,8 +14,8 @@
 #include <vector>
 
 #include "backup/version_name.h"
-#include "restore/restore.h"
 #include "support/program_runs.h"
+#include "support/test_files.h"
 #include "support/working_catalogue.h"
 
 namespace backup {
@@ -31,26 +29,6 @@ constexpr std::size_t kFiles = 20;
 constexpr int kRounds = 8;
 constexpr int kPassesAtOnce = 3;
 constexpr std::uint8_t kLimit = 5;
-
-// Adds and removes watched files, as a window's user would, until `stop_file` appears; ends
-// the child process with 0 when every add and remove could be made.
-[[noreturn]] void AddAndRemoveWatchedFiles(const std::vector<std::string>& paths,
-                                           const std::string& stop_file) {
-    testing_support::RecordingSink sink;
-    platform::ErrorManager errors(sink, "ABCError.Log", [](int status) { _exit(status); });
-    catalogue::Catalogue catalogue(errors);
-    bool all_made = true;
-    while (!std::filesystem::exists(stop_file)) {
-        for (const std::string& path : paths) {
-            const catalogue::OpenSet tables{&catalogue.archivos()};
-            const std::int64_t before = catalogue.archivos().Records();
-            restore::AddWatchedFile(catalogue, path);
-            restore::RemoveSelectedFile(catalogue, path);
-            all_made = all_made && catalogue.archivos().Records() == before;
-        }
-    }
-    _exit(all_made && sink.shown.empty() ? 0 : 1);
-}
 
 class ConcurrencyTest : public WorkingCatalogueTest {};
 
@@ -67,13 +45,15 @@ TEST_F(ConcurrencyTest, PassesStartedAtOnceLeaveEveryFileItsNewestVersionsOnceEa
         folder().WriteFile(name, "extra " + std::to_string(i));
         extra.push_back(CataloguePath(name));
     }
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
-                                          ("arcavex-concurrency-" + std::to_string(getpid()));
-    std::filesystem::create_directories(scratch);
+    const std::filesystem::path scratch = testing_support::MakeUniqueFolder("arcavex-concurrency-");
+    ASSERT_FALSE(scratch.empty());
     const std::string stop_file = (scratch / "stop").string();
-    const pid_t upkeep = fork();
-    ASSERT_GE(upkeep, 0);
-    if (upkeep == 0) AddAndRemoveWatchedFiles(extra, stop_file);
+    // Another program adds and removes watched files, as a window's user would, all along.
+    std::vector<std::string> upkeep_arguments{stop_file};
+    upkeep_arguments.insert(upkeep_arguments.end(), extra.begin(), extra.end());
+    const std::string upkeep_report = (scratch / "upkeep").string();
+    ProgramRun upkeep(UPKEEP_TOOL, upkeep_arguments, upkeep_report);
+    ASSERT_TRUE(upkeep.started());
 
     // Version names of every round, by file, oldest first.
     std::vector<std::vector<std::string>> versions(kFiles);
@@ -100,9 +80,7 @@ TEST_F(ConcurrencyTest, PassesStartedAtOnceLeaveEveryFileItsNewestVersionsOnceEa
         }
     }
     std::ofstream(stop_file).put('\n');
-    int upkeep_status = 0;
-    waitpid(upkeep, &upkeep_status, 0);
-    EXPECT_TRUE(WIFEXITED(upkeep_status) && WEXITSTATUS(upkeep_status) == 0);
+    EXPECT_EQ(upkeep.Wait(), 0) << testing_support::ReadWholeFile(upkeep_report);
     std::filesystem::remove_all(scratch);
 
     std::set<std::string> destinos;

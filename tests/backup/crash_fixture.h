@@ -18,6 +18,7 @@
 
 #include "backup/version_name.h"
 #include "support/program_runs.h"
+#include "support/test_files.h"
 #include "support/working_catalogue.h"
 
 namespace backup::crash_testing {
@@ -43,6 +44,10 @@ protected:
             Watch(CataloguePath(name));
         }
         StoreLimit(kLimit);
+    }
+    ~CrashTest() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch_, ignored);
     }
 
     // Gives every watched file a new state, one minute later than the last: its own bytes, of
@@ -101,7 +106,8 @@ protected:
         for (const char* table : {"ARCHIVOS.TPS", "HISTORIAL_NUEVO.TPS", "config.tps"}) {
             SCOPED_TRACE(table);
             sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open((folder().path() / "backups" / table).c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_open((folder().path() / "backups" / table).string().c_str(), &db),
+                      SQLITE_OK);
             sqlite3_stmt* check = nullptr;
             ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr),
                       SQLITE_OK);
@@ -140,9 +146,9 @@ protected:
         for (const auto& [archivo, count] : versions) EXPECT_LE(count, kLimit) << archivo;
     }
 
-    const std::string stderr_ = (std::filesystem::temp_directory_path() /
-                                 ("arcavex-crash-" + std::to_string(getpid()) + ".stderr"))
-                                    .string();
+    // Outside the working folder, whose every file the checks read.
+    const std::filesystem::path scratch_ = testing_support::MakeUniqueFolder("arcavex-crash-");
+    const std::string stderr_ = (scratch_ / "stderr").string();
     std::vector<std::string> names_;
     std::vector<std::string> current_ = std::vector<std::string>(kFiles);
     std::map<std::string, std::string> state_of_version_;  // file in the backup folder → bytes

@@ -1,7 +1,7 @@
-// `arcavex /BACKUP` killed at any moment: ended with SIGKILL at many moments spread over passes
-// of many changed files. After each kill the catalogue is sound and no version is torn; after
-// the next clean pass nothing of the dead one is left (no temporaries, no journal, no version
-// without its history row).
+// `arcavex /BACKUP` killed at any moment: ended as by the power switch (SIGKILL, on Windows
+// TerminateProcess) at many moments spread over passes of many changed files. After each kill the
+// catalogue is sound and no version is torn; after the next clean pass nothing of the dead one is
+// left (no temporaries, no journal, no version without its history row).
 #include "backup/crash_fixture.h"
 
 namespace backup::crash_testing {
@@ -24,7 +24,6 @@ TEST_F(CrashTest, APassKilledAtAnyMomentLeavesNothingTornAndTheNextPassLeavesNot
         if (HasFatalFailure()) return;
     }
     EXPECT_GE(kills, kKills);
-    std::filesystem::remove(stderr_);
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 // that died left in the backup folder, flushes that fail, a source that changes while it is
 // copied, another operation holding the backup folder. Each case checks what the pass reports
 // as well as what it leaves.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,8 +18,11 @@
 #include "backup/version_name.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/operation_lock.h"
+#ifndef _WIN32
 #include "support/file_size_limit.h"
+#endif
 #include "support/other_process_lock.h"
+#include "support/test_files.h"
 #include "support/working_catalogue.h"
 
 namespace backup {
@@ -93,6 +94,7 @@ public:
 
 class PassSafetyTest : public ::testing::Test, public Working {};
 
+#ifndef _WIN32  // a full disk made with setrlimit's file size limit, which Windows lacks
 TEST_F(PassSafetyTest, VersionsWhoseHistoryFailedAreReportedAndRecordedByTheNextPass) {
     folder().WriteFile("proy/a.app", "first", At());
     folder().WriteFile("proy/b.app", "second", At());
@@ -131,7 +133,9 @@ TEST_F(PassSafetyTest, VersionsWhoseHistoryFailedAreReportedAndRecordedByTheNext
     EXPECT_EQ(BackupFolder(),
               "140705-0930-A.APP (5)\n140705-0930-B.APP (6)\n140705-1000-B.APP (13)\n");
 }
+#endif
 
+#ifndef _WIN32  // a full disk made with setrlimit's file size limit, which Windows lacks
 TEST_F(PassSafetyTest, OnlyTheHistoryFailingToCommitLeavesTheWatchedFilesAsTheyWere) {
     for (int i = 0; i < 40; ++i) {
         const std::string name = "proy/f" + std::to_string(i) + ".app";
@@ -155,6 +159,7 @@ TEST_F(PassSafetyTest, OnlyTheHistoryFailingToCommitLeavesTheWatchedFilesAsTheyW
     EXPECT_TRUE(History().empty());
     EXPECT_EQ(Watched(), watched_before);
 }
+#endif
 
 TEST(PassSafety, AHistoryLockedPastTheWaitLeavesTheWatchedFileToBeCopiedAgain) {
     Working w({.settings = {.lock_recovery = std::chrono::milliseconds(100)}});
@@ -182,12 +187,7 @@ TEST(PassSafety, AHistoryLockedPastTheWaitLeavesTheWatchedFileToBeCopiedAgain) {
 class LockWatchingSink final : public platform::MessageSink {
 public:
     void Show(platform::MessageLevel, const std::string& title, const std::string&) override {
-        struct flock probe {};
-        probe.l_type = F_WRLCK;
-        probe.l_whence = SEEK_SET;
-        const int fd = open("backups/.arcavex.lock", O_RDWR | O_CLOEXEC);
-        const bool free = fd >= 0 && fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
-        if (fd >= 0) close(fd);
+        const bool free = testing_support::WholeFileLockIsFree("backups/.arcavex.lock");
         shown.push_back(title + (free ? " (lock free)" : " (lock held)"));
     }
     std::vector<std::string> shown;
@@ -369,7 +369,7 @@ TEST_F(PassSafetyTest, ACopyTornByAFullDiskIsNamedWithItsReasonAndLeavesNothingB
     const PassResult result = RunBackupPass(catalogue(), faults, false);
 
     ASSERT_EQ(NotStoredPaths(result), std::vector<std::string>{b});
-    EXPECT_NE(result.not_stored[0].reason.find("No space left on device"), std::string::npos)
+    EXPECT_NE(result.not_stored[0].reason.find(testing_support::FullDiskText()), std::string::npos)
         << result.not_stored[0].reason;
     EXPECT_EQ(History(), std::vector<HistoryRow>{RowOf(a, "first", At())});
     EXPECT_EQ(Watched(), (std::vector<WatchedRow>{Copied(a, "first", At()), watched_before[1]}));
@@ -492,7 +492,9 @@ TEST(PassSafety, AnOperationWhoseLockCannotBeOpenedForWritingTouchesNothingAndSa
     };
     enum class Run { kUnattendedPass, kInteractivePass, kPruneAll, kBackupOneFile };
     for (const BlockedLock& blocked : blocks) {
-        if (blocked.needs_a_user_without_override && geteuid() == 0) continue;
+        if (blocked.needs_a_user_without_override && testing_support::WritesReadOnlyFiles()) {
+            continue;
+        }
         for (const Run run :
              {Run::kUnattendedPass, Run::kInteractivePass, Run::kPruneAll, Run::kBackupOneFile}) {
             SCOPED_TRACE(std::string(blocked.name) + ", run " +
@@ -557,7 +559,8 @@ TEST_F(PassSafetyTest, AWalkOfTheWatchedFilesThatCannotReadOnIsReportedNotTakenF
     OpenAsMainWindow(20);
     // Once the walk has begun, another program makes the rest of the table unreadable to it.
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((folder().path() / "backups/ARCHIVOS.TPS").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((folder().path() / "backups/ARCHIVOS.TPS").string().c_str(), &other),
+              SQLITE_OK);
     bool moved = false;
     const PassResult result = RunBackupPass(catalogue(), files(), false, [&](const Progress& p) {
         if (p.files_done == 2 && !moved) {

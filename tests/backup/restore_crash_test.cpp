@@ -1,6 +1,7 @@
-// "Restaurar Todos" killed at any moment: a small program running RestoreAllFiles is ended
-// with SIGKILL at many moments, every working file holds its old bytes or the version's, and
-// after one restore to its end nothing the killed ones made is left.
+// "Restaurar Todos" killed at any moment: a small program running RestoreAllFiles is ended as
+// by the power switch (SIGKILL, on Windows TerminateProcess) at many moments, every working file
+// holds its old bytes or the version's, and after one restore to its end nothing the killed ones
+// made is left.
 #include "backup/crash_fixture.h"
 
 namespace backup::crash_testing {
@@ -38,7 +39,6 @@ TEST_F(CrashTest, ARestoreKilledAtAnyMomentLeavesEachWorkingFileOldOrRestored) {
                 << place << "/" << name << " is left behind";
         }
     }
-    std::filesystem::remove(stderr_);
 }
 
 }  // namespace

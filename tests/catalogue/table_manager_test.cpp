@@ -4,15 +4,16 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "catalogue/tables.h"
 #include "support/catalogue_fixture.h"
+#ifndef _WIN32
 #include "support/file_size_limit.h"
+#endif
+#include "support/program_runs.h"
 
 namespace catalogue {
 namespace {
@@ -330,6 +331,7 @@ TEST(TableManager, InsertRowReportsEachFailureAsANoticeAndGoesOn) {
     EXPECT_EQ(fixture.sink.shown.size(), 3u);
 }
 
+#ifndef _WIN32  // a full disk made with setrlimit's file size limit, which Windows lacks
 TEST(TableManager, ARowThatCannotBeWrittenOnAFullDiskShowsRecordInsertError) {
     // Alone, the insert fails; inside a transaction the insert is held in memory and the
     // commit fails: either way the row was not created and the user is told so once.
@@ -363,34 +365,29 @@ TEST(TableManager, ARowThatCannotBeWrittenOnAFullDiskShowsRecordInsertError) {
         EXPECT_EQ(historial.Records(), 0);
     }
 }
+#endif
 
 TEST(TableManager, TwoProgramsWritingOneTableKeepTheRowsOfBoth) {
     CatalogueFixture fixture;
-    fixture.catalogue.historial().OpenTable();
-    fixture.catalogue.historial().MarkInUse();
+    Historial& historial = fixture.catalogue.historial();
+    historial.OpenTable();
+    historial.MarkInUse();
     constexpr int kRows = 200;
-    const auto write_rows = [](Historial& historial, const char* who) {
-        for (int i = 0; i < kRows; ++i) {
-            historial.Clear();
-            historial.HIS.ARCHIVO = std::string(who) + std::to_string(i);
-            if (!historial.Add().ok()) return false;
-        }
-        return true;
-    };
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        platform::StandardErrorSink sink;
-        platform::ErrorManager errors(sink, "ABCError.Log");
-        Catalogue other(errors);
-        other.historial().OpenTable();
-        _exit(write_rows(other.historial(), "CHILD") ? 0 : 1);
+    testing_support::ProgramRun other(HISTORY_WRITER_TOOL, {"OTHER", std::to_string(kRows)},
+                                      "other.stderr");
+    ASSERT_TRUE(other.started());
+    // This program writes for as long as the other one does, so that their writes overlap.
+    int written = 0;
+    bool all_added = true;
+    while (all_added && (written < kRows || !other.HasEnded())) {
+        historial.Clear();
+        historial.HIS.ARCHIVO = "THIS" + std::to_string(written);
+        all_added = historial.Add().ok();
+        if (all_added) ++written;
     }
-    EXPECT_TRUE(write_rows(fixture.catalogue.historial(), "PARENT"));
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(fixture.catalogue.historial().Records(), 2 * kRows);
+    EXPECT_TRUE(all_added);
+    EXPECT_EQ(other.Wait(), 0) << testing_support::ReadWholeFile("other.stderr");
+    EXPECT_EQ(historial.Records(), written + kRows);
 }
 
 TEST(TableManagerDeathTest, AFatalMessageEndsTheProgramWithANonzeroStatus) {

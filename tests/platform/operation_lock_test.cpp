@@ -3,12 +3,11 @@
 // process lets go.
 #include "platform/operation_lock.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "support/other_process_lock.h"
 #include "support/temp_working_folder.h"
+#include "support/test_files.h"
 
 namespace platform {
 namespace {
@@ -19,15 +18,7 @@ using testing_support::TempWorkingFolder;
 constexpr char kFolder[] = ".\\BACKUPS\\";
 
 // Whether a lock over the whole lock file could be taken now by someone else.
-bool FreeForAnother() {
-    const int fd = open("backups/.arcavex.lock", O_RDWR | O_CLOEXEC);
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    const bool free = fd >= 0 && fcntl(fd, F_OFD_SETLK, &whole) == 0;
-    if (fd >= 0) close(fd);
-    return free;
-}
+bool FreeForAnother() { return testing_support::WholeFileLockIsFree("backups/.arcavex.lock"); }
 
 TEST(OperationLock, AFreeLockIsTakenWithoutWaiting) {
     TempWorkingFolder folder;

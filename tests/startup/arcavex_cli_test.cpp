@@ -34,12 +34,14 @@ std::vector<std::string> WithoutDisplay(const std::vector<std::string>& added = 
     return variables;
 }
 
-// Runs `program` in the current folder with `arguments` and `environment` to its end.
+// Runs `program` in the current folder with `arguments` (as typed on a command line: the
+// program splits its command line itself) and `environment` to its end.
 Outcome RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
                  const std::vector<std::string>& environment) {
     Outcome outcome;
     {
-        ProgramRun run(program, arguments, ".stderr", environment);
+        ProgramRun run(program, arguments, ".stderr", environment,
+                       {.standard_output = {}, .arguments_as_typed = true});
         if (!run.started()) return outcome;
         outcome.exit_status = run.Wait();
     }
@@ -67,21 +69,36 @@ TEST(ArcavexCli, BackupSwitchRunsOnePassAndEnds) {
     }
 }
 
+// Where the window cannot start, the line that says why: without a display, or in a build
+// that holds no window.
+bool SaysTheWindowCannotStart(const std::string& standard_error) {
+#if ARCAVEX_BUILD_WINDOW
+    return standard_error ==
+           "arcavex: the window needs a display and none was found; \"arcavex /BACKUP\" runs "
+           "the unattended backup pass without one\n";
+#else
+    return standard_error.starts_with("arcavex: the window cannot start: cannot load ") &&
+           standard_error.find('\n') == standard_error.size() - 1;
+#endif
+}
+
 TEST(ArcavexCli, WithoutTheSwitchAndWithoutADisplayOneLineSaysSoAndTheStatusIsTwo) {
     TempWorkingFolder folder;
     folder.MakeFolder("backups");
     const Outcome outcome = RunArcavex({"/BACKUP=yes", "-BACKUP"});
     EXPECT_EQ(outcome.exit_status, 2);
-    EXPECT_EQ(outcome.standard_error,
-              "arcavex: the window needs a display and none was found; \"arcavex /BACKUP\" runs "
-              "the unattended backup pass without one\n");
+    EXPECT_TRUE(SaysTheWindowCannotStart(outcome.standard_error)) << outcome.standard_error;
     EXPECT_FALSE(folder.Exists("backups/config.tps"));
 }
 
 TEST(ArcavexCli, WithADisplayTheWindowOpensOnTheCatalogue) {
+#if !ARCAVEX_BUILD_WINDOW
+    GTEST_SKIP() << "this build holds no window";
+#endif
     TempWorkingFolder folder;
     folder.MakeFolder("backups");
-    ProgramRun run(ARCAVEX_BINARY, {}, "/dev/null", WithoutDisplay({"QT_QPA_PLATFORM=offscreen"}));
+    ProgramRun run(ARCAVEX_BINARY, {}, testing_support::kNullDevice,
+                   WithoutDisplay({"QT_QPA_PLATFORM=offscreen"}));
     ASSERT_TRUE(run.started());
     // The window has opened once its settings row exists; it is still open then.
     bool opened = false;
@@ -97,11 +114,13 @@ TEST(ArcavexCli, AProgramWithoutItsWindowModuleSaysSoAndTheStatusIsTwo) {
     TempWorkingFolder folder;
     folder.MakeFolder("backups");
     folder.MakeFolder("alone");
-    std::filesystem::copy_file(ARCAVEX_BINARY, folder.path() / "alone" / "arcavex");
-    std::filesystem::permissions(folder.path() / "alone" / "arcavex",
-                                 std::filesystem::perms::owner_all);
-    const Outcome outcome = RunToEnd((folder.path() / "alone" / "arcavex").string(), {},
-                                     WithoutDisplay({"QT_QPA_PLATFORM=offscreen"}));
+    // The program's own file name, with the system's executable extension where it has one.
+    const std::filesystem::path alone =
+        folder.path() / "alone" / std::filesystem::path(ARCAVEX_BINARY).filename();
+    std::filesystem::copy_file(ARCAVEX_BINARY, alone);
+    std::filesystem::permissions(alone, std::filesystem::perms::owner_all);
+    const Outcome outcome =
+        RunToEnd(alone.string(), {}, WithoutDisplay({"QT_QPA_PLATFORM=offscreen"}));
     EXPECT_EQ(outcome.exit_status, 2);
     EXPECT_EQ(outcome.standard_error.rfind("arcavex: the window cannot start: cannot load ", 0), 0u)
         << outcome.standard_error;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace testing_support {
 
@@ -29,5 +30,17 @@ bool SetModifiedSeconds(const std::filesystem::path& file, std::int64_t seconds,
 // in `nanoseconds` when asked; false when it has none.
 bool ModifiedSeconds(const std::filesystem::path& file, std::int64_t& seconds,
                      long* nanoseconds = nullptr);
+
+// Whether another program could lock the whole of `file` now, as the operations lock locks its
+// file: tried through a new handle of its own and let go at once. False when the file cannot
+// be opened for writing.
+bool WholeFileLockIsFree(const std::filesystem::path& file);
+
+// Whether this process may open for writing a file that is read-only to everyone (root can on
+// POSIX, and so can wine's Windows programs run by root).
+bool WritesReadOnlyFiles();
+
+// The system's words for a full disk, as the platform's messages give them.
+std::string FullDiskText();
 
 }  // namespace testing_support

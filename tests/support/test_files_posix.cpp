@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include "platform/native_file.h"
 #include "support/clone_probe.h"
 #include "support/test_files.h"
 
@@ -61,5 +63,20 @@ bool ClonesCopies() {
     unlink("clone-probe.copy");
     return clones;
 }
+
+bool WholeFileLockIsFree(const std::filesystem::path& file) {
+    const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    // Closing the only descriptor of the description lets go of a lock taken through it.
+    const bool free = fd >= 0 && fcntl(fd, F_OFD_SETLK, &whole) == 0;
+    if (fd >= 0) close(fd);
+    return free;
+}
+
+bool WritesReadOnlyFiles() { return geteuid() == 0; }
+
+std::string FullDiskText() { return platform::SystemErrorText(ENOSPC); }
 
 }  // namespace testing_support

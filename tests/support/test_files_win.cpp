@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/native_file.h"
 #include "support/clone_probe.h"
 #include "support/test_files.h"
 
@@ -99,5 +100,38 @@ bool ModifiedSeconds(const std::filesystem::path& file, std::int64_t& seconds, l
 }
 
 bool ClonesCopies() { return false; }
+
+bool WholeFileLockIsFree(const std::filesystem::path& file) {
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED from_start{};
+    const bool free = LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                                 MAXDWORD, MAXDWORD, &from_start) != 0;
+    if (free) UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &from_start);
+    CloseHandle(handle);
+    return free;
+}
+
+// Windows keeps every writer out of a read-only file, an administrator too; wine run by root
+// may not, so it is tried.
+bool WritesReadOnlyFiles() {
+    const std::filesystem::path probe =
+        std::filesystem::temp_directory_path() /
+        ("arcavex-read-only-" + std::to_string(GetCurrentProcessId()));
+    const HANDLE made = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_READONLY, nullptr);
+    if (made == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(made);
+    const HANDLE written = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (written != INVALID_HANDLE_VALUE) CloseHandle(written);
+    SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(probe.c_str());
+    return written != INVALID_HANDLE_VALUE;
+}
+
+std::string FullDiskText() { return platform::SystemErrorText(ERROR_DISK_FULL); }
 
 }  // namespace testing_support

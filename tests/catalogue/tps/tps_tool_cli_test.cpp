@@ -1,13 +1,12 @@
 // End-to-end runs of the built arcavex-tps binary on every sample file: the CSV it writes,
 // the table listing, the messages and the exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/program_runs.h"
 #include "support/temp_working_folder.h"
 #include "tps_fixtures.h"
 
@@ -22,14 +21,15 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs arcavex-tps with `args` (each quoted for the shell) in the current folder.
+// Runs arcavex-tps with `args` in the current folder to its end.
 ToolRun RunTool(const TempWorkingFolder& folder, const std::vector<std::string>& args) {
-    std::string command = "'" ARCAVEX_TPS_BINARY "'";
-    for (const std::string& arg : args) command += " '" + arg + "'";
-    command += " >out.csv 2>err.txt";
-    const int raw = std::system(command.c_str());
     ToolRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    {
+        testing_support::ProgramRun tool(
+            ARCAVEX_TPS_BINARY, args, "err.txt", testing_support::ThisEnvironment(),
+            {.standard_output = "out.csv", .arguments_as_typed = false});
+        run.status = tool.Wait();
+    }
     run.out = folder.ReadFile("out.csv");
     run.err = folder.ReadFile("err.txt");
     return run;

@@ -1,0 +1,40 @@
+#include "support/other_process_lock.h"
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "support/lock_holder.h"
+#include "support/test_files.h"
+
+namespace testing_support {
+
+OtherProcessLock::OtherProcessLock() : scratch_(MakeUniqueFolder("arcavex-lock-holder-")) {
+    if (scratch_.empty()) return;
+    const std::filesystem::path ready = scratch_ / kLockHolderReady;
+    holder_ = std::make_unique<ProgramRun>(
+        ARCAVEX_LOCK_HOLDER_TOOL,
+        std::vector<std::string>{scratch_.string(), std::to_string(kLockHolderMostMs)},
+        (scratch_ / "stderr").string());
+    while (!std::filesystem::exists(ready) && !holder_->HasEnded()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    held_ = ReadWholeFile(ready.string()) == kLockHolderHeld;
+}
+
+void OtherProcessLock::Release() {
+    if (holder_) {
+        std::ofstream(scratch_ / kLockHolderRelease).put('\n');
+        holder_->Wait();
+        holder_.reset();
+    }
+    if (!scratch_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch_, ignored);
+        scratch_.clear();
+    }
+    held_ = false;
+}
+
+}  // namespace testing_support
