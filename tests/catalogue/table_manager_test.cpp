@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogue/tables.h"
@@ -376,18 +378,19 @@ TEST(TableManager, TwoProgramsWritingOneTableKeepTheRowsOfBoth) {
     testing_support::ProgramRun other(HISTORY_WRITER_TOOL, {"OTHER", std::to_string(kRows)},
                                       "other.stderr");
     ASSERT_TRUE(other.started());
-    // This program writes for as long as the other one does, so that their writes overlap.
-    int written = 0;
+    // This program writes once the other one has begun, so that their writes overlap.
+    while (historial.Records() == 0 && !other.HasEnded()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     bool all_added = true;
-    while (all_added && (written < kRows || !other.HasEnded())) {
+    for (int i = 0; i < kRows && all_added; ++i) {
         historial.Clear();
-        historial.HIS.ARCHIVO = "THIS" + std::to_string(written);
+        historial.HIS.ARCHIVO = "THIS" + std::to_string(i);
         all_added = historial.Add().ok();
-        if (all_added) ++written;
     }
     EXPECT_TRUE(all_added);
     EXPECT_EQ(other.Wait(), 0) << testing_support::ReadWholeFile("other.stderr");
-    EXPECT_EQ(historial.Records(), written + kRows);
+    EXPECT_EQ(historial.Records(), 2 * kRows);
 }
 
 TEST(TableManagerDeathTest, AFatalMessageEndsTheProgramWithANonzeroStatus) {
