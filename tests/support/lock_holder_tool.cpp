@@ -3,8 +3,8 @@
 // folder below the current folder without waiting, says whether it got it in FOLDER/ready, and
 // keeps it until FOLDER/release appears or MOST_MS milliseconds have passed.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -14,18 +14,21 @@
 
 namespace {
 
+bool Exists(const std::string& file) { return std::ifstream(file).is_open(); }
+
 // Written whole under another name first, so that the test never reads half of it.
-void Tell(const std::filesystem::path& folder, const char* text) {
-    const std::filesystem::path part = folder / "ready.part";
+void Tell(const std::string& folder, const char* text) {
+    const std::string part = folder + "/ready.part";
     std::ofstream(part, std::ios::binary) << text;
-    std::filesystem::rename(part, folder / testing_support::kLockHolderReady);
+    const std::string ready = folder + "/" + testing_support::kLockHolderReady;
+    std::rename(part.c_str(), ready.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
-    const std::filesystem::path folder = argv[1];
+    const std::string folder = argv[1];
     const auto most = std::chrono::milliseconds(std::atoi(argv[2]));
     // Held by someone else: this one does not wait for it.
     const auto lock = platform::OperationLock::Take(".\\BACKUPS\\", [&folder] {
@@ -33,9 +36,9 @@ int main(int argc, char** argv) {
         std::exit(1);
     });
     Tell(folder, lock->held() ? testing_support::kLockHolderHeld : "not held");
+    const std::string release = folder + "/" + testing_support::kLockHolderRelease;
     const auto until = std::chrono::steady_clock::now() + most;
-    while (!std::filesystem::exists(folder / testing_support::kLockHolderRelease) &&
-           std::chrono::steady_clock::now() < until) {
+    while (!Exists(release) && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return 0;

@@ -17,10 +17,15 @@ OtherProcessLock::OtherProcessLock() : scratch_(MakeUniqueFolder("arcavex-lock-h
         ARCAVEX_LOCK_HOLDER_TOOL,
         std::vector<std::string>{scratch_.string(), std::to_string(kLockHolderMostMs)},
         (scratch_ / "stderr").string());
-    while (!std::filesystem::exists(ready) && !holder_->HasEnded()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Read until it says something: the file appears whole (it is renamed into place), but
+    // for a moment after the rename it may not be open to others yet.
+    std::string said;
+    for (bool ended = false; said.empty() && !ended;) {
+        ended = holder_->HasEnded();
+        said = ReadWholeFile(ready.string());
+        if (said.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    held_ = ReadWholeFile(ready.string()) == kLockHolderHeld;
+    held_ = said == kLockHolderHeld;
 }
 
 void OtherProcessLock::Release() {

@@ -2,12 +2,15 @@
 // process handles.
 #include <windows.h>
 
+#include "platform/handle_win.h"
 #include "platform/wide_win.h"
 #include "support/program_runs.h"
 
 namespace testing_support {
 namespace {
 
+using platform::internal::HandleNumber;
+using platform::internal::HandleOf;
 using platform::internal::Narrow;
 using platform::internal::Widen;
 
@@ -115,7 +118,7 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
         CreateProcessW(program_file.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                        CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &started)) {
         CloseHandle(started.hThread);
-        process_ = reinterpret_cast<std::intptr_t>(started.hProcess);
+        process_ = HandleNumber(started.hProcess);
     }
     // The program has its own copies now; no program started later inherits these.
     CloseIfOpen(input);
@@ -126,14 +129,14 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
 ProgramRun::~ProgramRun() {
     if (!started()) return;
     if (!ended_) KillIfRunning();
-    CloseHandle(reinterpret_cast<HANDLE>(process_));
+    CloseHandle(HandleOf(process_));
 }
 
 bool ProgramRun::HasEnded() {
     if (!started()) return true;
-    if (!ended_ && WaitForSingleObject(reinterpret_cast<HANDLE>(process_), 0) == WAIT_OBJECT_0) {
+    if (!ended_ && WaitForSingleObject(HandleOf(process_), 0) == WAIT_OBJECT_0) {
         DWORD code = 0;
-        GetExitCodeProcess(reinterpret_cast<HANDLE>(process_), &code);
+        GetExitCodeProcess(HandleOf(process_), &code);
         Ended(static_cast<int>(code));
     }
     return ended_;
@@ -142,8 +145,8 @@ bool ProgramRun::HasEnded() {
 bool ProgramRun::KillIfRunning() {
     if (HasEnded()) return false;
     // It may end by itself meanwhile: then the kill fails, and its own status stands.
-    const bool killed = TerminateProcess(reinterpret_cast<HANDLE>(process_), 1) != 0;
-    WaitForSingleObject(reinterpret_cast<HANDLE>(process_), INFINITE);
+    const bool killed = TerminateProcess(HandleOf(process_), 1) != 0;
+    WaitForSingleObject(HandleOf(process_), INFINITE);
     if (!killed) return !HasEnded();
     Ended(-1);
     return true;
@@ -151,7 +154,7 @@ bool ProgramRun::KillIfRunning() {
 
 int ProgramRun::Wait() {
     if (started() && !ended_) {
-        WaitForSingleObject(reinterpret_cast<HANDLE>(process_), INFINITE);
+        WaitForSingleObject(HandleOf(process_), INFINITE);
         HasEnded();
     }
     return exit_status_;

@@ -3,7 +3,7 @@
 // adds and removes each PATH in turn until STOP_FILE appears. Ends with 0 when every add and
 // remove could be made and no message was shown.
 #include <cstdint>
-#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,13 +12,13 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
-    const std::filesystem::path stop_file = argv[1];
+    const std::string stop_file = argv[1];
     const std::vector<std::string> paths(argv + 2, argv + argc);
     testing_support::RecordingSink sink;
     platform::ErrorManager errors(sink, "ABCError.Log");
     catalogue::Catalogue catalogue(errors);
     bool all_made = true;
-    while (!std::filesystem::exists(stop_file)) {
+    while (!std::ifstream(stop_file).is_open()) {
         for (const std::string& path : paths) {
             const catalogue::OpenSet tables{&catalogue.archivos()};
             const std::int64_t before = catalogue.archivos().Records();
