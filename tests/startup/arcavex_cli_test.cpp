@@ -69,16 +69,26 @@ TEST(ArcavexCli, BackupSwitchRunsOnePassAndEnds) {
     }
 }
 
+// Standard error is text: its lines end as the system's text files do.
+#ifdef _WIN32
+constexpr char kLineEnd[] = "\r\n";
+#else
+constexpr char kLineEnd[] = "\n";
+#endif
+
 // Where the window cannot start, the line that says why: without a display, or in a build
 // that holds no window.
-bool SaysTheWindowCannotStart(const std::string& standard_error) {
+std::string WindowCannotStartLine() {
 #if ARCAVEX_BUILD_WINDOW
-    return standard_error ==
-           "arcavex: the window needs a display and none was found; \"arcavex /BACKUP\" runs "
-           "the unattended backup pass without one\n";
+    return std::string(
+               "arcavex: the window needs a display and none was found; \"arcavex "
+               "/BACKUP\" runs the unattended backup pass without one") +
+           kLineEnd;
 #else
-    return standard_error.starts_with("arcavex: the window cannot start: cannot load ") &&
-           standard_error.find('\n') == standard_error.size() - 1;
+    return std::string(
+               "arcavex: this build has no window; \"arcavex /BACKUP\" runs the "
+               "unattended backup pass") +
+           kLineEnd;
 #endif
 }
 
@@ -87,7 +97,7 @@ TEST(ArcavexCli, WithoutTheSwitchAndWithoutADisplayOneLineSaysSoAndTheStatusIsTw
     folder.MakeFolder("backups");
     const Outcome outcome = RunArcavex({"/BACKUP=yes", "-BACKUP"});
     EXPECT_EQ(outcome.exit_status, 2);
-    EXPECT_TRUE(SaysTheWindowCannotStart(outcome.standard_error)) << outcome.standard_error;
+    EXPECT_EQ(outcome.standard_error, WindowCannotStartLine());
     EXPECT_FALSE(folder.Exists("backups/config.tps"));
 }
 
@@ -111,6 +121,9 @@ TEST(ArcavexCli, WithADisplayTheWindowOpensOnTheCatalogue) {
 }
 
 TEST(ArcavexCli, AProgramWithoutItsWindowModuleSaysSoAndTheStatusIsTwo) {
+#if !ARCAVEX_BUILD_WINDOW
+    GTEST_SKIP() << "this build holds no window module to miss";
+#endif
     TempWorkingFolder folder;
     folder.MakeFolder("backups");
     folder.MakeFolder("alone");
