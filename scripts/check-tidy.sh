@@ -20,7 +20,9 @@ export tidy own
 # side by side do not mix their lines.
 tidy_one() {
     local build=$1 target_args=$2 file=$3 output
-    local args=(-p "$build" --quiet --header-filter="$own")
+    # The compiler's own warnings are the builds' to judge (a CI build makes them errors, and
+    # clang does not know all of GCC's): here only the list of .clang-tidy counts.
+    local args=(-p "$build" --quiet --header-filter="$own" --extra-arg=-Wno-error)
     for arg in $target_args; do args+=(--extra-arg="$arg"); done
     if ! output=$("$tidy" "${args[@]}" "$file" 2>&1); then
         printf '%s\n' "$output" | grep -v ' warnings\? generated\.$'
