@@ -1,7 +1,6 @@
 // Whole files by native path on Windows, through the wide-character calls.
 #include <windows.h>
 
-
 #include "platform/handle_win.h"
 #include "platform/native_file.h"
 #include "platform/native_file_internal.h"
