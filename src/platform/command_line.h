@@ -27,6 +27,11 @@ bool CommandLineHasSwitch(std::string_view command_line, std::string_view progra
 // the arguments joined with single blanks, as they are.
 std::string ProcessCommandLine(int argc, const char* const* argv);
 
+// The arguments after the program's name, as UTF-8: on POSIX `argv` as the system handed it; on
+// Windows split from the wide command line by the C runtime's rules (`argv` unused), since
+// the runtime's own `argv` is in the ANSI code page and would garble other names.
+std::vector<std::string> ProgramArguments(int argc, const char* const* argv);
+
 // The full path of the running program's file.
 std::string ProgramFile();
 

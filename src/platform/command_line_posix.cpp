@@ -33,4 +33,8 @@ std::string ProcessCommandLine(int argc, const char* const* argv) {
     return line;
 }
 
+std::vector<std::string> ProgramArguments(int argc, const char* const* argv) {
+    return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
+
 }  // namespace platform

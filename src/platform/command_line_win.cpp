@@ -1,6 +1,8 @@
 // The program file and the command line on Windows: the line exactly as the program was
 // started with it, split by SplitCommandLine's own rules rather than the C runtime's.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include "platform/command_line.h"
 #include "platform/command_line_internal.h"
@@ -26,6 +28,16 @@ std::string ProgramFile() {
 
 std::string ProcessCommandLine(int, const char* const*) {
     return internal::Narrow(GetCommandLineW());
+}
+
+std::vector<std::string> ProgramArguments(int, const char* const*) {
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (words == nullptr) return {};
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(internal::Narrow(words[i]));
+    LocalFree(words);
+    return arguments;
 }
 
 }  // namespace platform

@@ -337,6 +337,17 @@ TEST(TpsToolCli, DumpsEveryTableOfTheUndescribedFiles) {
     }
 }
 
+TEST(TpsToolCli, ReadsAFileWhoseNameIsOutsideTheAnsiCodePage) {
+    TempWorkingFolder folder;
+    // Spanish, Greek and Cyrillic letters: no single Windows code page holds them all.
+    const std::string name = "a\u00f1o \u03b1\u0436.tps";
+    folder.WriteFile(name, tps_test::ReadFixture("tps/COMPREHENSIVE.TPS"));
+    const ToolRun renamed = RunTool(folder, {"dump", name});
+    const ToolRun original = RunTool(folder, {"dump", FixturePath("tps/COMPREHENSIVE.TPS")});
+    ASSERT_EQ(renamed.status, 0) << renamed.err;
+    EXPECT_EQ(renamed.out, original.out);
+}
+
 TEST(TpsToolCli, ListsTablesFieldsAndKeys) {
     TempWorkingFolder folder;
     const ToolRun run = RunTool(folder, {"tables", FixturePath("tps/COMPREHENSIVE.TPS")});
