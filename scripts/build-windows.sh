@@ -24,6 +24,7 @@ if [ ! -f "$amalgamation/sqlite3.c" ]; then
     keyring=/usr/share/keyrings/debian-archive-keyring.gpg
     cat >"$apt_dir/sources.list" <<LIST
 deb-src [signed-by=$keyring] http://deb.debian.org/debian $VERSION_CODENAME main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian $VERSION_CODENAME-updates main
 deb-src [signed-by=$keyring] http://deb.debian.org/debian-security $VERSION_CODENAME-security main
 LIST
     apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list"
@@ -35,8 +36,11 @@ LIST
     # The version of the installed libsqlite3-dev, so that both builds use the same SQLite.
     version=$(dpkg-query -W -f='${source:Version}' libsqlite3-dev)
     rm -rf "$sources/unpacked" "$sources"/sqlite3_*
-    (cd "$sources" && apt-get "${apt_options[@]}" -q source --download-only "sqlite3=$version" \
-        >/dev/null 2>&1)
+    if ! (cd "$sources" && apt-get "${apt_options[@]}" -q source --download-only \
+              "sqlite3=$version" >/dev/null); then
+        echo "build-windows.sh: cannot fetch the source package sqlite3 $version" >&2
+        exit 1
+    fi
     # apt checked the files against the signed index; dpkg-source has no key of its own.
     (cd "$sources" && dpkg-source -q -x sqlite3_*.dsc unpacked >/dev/null 2>&1)
     (cd "$sources/unpacked" && ./configure --disable-tcl >/dev/null && make -s sqlite3.c >/dev/null)
