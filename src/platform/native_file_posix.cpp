@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "platform/file_system_posix_internal.h"
 #include "platform/native_file.h"
@@ -28,6 +29,23 @@ bool SyncFolder(const std::string& native_path) {
     const bool synced = fsync(folder) == 0 || errno == EINVAL;
     close(folder);
     return synced;
+}
+
+// A new temporary beside `target`, filled by `fill` (0 or the system's error number), flushed
+// and closed; one that could not be made whole is removed, its failure told against `target`.
+Result<std::string> FilledTemporaryBeside(const std::string& target,
+                                          const std::function<int(int fd)>& fill) {
+    const std::string temporary = TemporaryNameBeside(target);
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return Status::IoError(SystemErrorText(errno), target);
+    int error = fill(fd);
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return Status::IoError(SystemErrorText(error), target);
+    }
+    return temporary;
 }
 
 }  // namespace
@@ -56,17 +74,10 @@ Result<std::string> ReadFileStart(const std::string& native_path, std::size_t co
 }
 
 Status WriteFileReplacing(const std::string& native_path, std::string_view bytes) {
-    const std::string temporary = TemporaryNameBeside(native_path);
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return Status::IoError(SystemErrorText(errno), native_path);
-    int error = internal::WriteAll(fd, bytes.data(), bytes.size());
-    if (error == 0 && fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) {
-        unlink(temporary.c_str());
-        return Status::IoError(SystemErrorText(error), native_path);
-    }
-    return MoveReplacing(temporary, native_path);
+    const Result<std::string> temporary = FilledTemporaryBeside(
+        native_path, [&](int fd) { return internal::WriteAll(fd, bytes.data(), bytes.size()); });
+    if (!temporary.ok()) return temporary.status();
+    return MoveReplacing(temporary.value(), native_path);
 }
 
 Status AppendToFile(const std::string& native_path, std::string_view text) {
@@ -124,23 +135,12 @@ Status KeepAs(const std::string& existing, const std::string& kept) {
     // No hard links here: a copy, written in full and flushed before it takes the name.
     const int from = open(existing.c_str(), O_RDONLY | O_CLOEXEC);
     if (from < 0) return Status::IoError(SystemErrorText(errno), existing);
-    const std::string temporary = TemporaryNameBeside(kept);
-    const int to = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (to < 0) {
-        const int open_error = errno;
-        close(from);
-        return Status::IoError(SystemErrorText(open_error), kept);
-    }
-    int copy_error =
-        internal::CopyFileBytes(from, to, internal::CopyMechanism::kReflink, UINT64_MAX);
-    if (copy_error == 0 && fsync(to) != 0) copy_error = errno;
+    const Result<std::string> temporary = FilledTemporaryBeside(kept, [from](int to) {
+        return internal::CopyFileBytes(from, to, internal::CopyMechanism::kReflink, UINT64_MAX);
+    });
     close(from);
-    close(to);
-    if (copy_error != 0) {
-        unlink(temporary.c_str());
-        return Status::IoError(SystemErrorText(copy_error), kept);
-    }
-    return PublishWithoutReplacing(temporary, kept);
+    if (!temporary.ok()) return temporary.status();
+    return PublishWithoutReplacing(temporary.value(), kept);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

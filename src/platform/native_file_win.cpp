@@ -1,6 +1,8 @@
 // Whole files by native path on Windows, through the wide-character calls.
 #include <windows.h>
 
+#include <functional>
+
 #include "platform/handle_win.h"
 #include "platform/native_file.h"
 #include "platform/native_file_internal.h"
@@ -16,6 +18,23 @@ using internal::WidePath;
 
 Status Failure(DWORD error, const std::string& native_path) {
     return Status::IoError(SystemErrorText(static_cast<int>(error)), native_path);
+}
+
+// A new temporary beside `target`, filled by `fill` (0 or the system's error), flushed and
+// closed; one that could not be made whole is removed, its failure told against `target`.
+Result<std::string> FilledTemporaryBeside(const std::string& target,
+                                          const std::function<DWORD(HANDLE file)>& fill) {
+    const std::string temporary = TemporaryNameBeside(target);
+    UniqueHandle file = OpenNative(temporary, GENERIC_WRITE, CREATE_NEW);
+    if (!file) return Failure(GetLastError(), target);
+    DWORD error = fill(file.get());
+    if (error == 0 && !FlushFileBuffers(file.get())) error = GetLastError();
+    if (const DWORD closed = file.Close(); error == 0) error = closed;
+    if (error != 0) {
+        RemoveFileQuietly(temporary);
+        return Failure(error, target);
+    }
+    return temporary;
 }
 
 }  // namespace
@@ -53,17 +72,11 @@ Result<std::string> ReadFileStart(const std::string& native_path, std::size_t co
 }
 
 Status WriteFileReplacing(const std::string& native_path, std::string_view bytes) {
-    const std::string temporary = TemporaryNameBeside(native_path);
-    UniqueHandle file = OpenNative(temporary, GENERIC_WRITE, CREATE_NEW);
-    if (!file) return Failure(GetLastError(), native_path);
-    DWORD error = internal::WriteAll(file.get(), bytes.data(), bytes.size());
-    if (error == 0 && !FlushFileBuffers(file.get())) error = GetLastError();
-    if (const DWORD closed = file.Close(); error == 0) error = closed;
-    if (error != 0) {
-        RemoveFileQuietly(temporary);
-        return Failure(error, native_path);
-    }
-    return MoveReplacing(temporary, native_path);
+    const Result<std::string> temporary = FilledTemporaryBeside(native_path, [&](HANDLE file) {
+        return internal::WriteAll(file, bytes.data(), bytes.size());
+    });
+    if (!temporary.ok()) return temporary.status();
+    return MoveReplacing(temporary.value(), native_path);
 }
 
 Status AppendToFile(const std::string& native_path, std::string_view text) {
@@ -117,17 +130,10 @@ Status KeepAs(const std::string& existing, const std::string& kept) {
     // takes the name.
     const UniqueHandle from = OpenNative(existing, GENERIC_READ, OPEN_EXISTING);
     if (!from) return Failure(GetLastError(), existing);
-    const std::string temporary = TemporaryNameBeside(kept);
-    UniqueHandle to = OpenNative(temporary, GENERIC_WRITE, CREATE_NEW);
-    if (!to) return Failure(GetLastError(), kept);
-    DWORD copy_error = internal::CopyFileBytes(from.get(), to.get());
-    if (copy_error == 0 && !FlushFileBuffers(to.get())) copy_error = GetLastError();
-    if (const DWORD closed = to.Close(); copy_error == 0) copy_error = closed;
-    if (copy_error != 0) {
-        RemoveFileQuietly(temporary);
-        return Failure(copy_error, kept);
-    }
-    return PublishWithoutReplacing(temporary, kept);
+    const Result<std::string> temporary = FilledTemporaryBeside(
+        kept, [&from](HANDLE to) { return internal::CopyFileBytes(from.get(), to); });
+    if (!temporary.ok()) return temporary.status();
+    return PublishWithoutReplacing(temporary.value(), kept);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
