@@ -2,6 +2,7 @@
 // with blanks, punctuation and non-ASCII letters, a copy failing in the middle of a pass, and
 // where the interactive and the unattended pass differ.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <optional>
@@ -319,13 +320,49 @@ enum class Operation { kUnattendedPass, kInteractivePass, kPruneAll };
 struct LimitCase {
     const char* name;
     Operation operation;
-    std::optional<std::uint8_t> stored;  // nullopt: config has no row
+    std::optional<std::int64_t> stored;  // nullopt: config has no row
     int versions_kept;
-    std::uint8_t stored_after;
+    std::int64_t stored_after;
 };
 void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
 
-class VersionLimit : public BackupPassTest, public ::testing::WithParamInterface<LimitCase> {};
+// The settings row's TOPE as another program would read or write it, whatever its size.
+class RawConfig {
+public:
+    RawConfig() { EXPECT_EQ(sqlite3_open("backups/config.tps", &db_), SQLITE_OK); }
+    ~RawConfig() { sqlite3_close(db_); }
+    RawConfig(const RawConfig&) = delete;
+    RawConfig& operator=(const RawConfig&) = delete;
+    void Store(std::int64_t tope) {
+        const std::string sql = "UPDATE config SET TOPE = " + std::to_string(tope);
+        EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    std::int64_t Stored() {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, "SELECT TOPE FROM config", -1, &statement, nullptr),
+                  SQLITE_OK);
+        const std::int64_t tope =
+            sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return tope;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class VersionLimit : public BackupPassTest, public ::testing::WithParamInterface<LimitCase> {
+protected:
+    // The settings row holds `tope`, and the window (when it is open) has loaded it.
+    void StoreLimitAsStored(std::int64_t tope) {
+        StoreLimit(catalogue::kDefaultLimit);
+        RawConfig().Store(tope);
+        catalogue::Config& config = catalogue().config();
+        if (config.use_count() == 0) return;
+        ASSERT_TRUE(config.Set().ok());
+        ASSERT_TRUE(config.Next().ok());
+    }
+};
 
 TEST_P(VersionLimit, IsForcedIntoOneToFiftyAndNeverRewritten) {
     const LimitCase& c = GetParam();
@@ -335,29 +372,22 @@ TEST_P(VersionLimit, IsForcedIntoOneToFiftyAndNeverRewritten) {
     Watch(a);
     AddOlderVersions(a, 51);  // with the new version, 52: more than any limit keeps
 
+    if (c.operation != Operation::kUnattendedPass) HoldOpenAsMainWindow();
+    if (c.stored) StoreLimitAsStored(*c.stored);
     switch (c.operation) {
-        case Operation::kUnattendedPass:
-            if (c.stored) StoreLimit(*c.stored);
-            RunUnattendedBackup(catalogue(), files());
-            break;
-        case Operation::kInteractivePass:
-            OpenAsMainWindow(*c.stored);
-            RunBackupPass(catalogue(), files(), false);
-            break;
-        case Operation::kPruneAll:
-            OpenAsMainWindow(*c.stored);
-            PruneAllVersions(catalogue(), files());
-            break;
+        case Operation::kUnattendedPass: RunUnattendedBackup(catalogue(), files()); break;
+        case Operation::kInteractivePass: RunBackupPass(catalogue(), files(), false); break;
+        case Operation::kPruneAll: PruneAllVersions(catalogue(), files()); break;
     }
 
     EXPECT_EQ(HistoryRowsOf(a), c.versions_kept);
     const catalogue::OpenSet tables{&catalogue().config()};
-    catalogue::Config& config = catalogue().config();
-    EXPECT_EQ(config.Records(), 1);
-    ASSERT_TRUE(config.Set().ok());
-    ASSERT_TRUE(config.Next().ok());
-    EXPECT_EQ(config.CON.TOPE, c.stored_after);
+    EXPECT_EQ(catalogue().config().Records(), 1);
+    EXPECT_EQ(RawConfig().Stored(), c.stored_after);
 }
+
+constexpr std::int64_t k2To31 = std::int64_t{1} << 31;
+constexpr std::int64_t k2To32 = std::int64_t{1} << 32;
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, VersionLimit,
@@ -368,11 +398,28 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"unattended_uses_50_for_200", Operation::kUnattendedPass, 200, 50, 200},
         LimitCase{"unattended_uses_a_limit_in_range_as_stored", Operation::kUnattendedPass, 7, 7,
                   7},
+        LimitCase{"unattended_uses_50_for_300_whose_low_byte_is_44", Operation::kUnattendedPass,
+                  300, 50, 300},
+        LimitCase{"unattended_uses_50_for_2_to_the_31", Operation::kUnattendedPass, k2To31, 50,
+                  k2To31},
+        LimitCase{"unattended_uses_50_for_2_to_the_32_plus_1", Operation::kUnattendedPass,
+                  k2To32 + 1, 50, k2To32 + 1},
+        LimitCase{"unattended_uses_50_for_5e9", Operation::kUnattendedPass, 5'000'000'000, 50,
+                  5'000'000'000},
+        LimitCase{"unattended_uses_50_for_1e18", Operation::kUnattendedPass,
+                  1'000'000'000'000'000'000, 50, 1'000'000'000'000'000'000},
+        LimitCase{"unattended_uses_1_for_minus_1", Operation::kUnattendedPass, -1, 1, -1},
+        LimitCase{"unattended_uses_1_for_minus_2_to_the_32_plus_7", Operation::kUnattendedPass,
+                  -k2To32 + 7, 1, -k2To32 + 7},
         LimitCase{"interactive_uses_1_for_0", Operation::kInteractivePass, 0, 1, 0},
         LimitCase{"interactive_uses_50_for_200", Operation::kInteractivePass, 200, 50, 200},
         LimitCase{"interactive_upper_bound_kept", Operation::kInteractivePass, 50, 50, 50},
+        LimitCase{"interactive_uses_50_for_2_to_the_32_plus_1", Operation::kInteractivePass,
+                  k2To32 + 1, 50, k2To32 + 1},
         LimitCase{"prune_all_uses_1_for_0", Operation::kPruneAll, 0, 1, 0},
-        LimitCase{"prune_all_uses_50_for_200", Operation::kPruneAll, 200, 50, 200}),
+        LimitCase{"prune_all_uses_50_for_200", Operation::kPruneAll, 200, 50, 200},
+        LimitCase{"prune_all_uses_50_for_1e18", Operation::kPruneAll, 1'000'000'000'000'000'000,
+                  50, 1'000'000'000'000'000'000}),
     [](const ::testing::TestParamInfo<LimitCase>& param) { return param.param.name; });
 
 // On Windows a working folder deep below others keeps its catalogue and versions there too:
