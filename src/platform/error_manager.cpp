@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/native_file.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -61,7 +62,8 @@ MessageText TextOf(MessageId id) {
 }  // namespace
 
 void StandardErrorSink::Show(MessageLevel, const std::string& title, const std::string& text) {
-    std::string lines = text;
+    // A path in the text may hold control characters; "|" alone starts a line.
+    std::string lines = EscapeControlCharacters(text);
     for (char& c : lines) {
         if (c == '|') c = '\n';
     }
@@ -135,7 +137,7 @@ void ErrorManager::ShowHeld() {
     for (const Shown& notice : held) sink_->Show(notice.level, notice.title, notice.text);
 }
 
-void ErrorManager::AppendToLog(const std::string& text) const {
+void ErrorManager::AppendToLog(std::string_view text) const {
     const LocalStamp now = LocalStampFromUnixSeconds(std::time(nullptr));
     const CivilDate date = CivilFromDayNumber(now.date);
     const int seconds = now.time > 0 ? (now.time - 1) / 100 : 0;
@@ -143,7 +145,8 @@ void ErrorManager::AppendToLog(const std::string& text) const {
     std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d@%02d:%02d:%02d", date.year, date.month,
                   date.day, seconds / 3600, seconds / 60 % 60, seconds % 60);
     // A log that cannot be written loses the line; the message itself is still shown.
-    (void)AppendToFile(log_path_, std::string(stamp) + " --> " + text + "\n");
+    (void)AppendToFile(log_path_,
+                       std::string(stamp) + " --> " + EscapeControlCharacters(text) + "\n");
 }
 
 }  // namespace platform

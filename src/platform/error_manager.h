@@ -3,7 +3,7 @@
 // fatal message is shown with "  Press OK to end this application" appended and ends the
 // program with a nonzero exit status. Silent: nothing is shown (a fatal message still ends
 // the program). Logging: every message is also appended to the log as one line,
-// "date@time --> text". Where a message is shown depends on the sink chosen at start-up.
+// "date@time --> text", its control characters escaped (platform::EscapeControlCharacters). Where a message is shown depends on the sink chosen at start-up.
 #pragma once
 
 #include <functional>
@@ -73,6 +73,12 @@ public:
     // does not return.
     MessageLevel Throw(MessageId id, const MessageFields& fields);
 
+    // Appends `line` to the log as a message's line when logging is on; shows nothing. For what
+    // an unattended run reports beside its messages.
+    void Log(std::string_view line) const {
+        if (logging_) AppendToLog(line);
+    }
+
     // Fills a text's %Name placeholders from `fields`; unknown ones are left as they are.
     static std::string Fill(std::string_view text, const MessageFields& fields);
 
@@ -89,7 +95,7 @@ private:
         std::string title;
         std::string text;
     };
-    void AppendToLog(const std::string& text) const;
+    void AppendToLog(std::string_view text) const;
     void ShowHeld();
 
     MessageSink* sink_;

@@ -4,28 +4,32 @@
 
 #include "backup/backup.h"
 #include "platform/command_line.h"
+#include "platform/text.h"
 
 namespace startup {
 namespace {
 
-void ReportWaiting(std::ostream& report) {
-    report << "arcavex: waiting for another arcavex operation on the backup folder to end\n"
-           << std::flush;
+// Writes one line of the pass's report, its control characters escaped so that a path with a
+// new line or a terminal's escape sequence stays on its line, to `report` and to the log.
+void Say(std::ostream& report, const platform::ErrorManager& errors, const std::string& line) {
+    const std::string escaped = platform::EscapeControlCharacters(line);
+    report << escaped << "\n" << std::flush;
+    errors.Log(line);  // which escapes it the same way
 }
 
 // One line per file the pass has to say something about; the exit status that follows.
-int ReportPass(const backup::PassResult& result, std::ostream& report) {
+int ReportPass(const backup::PassResult& result, std::ostream& report,
+               const platform::ErrorManager& errors) {
     for (const std::string& reason : result.unfinished) {
-        report << "arcavex: pass incomplete: " << reason << "\n";
+        Say(report, errors, "arcavex: pass incomplete: " + reason);
     }
     for (const backup::FileNotice& file : result.not_stored) {
-        report << "arcavex: not stored: " << file.path << ": " << file.reason << "\n";
+        Say(report, errors, "arcavex: not stored: " + file.path + ": " + file.reason);
     }
     for (const backup::FileNotice& file : result.not_durable) {
-        report << "arcavex: stored, durability unknown: " << file.path << ": " << file.reason
-               << "\n";
+        Say(report, errors,
+            "arcavex: stored, durability unknown: " + file.path + ": " + file.reason);
     }
-    report << std::flush;
     return result.AllStored() ? 0 : kFilesNotStoredExitStatus;
 }
 
@@ -48,11 +52,13 @@ int ProgramMain(const StartupOptions& options) {
             session.catalogue, *session.files, [&](const backup::Progress& progress) {
                 if (progress.waiting_for_lock && !said_waiting) {
                     said_waiting = true;
-                    ReportWaiting(report);
+                    Say(report, session.errors,
+                        "arcavex: waiting for another arcavex operation on the backup folder to "
+                        "end");
                 }
             });
         session.errors.SetSilent(true);
-        status = ReportPass(result, report);
+        status = ReportPass(result, report, session.errors);
     } else if (options.run_window) {
         status = options.run_window(session);
     }

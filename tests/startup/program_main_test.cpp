@@ -144,40 +144,86 @@ TEST(ProgramMain, AMissingBackupFolderEndsAnUnattendedRunAtItsFirstTable) {
     EXPECT_FALSE(folder.Exists("backups"));
 }
 
-TEST(ProgramMain, AnUnattendedRunNamesEachFileItCouldNotStoreAndEndsWithItsOwnStatus) {
-    TempWorkingFolder folder;
-    folder.MakeFolder("backups");
-    folder.WriteFile("proy/a.app", "first");
-    const std::string path = platform::UpperCase((folder.path() / "proy/a.app").string());
-    {
-        RecordingSink sink;
-        platform::ErrorManager errors(sink, "ABCError.Log");
-        catalogue::Catalogue catalogue(errors);
-        const catalogue::OpenSet tables{&catalogue.archivos(), &catalogue.historial()};
-        catalogue.archivos().Clear();
-        catalogue.archivos().ARC.ARCHIVO = path;
-        ASSERT_TRUE(catalogue.archivos().Add().ok());
-        catalogue.historial().Records();
+// The lines of "ABCError.Log" without their date and time.
+std::vector<std::string> LoggedTexts(const TempWorkingFolder& folder) {
+    std::vector<std::string> texts;
+    if (!folder.Exists("ABCError.Log")) return texts;
+    std::istringstream log(folder.ReadFile("ABCError.Log"));
+    for (std::string line; std::getline(log, line);) {
+        const std::size_t arrow = line.find(" --> ");
+        texts.push_back(arrow == std::string::npos ? "no arrow: " + line : line.substr(arrow + 5));
     }
-    // Another program holds the history's write lock past the pass's wait.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(
-        sqlite3_open((folder.path() / "backups/HISTORIAL_NUEVO.TPS").string().c_str(), &other),
-        SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    RecordingSink sink;
-    std::ostringstream report;
-    const RunResult run =
-        RunProgram("/BACKUP", sink, {}, &report, {.lock_recovery = std::chrono::milliseconds(100)});
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    return texts;
+}
 
-    const std::string lines = report.str();
-    EXPECT_EQ(run.status, kFilesNotStoredExitStatus);
-    EXPECT_TRUE(lines.starts_with("arcavex: not stored: " + path + ": copied to ")) << lines;
+// An unattended run over one watched file `name` (below "proy") whose history another program
+// holds locked past the pass's wait, so that the file is not stored.
+struct NotStoredRun {
+    explicit NotStoredRun(const std::string& name) {
+        folder.MakeFolder("backups");
+        folder.WriteFile("proy/" + name, "first");
+        path = platform::UpperCase(testing_support::Utf8Of(
+            folder.path() / "proy" / testing_support::PathOfUtf8(name)));
+        {
+            RecordingSink sink;
+            platform::ErrorManager errors(sink, "ABCError.Log");
+            catalogue::Catalogue catalogue(errors);
+            const catalogue::OpenSet tables{&catalogue.archivos(), &catalogue.historial()};
+            catalogue.archivos().Clear();
+            catalogue.archivos().ARC.ARCHIVO = path;
+            EXPECT_TRUE(catalogue.archivos().Add().ok());
+            catalogue.historial().Records();
+        }
+        sqlite3* other = nullptr;
+        EXPECT_EQ(sqlite3_open(testing_support::Utf8Of(folder.path() / "backups/HISTORIAL_NUEVO.TPS")
+                                   .c_str(),
+                               &other),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        RecordingSink sink;
+        run = RunProgram("/BACKUP", sink, {}, &report,
+                         {.lock_recovery = std::chrono::milliseconds(100)});
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    TempWorkingFolder folder;
+    std::string path;
+    std::ostringstream report;
+    RunResult run;
+};
+
+TEST(ProgramMain, AnUnattendedRunNamesEachFileItCouldNotStoreAndEndsWithItsOwnStatus) {
+    NotStoredRun pass("a.app");
+
+    const std::string lines = pass.report.str();
+    EXPECT_EQ(pass.run.status, kFilesNotStoredExitStatus);
+    EXPECT_TRUE(lines.starts_with("arcavex: not stored: " + pass.path + ": copied to ")) << lines;
     EXPECT_NE(lines.find("but its history row could not be written"), std::string::npos);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1);
+    // Schedulers often drop standard error: the log has the line too, after the notice.
+    const std::vector<std::string> logged = LoggedTexts(pass.folder);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back() + "\n", lines);
 }
+
+#ifndef _WIN32  // Windows names hold no control characters
+TEST(ProgramMain, AReportLineEscapesTheControlCharactersOfAPathAndStaysOneLine) {
+    NotStoredRun pass("a\nb\x1b[2J\tc.app");
+
+    const std::string lines = pass.report.str();
+    const std::string shown = platform::EscapeControlCharacters(pass.path);
+    EXPECT_NE(shown.find("A\\nB\\x1b[2J\\tC.APP"), std::string::npos) << shown;
+    EXPECT_TRUE(lines.starts_with("arcavex: not stored: " + shown + ": copied to ")) << lines;
+    EXPECT_NE(lines.find("-A\\nB\\x1b[2J\\tC.APP, but its history row"), std::string::npos)
+        << lines;
+    EXPECT_EQ(lines.find('\x1b'), std::string::npos);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    const std::vector<std::string> logged = LoggedTexts(pass.folder);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back() + "\n", lines);
+    EXPECT_EQ(pass.folder.ReadFile("ABCError.Log").find('\x1b'), std::string::npos);
+}
+#endif
 
 TEST(ProgramMain, AnUnattendedRunSaysThatItWaitsForAnotherOperationOnTheBackupFolder) {
     TempWorkingFolder folder;
@@ -195,8 +241,10 @@ TEST(ProgramMain, AnUnattendedRunSaysThatItWaitsForAnotherOperationOnTheBackupFo
     other.join();
 
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(report.str(),
-              "arcavex: waiting for another arcavex operation on the backup folder to end\n");
+    const std::string waiting =
+        "arcavex: waiting for another arcavex operation on the backup folder to end";
+    EXPECT_EQ(report.str(), waiting + "\n");
+    EXPECT_EQ(LoggedTexts(folder), std::vector<std::string>{waiting});
 }
 
 TEST(ProgramMain, AnUnattendedRunWhoseLockCannotBeOpenedSaysSoAndEndsWithStatusThree) {
@@ -213,6 +261,7 @@ TEST(ProgramMain, AnUnattendedRunWhoseLockCannotBeOpenedSaysSoAndEndsWithStatusT
         << lines;
     EXPECT_NE(lines.find("cannot be opened for writing"), std::string::npos) << lines;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1);
+    EXPECT_EQ(LoggedTexts(folder), std::vector<std::string>{lines.substr(0, lines.size() - 1)});
     // Nothing touched: not even the catalogue's files were made.
     EXPECT_FALSE(folder.Exists("backups/config.tps"));
     EXPECT_FALSE(folder.Exists("backups/ARCHIVOS.TPS"));
