@@ -391,6 +391,11 @@ std::int64_t TableManager::Records() {
         return 0;
     }
     const auto count = store_->Count();
+    // Damaged pages are a damaged file, never an empty table: config would take the default
+    // limit in place of the one stored.
+    if (!count.ok() && count.status().kind() == StatusKind::kCorrupt) {
+        RaiseInvalidFile(count.status());
+    }
     Record(count.ok() ? Status::Ok() : count.status());
     return count.ok() ? count.value() : 0;
 }

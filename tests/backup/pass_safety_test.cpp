@@ -307,6 +307,28 @@ TEST_F(PassSafetyTest, AWatchedFilesTableWithDamagedPagesIsAnInvalidFileNeverAnE
     EXPECT_FALSE(base().exit_statuses.empty());
 }
 
+TEST_F(PassSafetyTest, ASettingsTableWithADamagedPageIsAnInvalidFileNeverAMissingLimit) {
+    folder().WriteFile("proy/a.app", "bytes");
+    Watch(CataloguePath("proy/a.app"));
+    StoreLimit(3);
+    {
+        // The settings row's page loses its header, as a bad disk block would leave it.
+        std::fstream table(folder().path() / "backups/config.tps",
+                           std::ios::in | std::ios::out | std::ios::binary);
+        table.seekp(4096);
+        table.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+    }
+
+    RunUnattendedBackup(catalogue(), files());
+
+    const std::vector<std::string> titles = messages().Titles();
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.front(), "Invalid File");
+    EXPECT_EQ(messages().shown.front().text.rfind("config has an invalid File structure.", 0), 0u)
+        << messages().shown.front().text;
+    EXPECT_FALSE(base().exit_statuses.empty());
+}
+
 struct FlushCase {
     const char* name;
     std::function<void(platform::FaultInjectingFileSystem&)> inject;
