@@ -47,9 +47,9 @@ enum class BackupOutcome {
     kCopied,       // the copy is in place, it has its history row, and the watched file's row
                    // holds the entry
     kCopyFailed,   // nothing changed: no history row, the watched file's row as it was
-    kNotRecorded,  // the copy is in place but its history row could not be written: the
-                   // watched file's row as it was, so the next pass copies it again and
-                   // gives the version its row
+    kNotRecorded,  // the copy is in place but its history row, or its watched file's row,
+                   // could not be written: the watched file's row as it was, so the next
+                   // pass copies it again and gives the version its row
 };
 
 // A watched file a pass has something to say about.
@@ -62,8 +62,8 @@ struct FileNotice {
 // What a pass did not do. Empty when every changed watched file was stored and recorded.
 struct PassResult {
     // Changed files without a recorded version of their current state, in walk order: not
-    // copied, changed while copied, or copied without a history row. Each keeps its watched
-    // file's row, so the next pass tries again.
+    // copied, changed while copied, or copied without a history row or without their watched
+    // file's row written. Each keeps its watched file's row, so the next pass tries again.
     std::vector<FileNotice> not_stored;
     // Files stored and recorded whose backup folder could not be flushed after the version
     // was named: in place, durability unknown.

@@ -66,8 +66,9 @@ std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue, Opera
         // Back to the file's row, as the walk had it (another program may have deleted it
         // since: then the row is not written, as a one-at-a-time pass would find it).
         catalogue.archivos().Reget(file.position);
-        internal::Stored& stored = outcomes.emplace_back(internal::StoreVersion(
-            catalogue, group.view(), file.source_path, file.entry, file.version_name));
+        internal::Stored& stored = outcomes.emplace_back(
+            internal::StoreVersion(catalogue, group.view(), file.source_path, file.entry,
+                                   file.version_name, transaction.watched_files_refusal()));
         if (stored.outcome != BackupOutcome::kCopied) {
             if (OnFailure(FailedStep::kCopyVersion) == FailureAction::kStop) break;
             if (!rules.prune_after_failed_copy) continue;
@@ -86,6 +87,8 @@ std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue, Opera
         internal::Stored& stored = outcomes[i];
         if (stored.outcome == BackupOutcome::kCopied && !committed.history) {
             stored = {BackupOutcome::kNotRecorded, committed.history_failure};
+        } else if (stored.outcome == BackupOutcome::kCopied && !committed.watched_files) {
+            stored = {BackupOutcome::kNotRecorded, committed.watched_files_failure};
         }
         if (stored.outcome == BackupOutcome::kNotRecorded) operation.KeepJournal();
         if (stored.outcome == BackupOutcome::kCopyFailed ||

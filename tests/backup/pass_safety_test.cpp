@@ -58,17 +58,17 @@ std::vector<std::string> NotStoredPaths(const PassResult& result) {
     return paths;
 }
 
-// Another program holding the history's write lock from construction until Release.
-class OtherProgramHoldsHistory {
+// Another program holding the write lock of a catalogue file from construction until Release.
+class OtherProgramHolds {
 public:
-    explicit OtherProgramHoldsHistory(const std::filesystem::path& working_folder) {
-        const std::string file = (working_folder / "backups/HISTORIAL_NUEVO.TPS").string();
+    OtherProgramHolds(const std::filesystem::path& working_folder, const char* file_name) {
+        const std::string file = (working_folder / "backups" / file_name).string();
         EXPECT_EQ(sqlite3_open(file.c_str(), &other_), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(other_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     }
-    ~OtherProgramHoldsHistory() { Release(); }
-    OtherProgramHoldsHistory(const OtherProgramHoldsHistory&) = delete;
-    OtherProgramHoldsHistory& operator=(const OtherProgramHoldsHistory&) = delete;
+    ~OtherProgramHolds() { Release(); }
+    OtherProgramHolds(const OtherProgramHolds&) = delete;
+    OtherProgramHolds& operator=(const OtherProgramHolds&) = delete;
 
     void Release() {
         if (other_ == nullptr) return;
@@ -170,7 +170,7 @@ TEST(PassSafety, AHistoryLockedPastTheWaitLeavesTheWatchedFileToBeCopiedAgain) {
         w.historial().Records();
     }
     // Another program holds the history's write lock for the whole pass.
-    OtherProgramHoldsHistory other(w.folder().path());
+    OtherProgramHolds other(w.folder().path(), "HISTORIAL_NUEVO.TPS");
     const std::vector<WatchedRow> watched_before = w.Watched();
 
     const PassResult failed = RunUnattendedBackup(w.catalogue(), w.files());
@@ -181,6 +181,44 @@ TEST(PassSafety, AHistoryLockedPastTheWaitLeavesTheWatchedFileToBeCopiedAgain) {
     EXPECT_TRUE(RunUnattendedBackup(w.catalogue(), w.files()).AllStored());
     EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "first", At())});
     EXPECT_EQ(w.Watched(), std::vector<WatchedRow>{Copied(w.a, "first", At())});
+}
+
+TEST(PassSafety, WatchedFilesThatCannotBeWrittenLeaveEachFileNotRecordedToBeCopiedAgain) {
+    struct Case {
+        const char* name;
+        bool window_open;  // ARCHIVOS open for writing before the other program locks it
+        std::vector<std::string> titles;
+    } const cases[] = {
+        {"locked past the wait after the window opened them", true, {}},
+        {"locked when the unattended pass opens them: read-only", false, {"Access Denied"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Working w({.window_open = c.window_open,
+                   .settings = {.lock_recovery = std::chrono::milliseconds(100)}});
+        w.folder().WriteFile("proy/a.app", "first", At());
+        w.Watch(w.a);
+        const std::vector<WatchedRow> watched_before = w.Watched();
+        OtherProgramHolds other(w.folder().path(), "ARCHIVOS.TPS");
+
+        const PassResult failed = c.window_open ? RunBackupPass(w.catalogue(), w.files(), false)
+                                                : RunUnattendedBackup(w.catalogue(), w.files());
+        ASSERT_EQ(NotStoredPaths(failed), std::vector<std::string>{w.a});
+        EXPECT_NE(failed.not_stored[0].reason.find(
+                      "with its history row, but its watched file's row could not be written"),
+                  std::string::npos)
+            << failed.not_stored[0].reason;
+        EXPECT_EQ(w.messages().Titles(), c.titles);
+        other.Release();
+        EXPECT_EQ(w.Watched(), watched_before);
+        EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "first", At())});
+
+        const PassResult next = c.window_open ? RunBackupPass(w.catalogue(), w.files(), false)
+                                              : RunUnattendedBackup(w.catalogue(), w.files());
+        EXPECT_TRUE(next.AllStored());
+        EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "first", At())});
+        EXPECT_EQ(w.Watched(), std::vector<WatchedRow>{Copied(w.a, "first", At())});
+    }
 }
 
 // Records each message with whether the backup folder's lock was free when it was shown.
@@ -204,7 +242,7 @@ TEST(PassSafety, APassShowsItsNoticesOnlyOnceItHasLetGoOfTheBackupFolder) {
         w.historial().Records();
     }
     // The history is held by another program: opening it and adding the row raise notices.
-    OtherProgramHoldsHistory other(w.folder().path());
+    OtherProgramHolds other(w.folder().path(), "HISTORIAL_NUEVO.TPS");
 
     RunUnattendedBackup(w.catalogue(), w.files());
     other.Release();
@@ -229,7 +267,7 @@ TEST(PassSafety, WhatADeadPassLeftAndCannotBeFinishedNowWaitsForTheNextOperation
         platform::IntentJournal journal(kBackupFolder);
         ASSERT_TRUE(journal.Append({"versions", Version(w.a, older), w.a}).ok());
     }
-    OtherProgramHoldsHistory other(w.folder().path());
+    OtherProgramHolds other(w.folder().path(), "HISTORIAL_NUEVO.TPS");
 
     EXPECT_TRUE(RunUnattendedBackup(w.catalogue(), w.files()).AllStored());
     EXPECT_EQ(w.BackupFolder(), ".arcavex.journal\n140705-0800-A.APP (5)\n");
