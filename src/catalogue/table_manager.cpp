@@ -125,7 +125,9 @@ void TableManager::OpenFile() {
     }
 
     if (!OpenStore(native, false)) return;
-    Status layout = store_->CheckLayout();
+    // A file this user or its file system lets nobody write is read-only from the start.
+    Status layout = store_->WritableFile();
+    if (layout.ok()) layout = store_->CheckLayout();
     if (layout.ok()) {
         const Status probe = store_->ProbeWriteAccess();
         if (!probe.ok()) layout = probe;

@@ -93,6 +93,11 @@ SqliteFileName SqliteFileNameOf(const std::string& native_path);
 // write-ahead log does not work.
 bool IsOnNetworkFileSystem(const std::string& native_path);
 
+// True when the file's folder is on a file system mounted read-only (a read-only mount, a
+// write-protected volume), where nothing can change the file: SQLite may then read it as
+// immutable, needing none of the files it would make beside it.
+bool IsOnReadOnlyFileSystem(const std::string& native_path);
+
 // The system's own text for one of its error codes (errno on POSIX, GetLastError's on
 // Windows), as SQLite's sqlite3_system_errno gives them.
 std::string SystemErrorText(int code);

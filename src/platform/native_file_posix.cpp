@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -211,6 +212,11 @@ bool IsOnNetworkFileSystem(const std::string& native_path) {
         case AFS_SUPER_MAGIC: return true;
         default: return false;
     }
+}
+
+bool IsOnReadOnlyFileSystem(const std::string& native_path) {
+    struct statfs info {};
+    return statfs(FolderOf(native_path).c_str(), &info) == 0 && (info.f_flags & ST_RDONLY) != 0;
 }
 
 }  // namespace platform

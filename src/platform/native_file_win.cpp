@@ -188,6 +188,16 @@ bool IsOnNetworkFileSystem(const std::string& native_path) {
     return GetDriveTypeW(volume.c_str()) == DRIVE_REMOTE;  // a mapped drive letter
 }
 
+bool IsOnReadOnlyFileSystem(const std::string& native_path) {
+    const std::wstring path = WidePath(std::string(SplitNativePath(native_path).first));
+    std::wstring volume(path.size() + MAX_PATH + 1, L'\0');
+    DWORD flags = 0;
+    return GetVolumePathNameW(path.c_str(), volume.data(), static_cast<DWORD>(volume.size())) &&
+           GetVolumeInformationW(volume.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr,
+                                 0) &&
+           (flags & FILE_READ_ONLY_VOLUME) != 0;
+}
+
 Result<std::unique_ptr<AppendingFile>> AppendingFile::Open(const std::string& native_path,
                                                            std::uint64_t keep) {
     UniqueHandle file = OpenNative(native_path, GENERIC_WRITE, OPEN_ALWAYS);

@@ -21,6 +21,7 @@
 #ifndef _WIN32
 #include "support/file_size_limit.h"
 #endif
+#include "support/another_user.h"
 #include "support/other_process_lock.h"
 #include "support/test_files.h"
 #include "support/working_catalogue.h"
@@ -219,6 +220,39 @@ TEST(PassSafety, WatchedFilesThatCannotBeWrittenLeaveEachFileNotRecordedToBeCopi
         EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "first", At())});
         EXPECT_EQ(w.Watched(), std::vector<WatchedRow>{Copied(w.a, "first", At())});
     }
+}
+
+TEST(PassSafety, WatchedFilesReadOnlyForTheUserLeaveEachFileNotRecorded) {
+    Working w;
+    w.folder().WriteFile("proy/a.app", "first", At());
+    w.Watch(w.a);
+    {
+        const catalogue::OpenSet create{&w.historial(), &w.catalogue().config()};
+        w.historial().Records();
+        w.catalogue().config().Records();
+    }
+    testing_support::OpenToEveryUser(w.folder().path());
+    testing_support::MakeReadOnly(w.folder().path() / "backups/ARCHIVOS.TPS");
+
+    std::string why_not;
+    const std::optional<std::string> seen = testing_support::AsAnotherUser(
+        [&w] {
+            const PassResult result = RunUnattendedBackup(w.catalogue(), w.files());
+            std::string text;
+            for (const std::string& title : w.messages().Titles()) text += title + "\n";
+            for (const FileNotice& file : result.not_stored) {
+                text += "not stored: " + file.path + ": " + file.reason + "\n";
+            }
+            return text;
+        },
+        why_not);
+    if (!seen) GTEST_SKIP() << why_not;
+    EXPECT_EQ(seen->substr(0, seen->find(", but")),
+              "Access Denied\nnot stored: " + w.a + ": copied to " + Version(w.a, At()) +
+                  " with its history row")
+        << *seen;
+    EXPECT_EQ(w.Watched(), (std::vector<WatchedRow>{{w.a, 0, 0, 0}}));
+    EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "first", At())});
 }
 
 // Records each message with whether the backup folder's lock was free when it was shown.
