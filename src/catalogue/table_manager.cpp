@@ -116,7 +116,14 @@ void TableManager::OpenFile() {
             return;
         }
         if (const Status migrated = MigrateLegacyFile(native, def_); !migrated.ok()) {
-            RaiseInvalidFile(migrated);
+            // A file that could not be read is damaged; one that could not be written anew (a
+            // full disk) is not, and the user must not be told it is.
+            if (migrated.kind() == StatusKind::kCorrupt ||
+                migrated.kind() == StatusKind::kInvalidArgument) {
+                RaiseInvalidFile(migrated);
+            } else {
+                errors_.Throw(MessageId::kOpenFailed, FieldsFor(migrated));
+            }
             return;
         }
     } else if (!IsOurStore(*start)) {
