@@ -55,6 +55,10 @@ MessageText TextOf(MessageId id) {
             return {MessageLevel::kNotice, "File Read Error",
                     "An error was experienced while reading %File; the rows after it were "
                     "not read.|Error: %ErrorText."};
+        case MessageId::kIniFileUnusable:
+            return {MessageLevel::kNotice, "INI File Error",
+                    "%File is left as it is: %ErrorText.|Window placements are neither read from "
+                    "it nor written to it."};
     }
     return {MessageLevel::kFatal, "Error", "Unknown message"};
 }

@@ -16,7 +16,7 @@ namespace platform {
 
 enum class MessageLevel { kNotice, kFatal };
 
-// Every message the table managers can raise.
+// Every message the table managers (and start-up, of the INI file) can raise.
 enum class MessageId {
     kCreateFailed,      // "File Creation Error"
     kAccessDenied,      // "Access Denied"
@@ -28,6 +28,7 @@ enum class MessageId {
     kInsertFailed,      // "Record Insert Error"
     kFieldOutOfRange,   // "Range Error"
     kReadFailed,        // "File Read Error"
+    kIniFileUnusable,   // "INI File Error": start-up's, of an INI file left as it is
 };
 
 // The values put into a message's text in place of %File, %ErrorText, %ErrorCode, ...

@@ -33,6 +33,14 @@ int ReportPass(const backup::PassResult& result, std::ostream& report,
     return result.AllStored() ? 0 : kFilesNotStoredExitStatus;
 }
 
+// An INI file too large or unreadable is left as it is; the user is told why, once.
+void TellOfUnusableIni(Session& session) {
+    const platform::Status& usable = session.ini.usable();
+    if (usable.ok()) return;
+    session.errors.Throw(platform::MessageId::kIniFileUnusable,
+                         {{"File", kIniFile}, {"ErrorText", usable.message()}});
+}
+
 }  // namespace
 
 int ProgramMain(const StartupOptions& options) {
@@ -45,6 +53,7 @@ int ProgramMain(const StartupOptions& options) {
         // A scheduled pass never waits for a person: its messages are written, not shown, and
         // also kept in the log, as schedulers often drop standard error.
         session.errors.SetLogging(true);
+        TellOfUnusableIni(session);
         std::ostream& report = options.report ? *options.report : std::cerr;
         // A wait is reported at every try of the lock; the report says it once.
         bool said_waiting = false;
@@ -60,6 +69,7 @@ int ProgramMain(const StartupOptions& options) {
         session.errors.SetSilent(true);
         status = ReportPass(result, report, session.errors);
     } else if (options.run_window) {
+        TellOfUnusableIni(session);
         status = options.run_window(session);
     }
 

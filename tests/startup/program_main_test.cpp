@@ -19,6 +19,7 @@
 #include "startup/window_module.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_working_folder.h"
+#include "support/test_files.h"
 
 namespace startup {
 namespace {
@@ -49,6 +50,18 @@ RunResult RunProgram(const std::string& arguments, RecordingSink& sink,
     return run;
 }
 
+// The lines of "ABCError.Log" without their date and time.
+std::vector<std::string> LoggedTexts(const TempWorkingFolder& folder) {
+    std::vector<std::string> texts;
+    if (!folder.Exists("ABCError.Log")) return texts;
+    std::istringstream log(folder.ReadFile("ABCError.Log"));
+    for (std::string line; std::getline(log, line);) {
+        const std::size_t arrow = line.find(" --> ");
+        texts.push_back(arrow == std::string::npos ? "no arrow: " + line : line.substr(arrow + 5));
+    }
+    return texts;
+}
+
 TEST(ProgramMain, AnUnattendedRunOpensItsTablesAndWritesOnlyTheBookkeepingSection) {
     TempWorkingFolder folder;
     folder.MakeFolder("backups");
@@ -76,6 +89,43 @@ TEST(ProgramMain, AnUnattendedRunKeepsTheWindowSectionsItFound) {
               "[Main]\nMaximize=No\nXPos=10\n[__Dont_Touch_Me__]\nSectors=0\n");
     // That one file, and no second one of another letter case beside it.
     EXPECT_EQ(platform::UpperCase(folder.Tree({"backups"})), "ARCAVEX.INI (57)\n");
+}
+
+TEST(ProgramMain, AnUnattendedRunLeavesAnIniFileThatHoldsItsValuesUntouched) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    const std::string ini = "[Main]\nMaximize=No\n[__Dont_Touch_Me__]\nSectors=0\n";
+    folder.WriteFile("ARCAVEX.INI", ini);
+    constexpr std::int64_t kLongAgo = 1'000'000'000;
+    ASSERT_TRUE(testing_support::SetModifiedSeconds(folder.path() / "ARCAVEX.INI", kLongAgo));
+    RecordingSink sink;
+    EXPECT_EQ(RunProgram("/BACKUP", sink).status, 0);
+    std::int64_t modified = 0;
+    ASSERT_TRUE(testing_support::ModifiedSeconds(folder.path() / "ARCAVEX.INI", modified));
+    EXPECT_EQ(modified, kLongAgo);
+    EXPECT_EQ(folder.ReadFile("ARCAVEX.INI"), ini);
+}
+
+TEST(ProgramMain, AnIniFileLargerThanAMebibyteIsLeftAsItIsAndTheUserIsTold) {
+    for (const bool unattended : {true, false}) {
+        SCOPED_TRACE(unattended ? "unattended" : "the window");
+        TempWorkingFolder folder;
+        folder.MakeFolder("backups");
+        std::string ini = "[Main]\nMaximize=No\n";
+        ini.resize(platform::kMostIniBytes + 100, ';');
+        folder.WriteFile("ARCAVEX.INI", ini);
+        RecordingSink sink;
+        std::ostringstream report;
+        const RunResult run =
+            RunProgram(unattended ? "/BACKUP" : "", sink, [](Session&) { return 0; }, &report);
+        EXPECT_EQ(run.status, 0);
+        ASSERT_EQ(sink.Titles(), std::vector<std::string>{"INI File Error"});
+        EXPECT_EQ(sink.shown[0].text,
+                  ".\\ARCAVEX.INI is left as it is: it is larger than 1 MiB, which no INI file "
+                  "of arcavex is.|Window placements are neither read from it nor written to it.");
+        EXPECT_EQ(folder.ReadFile("ARCAVEX.INI"), ini);
+        EXPECT_EQ(LoggedTexts(folder).size(), unattended ? 1u : 0u);
+    }
 }
 
 TEST(ProgramMain, WithoutTheSwitchTheWindowRunsInTheSessionAndGivesTheExitStatus) {
@@ -142,18 +192,6 @@ TEST(ProgramMain, AMissingBackupFolderEndsAnUnattendedRunAtItsFirstTable) {
     EXPECT_NE(sink.shown[0].text.find("creating config."), std::string::npos);
     EXPECT_EQ(run.fatal_statuses.front(), platform::kFatalExitStatus);
     EXPECT_FALSE(folder.Exists("backups"));
-}
-
-// The lines of "ABCError.Log" without their date and time.
-std::vector<std::string> LoggedTexts(const TempWorkingFolder& folder) {
-    std::vector<std::string> texts;
-    if (!folder.Exists("ABCError.Log")) return texts;
-    std::istringstream log(folder.ReadFile("ABCError.Log"));
-    for (std::string line; std::getline(log, line);) {
-        const std::size_t arrow = line.find(" --> ");
-        texts.push_back(arrow == std::string::npos ? "no arrow: " + line : line.substr(arrow + 5));
-    }
-    return texts;
 }
 
 // An unattended run over one watched file `name` (below "proy") whose history another program

@@ -3,11 +3,16 @@
 #include <windows.h>
 
 #include "support/another_user.h"
+#include "support/test_files.h"
 
 namespace testing_support {
 
 std::optional<std::string> AsAnotherUser(const std::function<std::string()>& body,
-                                         std::string&) {
+                                         std::string& why_not) {
+    if (WritesReadOnlyFiles()) {
+        why_not = "this process writes read-only files (wine run by root does)";
+        return std::nullopt;
+    }
     return body();
 }
 
