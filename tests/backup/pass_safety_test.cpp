@@ -505,6 +505,7 @@ TEST(PassSafety, AFileChangedAsItIsCopiedIsCopiedAgainAsItListsThenOrGivenUp) {
         bool stored;
     } const cases[] = {
         {"saved once as it was listed: the next state is copied, under its own minute", 1, true},
+        {"saved at every look but the last try's: the last try copies it", 2, true},
         {"saved at every look: given up, its row as it was", 3, false},
     };
     for (const Case& c : cases) {
