@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -213,6 +214,28 @@ TEST_F(PruningTest, VersionOfTheRecordedStateIsNeverPruned) {
             }
         }
     }
+}
+
+// The recorded state's version may be named by a second row of its minute in another letter
+// case (an older history wrote ".\backups\..." in lower case): that row names the same copy,
+// and deleting it would delete the one copy of the state the file's row records.
+TEST_F(PruningTest, ARowNamingTheRecordedVersionInLowerCaseKeepsItsCopy) {
+    const std::string path = CataloguePath("proy/A.APP");
+    const std::string old1 = AddVersion(path, Local(2013, 1, 1, 8, 0, 0));
+    const std::string old2 = AddVersion(path, Local(2013, 1, 2, 8, 0, 0));
+    const auto recorded = Local(2014, 7, 5, 9, 30, 40);
+    const std::string version = AddVersion(path, recorded);
+    const auto earlier = Local(2014, 7, 5, 9, 30, 10);
+    std::string lower = ".\\backups\\" + platform::UpperCase(version.substr(10));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    AddHistoryRow({path, lower, 7, earlier.date, Stored(earlier)});
+    Watch({path, 7, recorded.date, Stored(recorded)});
+    OpenAsMainWindow(1);
+
+    PruneAllVersions(catalogue(), files());
+
+    EXPECT_EQ(VersionsOf(path), (std::vector<std::string>{version, lower}));  // sorted
+    EXPECT_EQ(FilesAmong({old1, old2, version}), (std::vector<std::string>{version}));
 }
 
 // The older history may hold one file's rows under paths that differ in letter case or
