@@ -4,34 +4,10 @@
 
 #include "backup/backup.h"
 #include "platform/command_line.h"
-#include "platform/text.h"
+#include "startup/pass_report.h"
 
 namespace startup {
 namespace {
-
-// Writes one line of the pass's report, its control characters escaped so that a path with a
-// new line or a terminal's escape sequence stays on its line, to `report` and to the log.
-void Say(std::ostream& report, const platform::ErrorManager& errors, const std::string& line) {
-    const std::string escaped = platform::EscapeControlCharacters(line);
-    report << escaped << "\n" << std::flush;
-    errors.Log(line);  // which escapes it the same way
-}
-
-// One line per file the pass has to say something about; the exit status that follows.
-int ReportPass(const backup::PassResult& result, std::ostream& report,
-               const platform::ErrorManager& errors) {
-    for (const std::string& reason : result.unfinished) {
-        Say(report, errors, "arcavex: pass incomplete: " + reason);
-    }
-    for (const backup::FileNotice& file : result.not_stored) {
-        Say(report, errors, "arcavex: not stored: " + file.path + ": " + file.reason);
-    }
-    for (const backup::FileNotice& file : result.not_durable) {
-        Say(report, errors,
-            "arcavex: stored, durability unknown: " + file.path + ": " + file.reason);
-    }
-    return result.AllStored() ? 0 : kFilesNotStoredExitStatus;
-}
 
 // An INI file too large or unreadable is left as it is; the user is told why, once.
 void TellOfUnusableIni(Session& session) {
@@ -61,7 +37,7 @@ int ProgramMain(const StartupOptions& options) {
             session.catalogue, *session.files, [&](const backup::Progress& progress) {
                 if (progress.waiting_for_lock && !said_waiting) {
                     said_waiting = true;
-                    Say(report, session.errors,
+                    SayInReport(report, session.errors,
                         "arcavex: waiting for another arcavex operation on the backup folder to "
                         "end");
                 }
