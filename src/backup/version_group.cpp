@@ -150,10 +150,9 @@ CatalogueTransaction::CatalogueTransaction(catalogue::Catalogue& catalogue)
       watched_files_refusal_(catalogue.archivos().BeginTransaction()),
       archivos_open_(watched_files_refusal_.ok()) {
     if (!archivos_open_) {
-        watched_files_refusal_ =
-            platform::Status::IoError("the watched files could not be written: " +
-                                          watched_files_refusal_.ToString(),
-                                      watched_files_refusal_.path());
+        watched_files_refusal_ = platform::Status::IoError(
+            "the watched files could not be written: " + watched_files_refusal_.ToString(),
+            watched_files_refusal_.path());
     }
 }
 

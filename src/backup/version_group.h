@@ -108,9 +108,9 @@ public:
     const platform::Status& watched_files_refusal() const { return watched_files_refusal_; }
 
     struct Committed {
-        bool history;                      // the history's changes are in the file
-        platform::Status history_failure;  // why not, when they are not
-        bool watched_files;                // the watched files' rows are in the file
+        bool history;                            // the history's changes are in the file
+        platform::Status history_failure;        // why not, when they are not
+        bool watched_files;                      // the watched files' rows are in the file
         platform::Status watched_files_failure;  // why not, when they are not
     };
 

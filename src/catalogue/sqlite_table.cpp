@@ -342,9 +342,8 @@ Status SqliteTable::WritableFile() {
     // system) for reading only, in silence, and would refuse only the first write.
     if (sqlite3_db_readonly(db_, "main") == 1) {
         last_code_ = SQLITE_READONLY;
-        return Status::InvalidArgument("the file cannot be written by this user or on its file "
-                                       "system",
-                                       path_);
+        return Status::InvalidArgument(
+            "the file cannot be written by this user or on its file system", path_);
     }
     return Status::Ok();
 }

@@ -3,7 +3,8 @@
 // fatal message is shown with "  Press OK to end this application" appended and ends the
 // program with a nonzero exit status. Silent: nothing is shown (a fatal message still ends
 // the program). Logging: every message is also appended to the log as one line,
-// "date@time --> text", its control characters escaped (platform::EscapeControlCharacters). Where a message is shown depends on the sink chosen at start-up.
+// "date@time --> text", its control characters escaped (platform::EscapeControlCharacters).
+// Where a message is shown depends on the sink chosen at start-up.
 #pragma once
 
 #include <functional>

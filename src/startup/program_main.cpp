@@ -37,7 +37,8 @@ int ProgramMain(const StartupOptions& options) {
             session.catalogue, *session.files, [&](const backup::Progress& progress) {
                 if (progress.waiting_for_lock && !said_waiting) {
                     said_waiting = true;
-                    SayInReport(report, session.errors,
+                    SayInReport(
+                        report, session.errors,
                         "arcavex: waiting for another arcavex operation on the backup folder to "
                         "end");
                 }

@@ -418,8 +418,8 @@ INSTANTIATE_TEST_SUITE_P(
                   k2To32 + 1, 50, k2To32 + 1},
         LimitCase{"prune_all_uses_1_for_0", Operation::kPruneAll, 0, 1, 0},
         LimitCase{"prune_all_uses_50_for_200", Operation::kPruneAll, 200, 50, 200},
-        LimitCase{"prune_all_uses_50_for_1e18", Operation::kPruneAll, 1'000'000'000'000'000'000,
-                  50, 1'000'000'000'000'000'000}),
+        LimitCase{"prune_all_uses_50_for_1e18", Operation::kPruneAll, 1'000'000'000'000'000'000, 50,
+                  1'000'000'000'000'000'000}),
     [](const ::testing::TestParamInfo<LimitCase>& param) { return param.param.name; });
 
 // On Windows a working folder deep below others keeps its catalogue and versions there too:

@@ -247,9 +247,9 @@ TEST(PassSafety, WatchedFilesReadOnlyForTheUserLeaveEachFileNotRecorded) {
         },
         why_not);
     if (!seen) GTEST_SKIP() << why_not;
-    EXPECT_EQ(seen->substr(0, seen->find(", but")),
-              "Access Denied\nnot stored: " + w.a + ": copied to " + Version(w.a, At()) +
-                  " with its history row")
+    EXPECT_EQ(seen->substr(0, seen->find(", but")), "Access Denied\nnot stored: " + w.a +
+                                                        ": copied to " + Version(w.a, At()) +
+                                                        " with its history row")
         << *seen;
     EXPECT_EQ(w.Watched(), (std::vector<WatchedRow>{{w.a, 0, 0, 0}}));
     EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "first", At())});

@@ -337,7 +337,8 @@ TEST(CopyBatch, ACopyOfAListedStateIsRefusedWhenItsSourceChangesWhileItIsRead) {
             c.change("proy/big.app", ++step);
         });
 
-        const Status staged = batch->AddAsListed(".\\PROY\\BIG.APP", ".\\BACKUPS\\BIG.APP", *listed);
+        const Status staged =
+            batch->AddAsListed(".\\PROY\\BIG.APP", ".\\BACKUPS\\BIG.APP", *listed);
 
         EXPECT_EQ(staged.kind(), StatusKind::kChanged) << staged.ToString();
         EXPECT_GE(step, 1);

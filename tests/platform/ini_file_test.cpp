@@ -154,7 +154,7 @@ TEST(IniFile, AFileThisUserCannotReadIsNeverReplaced) {
             manager.Close();
             const Status usable = manager.usable();
             return std::string(usable.kind() == StatusKind::kIoError ? "cannot be read"
-                                                                      : "readable") +
+                                                                     : "readable") +
                    ", reads " + manager.file().Read("Main", "XPos", "nothing");
         },
         why_not);

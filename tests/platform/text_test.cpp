@@ -45,8 +45,14 @@ TEST(EscapeControlCharacters, GivesOneLineATerminalShowsAsItStands) {
         {"tab and carriage return", "a\tb\rc", "a\\tb\\rc"},
         {"an escape sequence", "a\x1b[2Jb", "a\\x1b[2Jb"},
         {"a zero byte and delete", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
-        {"a C1 control, each of its bytes", "a\xc2\x9b" "2J", "a\\xc2\\x9b2J"},
-        {"a byte that is no UTF-8", "a\xff" "b\xc3", "a\\xffb\\xc3"},
+        {"a C1 control, each of its bytes",
+         "a\xc2\x9b"
+         "2J",
+         "a\\xc2\\x9b2J"},
+        {"a byte that is no UTF-8",
+         "a\xff"
+         "b\xc3",
+         "a\\xffb\\xc3"},
         {"a backslash before a letter of an escape is doubled", "C:\\NUEVO\\x.app\\tmp",
          "C:\\NUEVO\\\\x.app\\\\tmp"},
         {"a backslash before an escaped character is doubled", "a\\\nb", "a\\\\\\nb"},

@@ -23,15 +23,19 @@ TEST(PassReport, SaysEachFileThatIsNotSafeAndEndsWithStatusThree) {
         int status;
     } const cases[] = {
         {"everything stored", {{}, {}, {}}, "", 0},
-        {"stored, durability unknown", {{}, {a}, {}},
+        {"stored, durability unknown",
+         {{}, {a}, {}},
          "arcavex: stored, durability unknown: C:\\PROY\\A.APP: copied, but the folder could not "
          "be flushed\n",
          kFilesNotStoredExitStatus},
-        {"not stored", {{b}, {}, {}},
+        {"not stored",
+         {{b}, {}, {}},
          "arcavex: not stored: C:\\PROY\\B.APP: the file changed while it was copied\n",
          kFilesNotStoredExitStatus},
-        {"did not run", {{}, {}, {"the lock cannot be had"}},
-         "arcavex: pass incomplete: the lock cannot be had\n", kFilesNotStoredExitStatus},
+        {"did not run",
+         {{}, {}, {"the lock cannot be had"}},
+         "arcavex: pass incomplete: the lock cannot be had\n",
+         kFilesNotStoredExitStatus},
         {"all at once, the pass's reasons first",
          {{b}, {a}, {"rows after row 3 unread"}},
          "arcavex: pass incomplete: rows after row 3 unread\n"

@@ -116,8 +116,8 @@ TEST(ProgramMain, AnIniFileLargerThanAMebibyteIsLeftAsItIsAndTheUserIsTold) {
         folder.WriteFile("ARCAVEX.INI", ini);
         RecordingSink sink;
         std::ostringstream report;
-        const RunResult run =
-            RunProgram(unattended ? "/BACKUP" : "", sink, [](Session&) { return 0; }, &report);
+        const RunResult run = RunProgram(
+            unattended ? "/BACKUP" : "", sink, [](Session&) { return 0; }, &report);
         EXPECT_EQ(run.status, 0);
         ASSERT_EQ(sink.Titles(), std::vector<std::string>{"INI File Error"});
         EXPECT_EQ(sink.shown[0].text,
@@ -200,8 +200,8 @@ struct NotStoredRun {
     explicit NotStoredRun(const std::string& name) {
         folder.MakeFolder("backups");
         folder.WriteFile("proy/" + name, "first");
-        path = platform::UpperCase(testing_support::Utf8Of(
-            folder.path() / "proy" / testing_support::PathOfUtf8(name)));
+        path = platform::UpperCase(
+            testing_support::Utf8Of(folder.path() / "proy" / testing_support::PathOfUtf8(name)));
         {
             RecordingSink sink;
             platform::ErrorManager errors(sink, "ABCError.Log");
@@ -213,10 +213,11 @@ struct NotStoredRun {
             catalogue.historial().Records();
         }
         sqlite3* other = nullptr;
-        EXPECT_EQ(sqlite3_open(testing_support::Utf8Of(folder.path() / "backups/HISTORIAL_NUEVO.TPS")
-                                   .c_str(),
-                               &other),
-                  SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_open(
+                testing_support::Utf8Of(folder.path() / "backups/HISTORIAL_NUEVO.TPS").c_str(),
+                &other),
+            SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         RecordingSink sink;
         run = RunProgram("/BACKUP", sink, {}, &report,

@@ -14,8 +14,7 @@ namespace testing_support {
 
 class ReadOnlyMount {
 public:
-    ReadOnlyMount(const std::filesystem::path& folder, const std::filesystem::path& at)
-        : at_(at) {
+    ReadOnlyMount(const std::filesystem::path& folder, const std::filesystem::path& at) : at_(at) {
         std::filesystem::create_directories(at);
         if (mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) {
             error_ = std::strerror(errno);
