@@ -132,7 +132,8 @@ void TableManager::OpenFile() {
     }
 
     if (!OpenStore(native, false)) return;
-    // A file this user or its file system lets nobody write is read-only from the start.
+    // A file SQLite could open only for reading (read-only for this user, or on a read-only
+    // file system) goes the way of a denied write access at once.
     Status layout = store_->WritableFile();
     if (layout.ok()) layout = store_->CheckLayout();
     if (layout.ok()) {
