@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "restore/restore.h"
+#include "restore/history_recovery.h"
 #include "support/catalogue_fixture.h"
 #include "support/working_catalogue.h"
 

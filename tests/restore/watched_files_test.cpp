@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "restore/restore.h"
+#include "restore/watched_files.h"
 #include "support/working_catalogue.h"
 
 namespace restore {
