@@ -311,6 +311,31 @@ TEST_F(BackupPassTest, AFileInUseIsTriedAgainThenLeftForTheNextPass) {
     }
 }
 
+// Windows: a watched file another program holds open without sharing. POSIX has no such open.
+TEST_F(BackupPassTest, AWatchedFileAnotherProgramHoldsIsNamedInUseAndLeftForTheNextPass) {
+    const auto at = Local(2014, 7, 5, 9, 30, 47);
+    const std::string a = CataloguePath("proy/A.APP");
+    folder().WriteFile("proy/A.APP", "held", at);
+    Watch(a);
+    OpenAsMainWindow(20);
+    PassResult result;
+    {
+        const testing_support::UnsharedOpen other_program(folder().path() / "proy/A.APP");
+        if (!other_program.held()) GTEST_SKIP() << "this system has no unshared open";
+        result = RunBackupPass(catalogue(), files(), false);
+    }
+
+    ASSERT_EQ(result.not_stored.size(), 1u);
+    EXPECT_EQ(result.not_stored[0].path, a);
+    EXPECT_NE(result.not_stored[0].reason.find("in use by another program"), std::string::npos)
+        << result.not_stored[0].reason;
+    EXPECT_EQ(Watched(), (std::vector<WatchedRow>{{a, 0, 0, 0}}));
+    EXPECT_EQ(BackupFolder(), "");
+
+    EXPECT_TRUE(RunBackupPass(catalogue(), files(), false).AllStored());
+    EXPECT_EQ(BackupFolder(), "140705-0930-A.APP (4)\n");
+}
+
 class CopyFailingMidPass : public BackupPassTest,
                            public ::testing::WithParamInterface<MidPassFailure> {};
 

@@ -19,6 +19,7 @@
 #include "platform/fault_injecting_file_system.h"
 #include "platform/operation_lock.h"
 #include "restore/watched_files.h"
+#include "support/test_files.h"
 #include "support/working_catalogue.h"
 
 namespace restore {
@@ -525,6 +526,50 @@ TEST(RestoreTest, AFileInUseIsTriedAgainAndThenReportedInUse) {
         EXPECT_EQ(result.files[0].problem.kind(),
                   restored ? platform::StatusKind::kOk : platform::StatusKind::kInUse);
         EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), restored ? "stored" : "edited");
+    }
+}
+
+// Windows: a working file another program holds open without sharing, changed since its copy
+// (its state cannot be read to be kept) or not (it cannot be replaced). POSIX has no such open.
+TEST(RestoreTest, AWorkingFileAnotherProgramHoldsIsLeftAsItIsAndSaidToBeInUse) {
+    const LocalStamp copied = Local(2014, 7, 5, 9, 30, 47);
+    const LocalStamp edited = Local(2014, 8, 1, 17, 2, 9);
+    struct Case {
+        const char* name;
+        bool changed;
+        RestoreOutcome outcome;
+    } const cases[] = {
+        {"changed since its copy: its state cannot be kept", true, RestoreOutcome::kKept},
+        {"as copied: it cannot be replaced", false, RestoreOutcome::kNotRestored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingCatalogue upkeep{{.window_open = true}};
+        const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
+        upkeep.Watch({path, 6, copied.date, Stored(copied)});
+        upkeep.AddHistoryRow({path, ".\\BACKUPS\\140705-0930-VENTAS.APP", 6, copied.date,
+                              Stored(copied)});
+        upkeep.folder().WriteFile("backups/140705-0930-VENTAS.APP", "stored", copied);
+        upkeep.folder().WriteFile("PROY/VENTAS.APP", c.changed ? "edited" : "copied",
+                                  c.changed ? edited : copied);
+        const std::string before = upkeep.FilesBesideCatalogue();
+        RestoreResult result;
+        {
+            const testing_support::UnsharedOpen other_program(upkeep.folder().path() /
+                                                              "PROY/VENTAS.APP");
+            if (!other_program.held()) GTEST_SKIP() << "this system has no unshared open";
+            result = RestoreSelectedFile(upkeep.catalogue(), upkeep.files(),
+                                         FilesRowOf(upkeep, path));
+        }
+
+        ASSERT_EQ(result.files.size(), 1u);
+        EXPECT_EQ(result.files[0].outcome, c.outcome);
+        EXPECT_EQ(result.files[0].problem.kind(), platform::StatusKind::kInUse)
+            << result.files[0].problem.ToString();
+        EXPECT_NE(result.files[0].problem.message().find("in use by another program"),
+                  std::string::npos);
+        EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), c.changed ? "edited" : "copied");
+        EXPECT_EQ(upkeep.FilesBesideCatalogue(), before);
     }
 }
 

@@ -79,4 +79,8 @@ bool WritesReadOnlyFiles() { return geteuid() == 0; }
 
 std::string FullDiskText() { return platform::SystemErrorText(ENOSPC); }
 
+// Any program may open a file on POSIX, whatever another holds.
+UnsharedOpen::UnsharedOpen(const std::filesystem::path& /*file*/) {}
+UnsharedOpen::~UnsharedOpen() = default;
+
 }  // namespace testing_support
