@@ -111,8 +111,8 @@ namespace internal {
 class Operation;
 }
 
-// The backup folder's lock held for an operation that reads or writes versions (a restore;
-// the engine's own operations hold one too), with the file system's operation begun once it
+// The backup folder's lock held for an operation that reads or writes versions (the engine's
+// operations and a restore's RestoreHold, backup/restore_hold.h), with the file system's operation begun once it
 // is held. Holding it, the operation first removes the temporaries that operations which died
 // left, wherever their copies went (beside working files too), as the folder's intent journal
 // names them; and then, before any copy makes a temporary in a folder, it notes that folder in
