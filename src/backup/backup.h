@@ -112,11 +112,11 @@ class Operation;
 }
 
 // The backup folder's lock held for an operation that reads or writes versions (the engine's
-// operations and a restore's RestoreHold, backup/restore_hold.h), with the file system's operation begun once it
-// is held. Holding it, the operation first removes the temporaries that operations which died
-// left, wherever their copies went (beside working files too), as the folder's intent journal
-// names them; and then, before any copy makes a temporary in a folder, it notes that folder in
-// the journal (once per folder), so that the next holder can do the same should this one die.
+// operations and a restore's RestoreHold, backup/restore_hold.h), with the file system's operation
+// begun once it is held. Holding it, the operation first removes the temporaries that operations
+// which died left, wherever their copies went (beside working files too), as the folder's intent
+// journal names them; and then, before any copy makes a temporary in a folder, it notes that folder
+// in the journal (once per folder), so that the next holder can do the same should this one die.
 // The journal goes at the end unless a version a pass named may still lack its history row
 // (backup/backup_operation.h).
 class OperationHold {

@@ -49,8 +49,8 @@ platform::Result<std::string> RestoreHold::KeepState(std::string_view source_pat
         // The journal stays, so that the next pass gives the version its row.
         operation_->KeepJournal();
         return platform::Status::IoError(
-            "stored as " + name + ", but its history row could not be written: " +
-                historial.ErrorText(),
+            "stored as " + name +
+                ", but its history row could not be written: " + historial.ErrorText(),
             name);
     }
     return name;

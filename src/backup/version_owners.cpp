@@ -95,12 +95,12 @@ std::optional<std::string> VersionOfState(catalogue::Historial& historial,
                                           std::string_view source_path,
                                           const platform::DirectoryEntry& entry) {
     std::optional<std::string> found;
-    ForEachRowOfMinute(historial, source_path, entry.date, entry.time,
-                       [&](const catalogue::HistorialRecord& row) {
-                           const std::string_view version = internal::VersionFile(row.DESTINO.view());
-                           if (RowIsState(row, entry) && !version.empty()) found = version;
-                           return !found;
-                       });
+    ForEachRowOfMinute(
+        historial, source_path, entry.date, entry.time, [&](const catalogue::HistorialRecord& row) {
+            const std::string_view version = internal::VersionFile(row.DESTINO.view());
+            if (RowIsState(row, entry) && !version.empty()) found = version;
+            return !found;
+        });
     return found;
 }
 

@@ -89,8 +89,8 @@ FileRestore CopyBack(backup::RestoreHold& hold, catalogue::Historial& historial,
     }
     told.copying = source_path;
     const platform::CopyProgress telling = backup::TellingBytes(progress, told);
-    platform::Status copied = platform::RetryWhileInUse(
-        [&] { return files.CopyTelling(version, source_path, telling); });
+    platform::Status copied =
+        platform::RetryWhileInUse([&] { return files.CopyTelling(version, source_path, telling); });
     // In place, only its durability unknown: restored.
     if (!copied.ok() && copied.kind() != platform::StatusKind::kNotDurable) {
         restored.outcome = RestoreOutcome::kNotRestored;
@@ -128,8 +128,8 @@ RecordedState WatchedState(catalogue::Archivos& archivos, std::string_view path)
 std::vector<const FileRestore*> RestoreResult::NotRestored() const {
     std::vector<const FileRestore*> not_restored;
     for (const FileRestore& file : files) {
-        if (file.outcome == RestoreOutcome::kNoStoredCopy || file.outcome == RestoreOutcome::kKept ||
-            file.outcome == RestoreOutcome::kNotRestored) {
+        if (file.outcome == RestoreOutcome::kNoStoredCopy ||
+            file.outcome == RestoreOutcome::kKept || file.outcome == RestoreOutcome::kNotRestored) {
             not_restored.push_back(&file);
         }
     }
@@ -197,10 +197,9 @@ RestoreResult RestoreSelectedVersion(catalogue::Catalogue& catalogue, platform::
     result.refusal = hold.refusal();
     if (!result.refusal.ok()) return result;
     const std::string source_path = UsablePath(row.archivo.view());
-    result.files.push_back(CopyBack(hold, catalogue.historial(), files,
-                                    UsablePath(row.destino.view()), source_path,
-                                    WatchedState(catalogue.archivos(), source_path), progress,
-                                    OneFile()));
+    result.files.push_back(
+        CopyBack(hold, catalogue.historial(), files, UsablePath(row.destino.view()), source_path,
+                 WatchedState(catalogue.archivos(), source_path), progress, OneFile()));
     return result;
 }
 

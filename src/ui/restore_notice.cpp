@@ -63,9 +63,10 @@ std::string RestoreNoticeText(const restore::RestoreResult& result) {
     const std::vector<const restore::FileRestore*> not_restored = result.NotRestored();
     if (!not_restored.empty()) {
         const std::size_t count = not_restored.size();
-        lines.push_back(count == 1 ? std::string("1 archivo no se restauró y conserva lo que tenía:")
-                                   : std::to_string(count) +
-                                         " archivos no se restauraron y conservan lo que tenían:");
+        lines.push_back(count == 1
+                            ? std::string("1 archivo no se restauró y conserva lo que tenía:")
+                            : std::to_string(count) +
+                                  " archivos no se restauraron y conservan lo que tenían:");
         for (std::size_t at = 0; at < count && at < kMostRestoredFilesNamed; ++at) {
             lines.push_back(not_restored[at]->path + ": " + NotRestoredReason(*not_restored[at]));
         }

@@ -141,8 +141,8 @@ TEST_F(ProgressTest, ALongCopyBackTellsItsBytesUnderItsFilesName) {
         {"the selected version",
          [&](const ProgressCallback& progress) {
              restore::RestoreSelectedVersion(
-                 catalogue(), files(), {version.destino, version.size, version.date, version.time, path},
-                 progress);
+                 catalogue(), files(),
+                 {version.destino, version.size, version.date, version.time, path}, progress);
          },
          LongCopyReports(one)},
     };

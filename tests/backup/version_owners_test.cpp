@@ -60,7 +60,9 @@ TEST_F(VersionOwnersTest, ChoosesThisStatesVersionOrTheFirstFreeName) {
          {{p1, first}},
          There::kNothing,
          second},
-        {"this file's row of this very state is copied over", {{p1, first, true}}, There::kOtherBytes,
+        {"this file's row of this very state is copied over",
+         {{p1, first, true}},
+         There::kOtherBytes,
          first},
         {"this file's row of this state in other letter case and with blanks",
          {{platform::UpperCase(p1) + "  ", ".\\backups\\140705-0159-main.app", true}},
@@ -188,8 +190,7 @@ TEST_F(VersionOwnersTest, RecordedVersionIsTheRowOfTheMinuteAndExactTimeFirst) {
     } const cases[] = {
         {"the exact time wins", p1, at, "exact"},
         {"of two rows of the exact time, the one of the size", p1, at, "exact, other size", 9},
-        {"of two rows of the exact time, the first when neither has the size", p1, at, "exact",
-         7},
+        {"of two rows of the exact time, the first when neither has the size", p1, at, "exact", 7},
         {"a later time of the minute finds its earliest row", p1, Local(2014, 7, 5, 1, 59, 50),
          "early"},
         {"the key ignores letter case", platform::UpperCase(p1), at, "exact"},
@@ -202,7 +203,8 @@ TEST_F(VersionOwnersTest, RecordedVersionIsTheRowOfTheMinuteAndExactTimeFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(RecordedVersion(historial(), c.path, c.when.date, c.when.time, c.size), c.destino);
+        EXPECT_EQ(RecordedVersion(historial(), c.path, c.when.date, c.when.time, c.size),
+                  c.destino);
     }
 }
 
@@ -238,11 +240,11 @@ TEST_F(VersionOwnersTest, TwoFilesOfOneBaseNameInOneMinuteKeepAVersionEach) {
 
     const std::string third = ".\\BACKUPS\\140705-0159~3-MAIN.APP";
     const std::string fourth = ".\\BACKUPS\\140705-0159~4-MAIN.APP";
-    EXPECT_EQ(History(), (std::vector<HistoryRow>{{p1, first, 6, p1_at.date, Stored(p1_at)},
-                                                  {p2, second, 6, p2_at.date, Stored(p2_at)},
-                                                  {p1, third, 7, p1_later.date, Stored(p1_later)},
-                                                  {p2, fourth, 7, p2_later.date,
-                                                   Stored(p2_later)}}));
+    EXPECT_EQ(History(),
+              (std::vector<HistoryRow>{{p1, first, 6, p1_at.date, Stored(p1_at)},
+                                       {p2, second, 6, p2_at.date, Stored(p2_at)},
+                                       {p1, third, 7, p1_later.date, Stored(p1_later)},
+                                       {p2, fourth, 7, p2_later.date, Stored(p2_later)}}));
     EXPECT_EQ(folder().ReadFile(FileOf(first)), "P1 one");
     EXPECT_EQ(folder().ReadFile(FileOf(second)), "P2 one");
     EXPECT_EQ(folder().ReadFile(FileOf(third)), "P1 two!");

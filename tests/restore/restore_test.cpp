@@ -241,9 +241,8 @@ TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSaysWhatBecameOfTheOth
     EXPECT_EQ(upkeep.FilesBesideCatalogue({"PROY", "DEEP"}),
               backups_before + "backups/140801-1702-VENTAS.APP (12)\n");
     EXPECT_EQ(upkeep.folder().ReadFile("backups/140801-1702-VENTAS.APP"), "edited since");
-    EXPECT_EQ(upkeep.History(),
-              (std::vector<HistoryRow>{
-                  {upkeep.CataloguePath("PROY/VENTAS.APP"), kept, 12, edited.date, Stored(edited)}}));
+    EXPECT_EQ(upkeep.History(), (std::vector<HistoryRow>{{upkeep.CataloguePath("PROY/VENTAS.APP"),
+                                                          kept, 12, edited.date, Stored(edited)}}));
     EXPECT_EQ(upkeep.Watched(), watched);
     EXPECT_EQ(result.NotRestored().size(), 3u);
     EXPECT_TRUE(upkeep.messages().shown.empty());
@@ -315,9 +314,8 @@ const RestoreOperation kRestores[] = {
         const std::string&) {
          return RestoreSelectedFile(upkeep.catalogue(), files, FilesRowOf(upkeep, path));
      }},
-    {"all files",
-     [](WorkingCatalogue& upkeep, platform::FileSystem& files, const std::string&,
-        const std::string&) { return RestoreAllFiles(upkeep.catalogue(), files); }},
+    {"all files", [](WorkingCatalogue& upkeep, platform::FileSystem& files, const std::string&,
+                     const std::string&) { return RestoreAllFiles(upkeep.catalogue(), files); }},
     {"the selected version",
      [](WorkingCatalogue& upkeep, platform::FileSystem& files, const std::string&,
         const std::string& version) {
@@ -347,8 +345,9 @@ TEST(RestoreTest, AFailedOrTornCopyLeavesTheWorkingFileExactlyAsItWas) {
          RestoreOutcome::kKept},
         {"keeping the working state not flushed",
          [](FaultInjectingFileSystem& f) { f.FailCopyFlush(1); }, 1, RestoreOutcome::kKept},
-        {"copy back refused", [](FaultInjectingFileSystem& f) { f.FailCall(FileOperation::kCopy, 2); },
-         2, RestoreOutcome::kNotRestored},
+        {"copy back refused",
+         [](FaultInjectingFileSystem& f) { f.FailCall(FileOperation::kCopy, 2); }, 2,
+         RestoreOutcome::kNotRestored},
         {"copy back torn after 64 KiB",
          [](FaultInjectingFileSystem& f) { f.FailCopyPartway(2, std::uint64_t{64} * 1024); }, 2,
          RestoreOutcome::kNotRestored},
@@ -429,8 +428,8 @@ TEST(RestoreTest, EachRestoreKeepsTheStateItWritesOverAndOneRestoreOfItUndoesIt)
 
         // The state written over has its version now, so the undo keeps nothing more.
         FaultInjectingFileSystem counting(upkeep.files());
-        const RestoreResult undone = RestoreSelectedVersion(upkeep.catalogue(), counting,
-                                                            HistoryRowOf(upkeep, kept));
+        const RestoreResult undone =
+            RestoreSelectedVersion(upkeep.catalogue(), counting, HistoryRowOf(upkeep, kept));
 
         EXPECT_EQ(counting.Calls(FileOperation::kCopy), 1);
         ASSERT_EQ(undone.files.size(), 1u);
@@ -476,8 +475,8 @@ TEST(RestoreTest, AWorkingStateThatHasAVersionIsNotStoredAgain) {
             const std::vector<HistoryRow> history = upkeep.History();
             FaultInjectingFileSystem counting(upkeep.files());
 
-            const RestoreResult result = operation.run(upkeep, counting, path,
-                                                       ".\\BACKUPS\\140706-1100-VENTAS.APP");
+            const RestoreResult result =
+                operation.run(upkeep, counting, path, ".\\BACKUPS\\140706-1100-VENTAS.APP");
 
             EXPECT_EQ(counting.Calls(FileOperation::kCopy), 1);
             ASSERT_EQ(result.files.size(), 1u);
@@ -547,8 +546,8 @@ TEST(RestoreTest, AWorkingFileAnotherProgramHoldsIsLeftAsItIsAndSaidToBeInUse) {
         WorkingCatalogue upkeep{{.window_open = true}};
         const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
         upkeep.Watch({path, 6, copied.date, Stored(copied)});
-        upkeep.AddHistoryRow({path, ".\\BACKUPS\\140705-0930-VENTAS.APP", 6, copied.date,
-                              Stored(copied)});
+        upkeep.AddHistoryRow(
+            {path, ".\\BACKUPS\\140705-0930-VENTAS.APP", 6, copied.date, Stored(copied)});
         upkeep.folder().WriteFile("backups/140705-0930-VENTAS.APP", "stored", copied);
         upkeep.folder().WriteFile("PROY/VENTAS.APP", c.changed ? "edited" : "copied",
                                   c.changed ? edited : copied);
@@ -558,8 +557,8 @@ TEST(RestoreTest, AWorkingFileAnotherProgramHoldsIsLeftAsItIsAndSaidToBeInUse) {
             const testing_support::UnsharedOpen other_program(upkeep.folder().path() /
                                                               "PROY/VENTAS.APP");
             if (!other_program.held()) GTEST_SKIP() << "this system has no unshared open";
-            result = RestoreSelectedFile(upkeep.catalogue(), upkeep.files(),
-                                         FilesRowOf(upkeep, path));
+            result =
+                RestoreSelectedFile(upkeep.catalogue(), upkeep.files(), FilesRowOf(upkeep, path));
         }
 
         ASSERT_EQ(result.files.size(), 1u);
@@ -723,7 +722,8 @@ TEST(RestoreTest, TwoFilesOfOneBaseNameInOneMinuteEachGetTheirOwnBytesBack) {
         {"each version chosen in the history",
          [](WorkingCatalogue& upkeep, const std::string&, const std::string&) {
              for (const HistoryRow& row : upkeep.History()) {
-                 RestoreSelectedVersion(upkeep.catalogue(), upkeep.files(), HistoryRowOf(upkeep, row.destino));
+                 RestoreSelectedVersion(upkeep.catalogue(), upkeep.files(),
+                                        HistoryRowOf(upkeep, row.destino));
              }
          }},
     };
@@ -878,7 +878,10 @@ TEST(RestoreTest, ARestoreWhoseLockCannotBeOpenedForWritingTouchesNothingAndSays
             return RestoreSelectedFile(upkeep.catalogue(), upkeep.files(),
                                        FilesRowOf(upkeep, path));
         },
-        [&] { return RestoreSelectedVersion(upkeep.catalogue(), upkeep.files(), HistoryRowOf(upkeep, destino)); },
+        [&] {
+            return RestoreSelectedVersion(upkeep.catalogue(), upkeep.files(),
+                                          HistoryRowOf(upkeep, destino));
+        },
     };
     for (std::size_t i = 0; i < restores.size(); ++i) {
         SCOPED_TRACE(i);
