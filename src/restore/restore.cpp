@@ -66,9 +66,10 @@ FileRestore CopyBack(backup::RestoreHold& hold, catalogue::Historial& historial,
                      const std::string& source_path, const RecordedState& recorded,
                      const backup::ProgressCallback& progress, backup::Progress told) {
     if (version.empty() || !files.Exists(version)) {
-        return Outcome(source_path, RestoreOutcome::kNoStoredCopy,
-                       platform::Status::NotFound(
-                           "the stored copy " + version + " is not in the backup folder", version));
+        return Outcome(
+            source_path, RestoreOutcome::kNoStoredCopy,
+            platform::Status::NotFound("no stored copy of this version is in the backup folder",
+                                       version.empty() ? source_path : version));
     }
     FileRestore restored = Outcome(source_path, RestoreOutcome::kRestored);
     const platform::PathInfo now = files.Examine(source_path);
