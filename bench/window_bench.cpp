@@ -27,8 +27,8 @@
 #include "platform/ini_file.h"
 #include "platform/text.h"
 #include "ui/qt/list_view.h"
-#include "ui/qt/qt_units.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/qt_units.h"
 
 extern char** environ;
 

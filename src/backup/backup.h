@@ -55,10 +55,10 @@ enum class BackupOutcome {
 // What kept a changed file from being stored and recorded, so that a window can say it in its
 // own words.
 enum class FileProblem {
-    kNotCopied,     // the copy could not be made (or its journal note written)
-    kChanged,       // the file changed while it was copied
-    kNotRecorded,   // copied, but its history row could not be written
-    kNotDurable,    // stored and recorded, but the backup folder could not be flushed
+    kNotCopied,    // the copy could not be made (or its journal note written)
+    kChanged,      // the file changed while it was copied
+    kNotRecorded,  // copied, but its history row could not be written
+    kNotDurable,   // stored and recorded, but the backup folder could not be flushed
 };
 
 // A watched file a pass has something to say about.

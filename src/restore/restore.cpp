@@ -11,9 +11,7 @@ namespace restore {
 namespace {
 
 // A catalogue path in the form restore hands to the file system.
-std::string UsablePath(std::string_view field) {
-    return platform::SourcePathKey(field);
-}
+std::string UsablePath(std::string_view field) { return platform::SourcePathKey(field); }
 
 // The stored copy of `source_path`'s version for `date` and `time`: the one its history row
 // names; without a row (a copy whose row was never written), the minute's first name, unless
@@ -110,7 +108,8 @@ platform::Status RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::
     return RestoreVersion(catalogue, files, row->archivo.view(), row->date, row->time, progress);
 }
 
-platform::Status RestoreSelectedVersion(platform::FileSystem& files, const catalogue::HistoryListRow& row,
+platform::Status RestoreSelectedVersion(platform::FileSystem& files,
+                                        const catalogue::HistoryListRow& row,
                                         const backup::ProgressCallback& progress) {
     const backup::OperationHold hold(files, progress);
     if (!hold.refusal().ok()) return hold.refusal();

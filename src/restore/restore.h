@@ -76,7 +76,8 @@ platform::Status RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::
 
 // Copies the stored copy the history row names onto the source path it names, without
 // testing first that the copy exists (a missing one makes the copy fail, silently).
-platform::Status RestoreSelectedVersion(platform::FileSystem& files, const catalogue::HistoryListRow& row,
+platform::Status RestoreSelectedVersion(platform::FileSystem& files,
+                                        const catalogue::HistoryListRow& row,
                                         const backup::ProgressCallback& progress = {});
 
 // Adds each chosen path, in order, as AddWatchedFile does. The paths are those a file dialog

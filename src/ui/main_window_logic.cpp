@@ -22,10 +22,11 @@ MainWindowLogic::MainWindowLogic(WindowContext& context, WindowFace& face, Milli
     : context_(context),
       face_(face),
       now_(std::move(now)),
-      files_([&catalogue = context.catalogue](const auto& after, std::size_t count) {
-          return catalogue::ReadFilesPage(catalogue, after, count);
-      },
-             [&catalogue = context.catalogue] { return catalogue::CountFilesRows(catalogue); }),
+      files_(
+          [&catalogue = context.catalogue](const auto& after, std::size_t count) {
+              return catalogue::ReadFilesPage(catalogue, after, count);
+          },
+          [&catalogue = context.catalogue] { return catalogue::CountFilesRows(catalogue); }),
       history_(
           [this](const auto& after, std::size_t count) {
               return catalogue::ReadHistoryPage(context_.catalogue, filtro_archivo_, after, count);
@@ -254,8 +255,8 @@ void MainWindowLogic::RestoreAll() {
 
 void MainWindowLogic::RemoveSelected() {
     const catalogue::FilesListRow* row = files_.At(files_selected_);
-    restore::RemoveSelectedFile(context_.catalogue,
-                                row ? std::optional<std::string>(row->archivo.str()) : std::nullopt);
+    restore::RemoveSelectedFile(
+        context_.catalogue, row ? std::optional<std::string>(row->archivo.str()) : std::nullopt);
     ReloadFiles();
 }
 

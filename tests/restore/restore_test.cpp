@@ -33,9 +33,11 @@ using testing_support::WatchedRow;
 using testing_support::WorkingCatalogue;
 
 // The files-list row of the watched file `path`, as the window would have loaded it.
-std::optional<catalogue::FilesListRow> FilesRowOf(WorkingCatalogue& upkeep, const std::string& path) {
+std::optional<catalogue::FilesListRow> FilesRowOf(WorkingCatalogue& upkeep,
+                                                  const std::string& path) {
     for (const WatchedRow& row : upkeep.Watched()) {
-        if (row.archivo == path) return catalogue::FilesListRow{row.archivo, row.size, row.date, row.time};
+        if (row.archivo == path)
+            return catalogue::FilesListRow{row.archivo, row.size, row.date, row.time};
     }
     return std::nullopt;
 }
@@ -44,7 +46,8 @@ std::optional<catalogue::FilesListRow> FilesRowOf(WorkingCatalogue& upkeep, cons
 catalogue::HistoryListRow HistoryRowOf(WorkingCatalogue& upkeep, const std::string& destino) {
     for (const HistoryRow& row : upkeep.History()) {
         if (row.destino == destino) {
-            return catalogue::HistoryListRow{row.destino, row.size, row.date, row.time, row.archivo};
+            return catalogue::HistoryListRow{row.destino, row.size, row.date, row.time,
+                                             row.archivo};
         }
     }
     ADD_FAILURE() << "no history row names " << destino;

@@ -2,6 +2,7 @@
 // working folder: its layout and texts, the two lists and their pictures, the spin box, every
 // button with its effect on the files and the catalogue (confirmations answered through the
 // real dialogs), and the placements of its three windows.
+#include <qpa/qwindowsysteminterface.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,6 @@
 #include <QTest>
 #include <QTranslator>
 #include <QTreeView>
-#include <qpa/qwindowsysteminterface.h>
 
 #include "backup/version_name.h"
 #include "support/other_process_lock.h"
@@ -398,7 +398,8 @@ private slots:
         const ui::DialogUnits& dlu = fixture_->window().units();
         // The path gives way so that the columns fill the list and no more.
         int widths = 0;
-        for (int column = 0; column < 4; ++column) widths += fixture_->FilesList()->columnWidth(column);
+        for (int column = 0; column < 4; ++column)
+            widths += fixture_->FilesList()->columnWidth(column);
         QCOMPARE(widths, fixture_->FilesList()->viewport()->width());
         QCOMPARE(fixture_->FilesList()->columnWidth(1), dlu.ToPixelsX(52));
         QCOMPARE(fixture_->FilesList()->columnWidth(3), dlu.ToPixelsX(40));
@@ -951,7 +952,8 @@ private slots:
         std::int64_t now = 0;
         window.SetBusy(true);
         {
-            ui::ProgressWindow busy(window, [&now] { return now; }, "Quelvar - Tivasco");
+            ui::ProgressWindow busy(
+                window, [&now] { return now; }, "Quelvar - Tivasco");
             QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
             const backup::ProgressCallback report = busy.callback();
             report({1, 3, "/P/A.APP", false});  // early: no window yet
@@ -989,7 +991,8 @@ private slots:
 
     void aWaitForAnotherProgramShowsAtOnce() {
         ui::MainWindow& window = fixture_->OpenWindow();
-        ui::ProgressWindow busy(window, [] { return std::int64_t{0}; }, "Quelvar - Tivasco");
+        ui::ProgressWindow busy(
+            window, [] { return std::int64_t{0}; }, "Quelvar - Tivasco");
         busy.callback()({0, 0, {}, true});
         auto* progress = window.findChild<QDialog*>("Progress");
         QVERIFY(progress != nullptr && progress->isVisible());

@@ -1,7 +1,6 @@
 #include "ui/qt/main_window.h"
 
 #include <QApplication>
-#include <QScopedValueRollback>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
@@ -9,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QUrl>
@@ -116,8 +116,8 @@ void MainWindow::SetUpControls() {
         }
         widget->setObjectName(QString::fromUtf8(layout.name));
         widget->setFont(control_font);
-        widget->setGeometry(PlaceOf(units_, layout.x, layout.y, layout.width, layout.height,
-                                    widget->sizeHint()));
+        widget->setGeometry(
+            PlaceOf(units_, layout.x, layout.y, layout.width, layout.height, widget->sizeHint()));
     }
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [this] { logic_->OnHelp(); });
