@@ -79,8 +79,10 @@ protected:
         return logic().RowTexts(list, row).cells.at(static_cast<std::size_t>(column));
     }
     std::vector<std::string> Paths(ListId list) {
-        std::vector<std::string> paths;
-        for (int row = 0; row < logic().RowCount(list); ++row) paths.push_back(Cell(list, row));
+        std::vector<std::string> paths(static_cast<std::size_t>(logic().RowCount(list)));
+        for (std::size_t row = 0; row < paths.size(); ++row) {
+            paths[row] = Cell(list, static_cast<int>(row));
+        }
         return paths;
     }
 
