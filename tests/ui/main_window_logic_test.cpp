@@ -688,10 +688,10 @@ TEST_F(MainWindowLogicTest, F1OpensTheHelpFileWhenItIsThere) {
     Open();
     logic().OnHelp();
     EXPECT_TRUE(face_.documents.empty());
-    folder().WriteFile("ARCAVEX.CHM", "ITSF");
+    folder().WriteFile("arcavex.chm", "ITSF");
     logic().OnHelp();
     EXPECT_EQ(face_.documents,
-              std::vector<std::string>{(folder().path() / "ARCAVEX.CHM").string()});
+              std::vector<std::string>{(folder().path() / "arcavex.chm").string()});
 }
 
 }  // namespace
