@@ -7,8 +7,10 @@
 #include "catalogue/settings_row.h"
 #include "platform/path.h"
 #include "platform/text.h"
-#include "restore/restore.h"
+#include "restore/history_recovery.h"
+#include "restore/watched_files.h"
 #include "ui/pass_notice.h"
+#include "ui/restore_notice.h"
 
 namespace ui {
 namespace {
@@ -220,6 +222,16 @@ void MainWindowLogic::ShowNotRun(const platform::Status& why) {
     face_.ShowNotice({NoticeKind::kNotRun, kNotRunTitle, LockRefusalText(why.path())});
 }
 
+void MainWindowLogic::ShowRestoreNotice(const restore::RestoreResult& result) {
+    if (!result.refusal.ok()) {
+        ShowNotRun(result.refusal);
+        return;
+    }
+    const std::string text = RestoreNoticeText(result);
+    if (!text.empty())
+        face_.ShowNotice({NoticeKind::kRestoreIncomplete, kRestoreNoticeTitle, text});
+}
+
 void MainWindowLogic::AddChosen(FileDialog which) {
     const std::vector<std::string> chosen =
         face_.ChooseFiles(FileDialogTextsOf(which), context_.working_folder);
@@ -246,11 +258,11 @@ void MainWindowLogic::RunPass(bool copy_all) {
 
 void MainWindowLogic::RestoreAll() {
     if (!Confirmed(Confirmation::kRestore)) return;
-    platform::Status ran;
+    restore::RestoreResult ran;
     RunBusy([&](const backup::ProgressCallback& progress) {
         ran = restore::RestoreAllFiles(context_.catalogue, context_.files, progress);
     });
-    ShowNotRun(ran);
+    ShowRestoreNotice(ran);
 }
 
 void MainWindowLogic::RemoveSelected() {
@@ -266,11 +278,11 @@ void MainWindowLogic::RestoreSelectedFile() {
     const catalogue::FilesListRow* selected = files_.At(files_selected_);
     const std::optional<catalogue::FilesListRow> row =
         selected ? std::optional(*selected) : std::nullopt;
-    platform::Status ran;
+    restore::RestoreResult ran;
     RunBusy([&](const backup::ProgressCallback& progress) {
         ran = restore::RestoreSelectedFile(context_.catalogue, context_.files, row, progress);
     });
-    ShowNotRun(ran);
+    ShowRestoreNotice(ran);
 }
 
 void MainWindowLogic::RestoreSelectedVersion() {
@@ -278,11 +290,11 @@ void MainWindowLogic::RestoreSelectedVersion() {
     if (history_.count() == 0 || selected == nullptr) return;
     const catalogue::HistoryListRow row = *selected;
     if (!Confirmed(Confirmation::kRestore)) return;
-    platform::Status ran;
+    restore::RestoreResult ran;
     RunBusy([&](const backup::ProgressCallback& progress) {
-        ran = restore::RestoreSelectedVersion(context_.files, row, progress);
+        ran = restore::RestoreSelectedVersion(context_.catalogue, context_.files, row, progress);
     });
-    ShowNotRun(ran);
+    ShowRestoreNotice(ran);
 }
 
 void MainWindowLogic::PruneAll() {

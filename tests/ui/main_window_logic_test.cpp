@@ -559,6 +559,29 @@ TEST_F(MainWindowLogicTest, AnOperationTheLockRefusesEndsWithASpanishNotice) {
     EXPECT_EQ(folder().ReadFile("a.app"), "changed since");
 }
 
+TEST_F(MainWindowLogicTest, ARestoreThatDidNotRestoreEveryFileEndsWithASpanishNotice) {
+    WatchFiles({{"a.app", "kept"}, {"b.app", "bee"}});
+    std::filesystem::remove(folder().path() / "backups/140705-0930-A.APP");
+    folder().WriteFile("b.app", "changed");
+    face_.confirm_answers = {true};
+    logic().OnAccepted(Control::kRestoreAll);
+    ASSERT_EQ(face_.notices.size(), 1u);
+    EXPECT_EQ(face_.notices[0].kind, NoticeKind::kRestoreIncomplete);
+    EXPECT_EQ(face_.notices[0].title, "Restauración incompleta");
+    EXPECT_NE(face_.notices[0].text.find(CataloguePath("a.app")), std::string::npos)
+        << face_.notices[0].text;
+    EXPECT_EQ(face_.notices[0].text.find(CataloguePath("b.app")), std::string::npos);
+    EXPECT_EQ(folder().ReadFile("b.app"), "bee");
+    // The selected file alone: a.app says so again, b.app, restored, says nothing.
+    face_.confirm_answers = {true};
+    logic().OnAccepted(Control::kRestoreFile);
+    EXPECT_EQ(face_.notices.size(), 2u);
+    face_.confirm_answers = {true};
+    logic().OnSelection(ListId::kFiles, 1);
+    logic().OnAccepted(Control::kRestoreFile);
+    EXPECT_EQ(face_.notices.size(), 2u);
+}
+
 // --- while an operation runs ---
 
 TEST_F(MainWindowLogicTest, WhileAnOperationRunsTheWindowTakesNoEventAndRefusesToClose) {

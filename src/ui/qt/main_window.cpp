@@ -25,6 +25,15 @@ namespace {
 
 std::size_t IndexOf(ListId list) { return list == ListId::kFiles ? 0 : 1; }
 
+const char* ObjectNameOf(NoticeKind kind) {
+    switch (kind) {
+        case NoticeKind::kPassIncomplete: return "PassNotice";
+        case NoticeKind::kRestoreIncomplete: return "RestoreNotice";
+        case NoticeKind::kNotRun: return "NotRunNotice";
+    }
+    return "Notice";
+}
+
 bool IsUserInput(const QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -156,8 +165,7 @@ std::vector<std::string> MainWindow::ChooseFiles(const FileDialogTexts& dialog,
 void MainWindow::ShowNotice(const Notice& notice) {
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(notice.title),
                     QString::fromStdString(notice.text), QMessageBox::Ok, this);
-    box.setObjectName(notice.kind == NoticeKind::kPassIncomplete ? QStringLiteral("PassNotice")
-                                                                 : QStringLiteral("NotRunNotice"));
+    box.setObjectName(QString::fromUtf8(ObjectNameOf(notice.kind)));
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.exec();
 }
