@@ -643,6 +643,7 @@ private slots:
         QString seen_title, seen_yes, seen_no;
         QSize size, dialog_units;
         bool yes_left = false;
+        bool no_focused = false;
         fixture_->AnswerNextDialog([&](QWidget* dialog) {
             seen_title = dialog->windowTitle();
             auto* yes_button = dialog->findChild<QPushButton*>("BUTTON2");
@@ -650,6 +651,7 @@ private slots:
             seen_yes = yes_button->text();
             seen_no = no_button->text();
             yes_left = yes_button->x() < no_button->x();
+            no_focused = dialog->focusWidget() == no_button;
             size = dialog->size();
             dialog_units = ui::ToPixels(ui::UnitsOf(dialog->font()), QSize(212, 34));
             QTest::mouseClick(no_button, Qt::LeftButton);
@@ -659,6 +661,7 @@ private slots:
         QCOMPARE(seen_yes, yes);
         QCOMPARE(seen_no, QString("No-Cancelar"));
         QVERIFY(yes_left);
+        QVERIFY(no_focused);
         QCOMPARE(size, dialog_units);
     }
 
