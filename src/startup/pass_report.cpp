@@ -13,8 +13,8 @@ void SayInReport(std::ostream& report, const platform::ErrorManager& errors,
 
 int ReportPass(const backup::PassResult& result, std::ostream& report,
                const platform::ErrorManager& errors) {
-    for (const std::string& reason : result.unfinished) {
-        SayInReport(report, errors, "arcavex: pass incomplete: " + reason);
+    for (const backup::PassStop& stop : result.unfinished) {
+        SayInReport(report, errors, "arcavex: pass incomplete: " + stop.reason);
     }
     for (const backup::FileNotice& file : result.not_stored) {
         SayInReport(report, errors, "arcavex: not stored: " + file.path + ": " + file.reason);

@@ -37,7 +37,7 @@ struct StartupOptions {
 
 // Runs the program once; returns its exit status: 0, platform::kFatalExitStatus (a fatal
 // message ends the program before this returns), kFilesNotStoredExitStatus or the window's own
-// (ui/run_window.h). An unattended pass that did not store and record every changed
+// (ui/qt/run_window.h). An unattended pass that did not store and record every changed
 // watched file, or could not flush the folder after naming a version, ends with
 // kFilesNotStoredExitStatus.
 int ProgramMain(const StartupOptions& options);

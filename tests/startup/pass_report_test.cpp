@@ -13,6 +13,11 @@
 namespace startup {
 namespace {
 
+backup::PassStop Stop(backup::PassStop::Kind kind, const char* reason) {
+    backup::PassStop stop{kind, reason, {}, 0};
+    return stop;
+}
+
 TEST(PassReport, SaysEachFileThatIsNotSafeAndEndsWithStatusThree) {
     const backup::FileNotice a{"C:\\PROY\\A.APP", "copied, but the folder could not be flushed"};
     const backup::FileNotice b{"C:\\PROY\\B.APP", "the file changed while it was copied"};
@@ -33,11 +38,11 @@ TEST(PassReport, SaysEachFileThatIsNotSafeAndEndsWithStatusThree) {
          "arcavex: not stored: C:\\PROY\\B.APP: the file changed while it was copied\n",
          kFilesNotStoredExitStatus},
         {"did not run",
-         {{}, {}, {"the lock cannot be had"}},
+         {{}, {}, {Stop(backup::PassStop::Kind::kRefused, "the lock cannot be had")}},
          "arcavex: pass incomplete: the lock cannot be had\n",
          kFilesNotStoredExitStatus},
         {"all at once, the pass's reasons first",
-         {{b}, {a}, {"rows after row 3 unread"}},
+         {{b}, {a}, {Stop(backup::PassStop::Kind::kRowsUnreadable, "rows after row 3 unread")}},
          "arcavex: pass incomplete: rows after row 3 unread\n"
          "arcavex: not stored: C:\\PROY\\B.APP: the file changed while it was copied\n"
          "arcavex: stored, durability unknown: C:\\PROY\\A.APP: copied, but the folder could not "
