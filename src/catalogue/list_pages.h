@@ -17,9 +17,27 @@
 #include <vector>
 
 #include "catalogue/tables.h"
-#include "restore/restore.h"
+#include "platform/clock.h"
+#include "platform/text.h"
 
-namespace restore {
+namespace catalogue {
+
+// What a row of the window's files list holds, as it was loaded from ARCHIVOS.
+struct FilesListRow {
+    platform::FieldText archivo;                       // ARC:ARCHIVO
+    std::uint32_t size = 0;                            // ARC:SIZE
+    platform::DayNumber date = platform::kNoDate;      // ARC:DATE
+    platform::StoredTime time = platform::kEmptyTime;  // ARC:TIME
+};
+
+// What a row of the window's history list holds, as it was loaded from HISTORIAL.
+struct HistoryListRow {
+    platform::FieldText destino;                       // HIS:DESTINO, the stored copy
+    std::uint32_t size = 0;                            // HIS:SIZE
+    platform::DayNumber date = platform::kNoDate;      // HIS:DATE
+    platform::StoredTime time = platform::kEmptyTime;  // HIS:TIME
+    platform::FieldText archivo;  // HIS:ARCHIVO, the source path the copy was taken from
+};
 
 // Where a list's reading stopped: after the row at `position` (its place in stored order)
 // whose key is `key` (the folded path, and for the history its date and time).
@@ -46,4 +64,11 @@ ListPage<HistoryListRow> ReadHistoryPage(catalogue::Catalogue& catalogue,
                                          std::string_view filtro_archivo,
                                          const std::optional<ListCursor>& after, std::size_t count);
 
-}  // namespace restore
+// How many rows the files list has: every watched file.
+std::int64_t CountFilesRows(Catalogue& catalogue);
+
+// How many rows the history list of `filtro_archivo` has, counted through the key as
+// ReadHistoryPage reads them.
+std::int64_t CountHistoryRows(Catalogue& catalogue, std::string_view filtro_archivo);
+
+}  // namespace catalogue
