@@ -34,13 +34,13 @@ std::vector<std::string> SplitChosen(const std::wstring& buffer) {
 
 }  // namespace
 
-std::vector<std::string> ChooseFilesToOpen(HWND owner, const OpenFileDialogTexts& texts,
+std::vector<std::string> ChooseFilesToOpen(HWND owner, const FileDialogTexts& texts,
                                            const std::string& folder) {
     const std::wstring title = Widen(texts.title);
     const std::wstring start = Widen(folder);
-    std::wstring filter = Widen(texts.mask_name);
+    std::wstring filter = Widen(texts.mask_description);
     filter += L'\0';
-    filter += Widen(texts.mask_pattern);
+    filter += Widen(texts.pattern);
     filter += L'\0';
     std::wstring buffer(kChosenCharacters, L'\0');
 

@@ -7,17 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "ui/window_texts.h"
+
 namespace ui::win32 {
 
-struct OpenFileDialogTexts {
-    std::string title;
-    std::string mask_name;     // shown in the list of types, as "APLICACIONES (*.APP)"
-    std::string mask_pattern;  // what it lets through, as "*.APP"
-};
-
-// Runs the dialog on top of `owner`, starting in `folder` (native): the full native paths of
-// the chosen files, in the order the dialog gives them; none when it is cancelled or fails.
-std::vector<std::string> ChooseFilesToOpen(HWND owner, const OpenFileDialogTexts& texts,
+// Runs the dialog on top of `owner`, starting in `folder` (native), its one mask listed under
+// its description: the full native paths of the chosen files, in the order the dialog gives
+// them; none when it is cancelled or fails.
+std::vector<std::string> ChooseFilesToOpen(HWND owner, const FileDialogTexts& texts,
                                            const std::string& folder);
 
 }  // namespace ui::win32
