@@ -11,6 +11,7 @@
 #include "backup/backup_operation.h"
 #include "backup/version_group.h"
 #include "backup/version_owners.h"
+#include "catalogue/settings_row.h"
 #include "platform/text.h"
 
 namespace backup {
@@ -152,20 +153,6 @@ PassResult Refused(const platform::Status& refusal) {
     return result;
 }
 
-// The limit of the first settings row; a missing row is added with the default limit. A row
-// that cannot be read leaves the default in place rather than a limit nobody chose.
-int LimitFromSettings(catalogue::Config& config) {
-    config.Clear();
-    config.CON.TOPE = catalogue::kDefaultLimit;
-    if (config.Records() == 0) {
-        config.Add();  // without the field check, and whatever its outcome: the pass goes on
-        return catalogue::kDefaultLimit;
-    }
-    config.Set();
-    config.Next();
-    return config.CON.TOPE;
-}
-
 }  // namespace
 
 BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
@@ -208,7 +195,7 @@ PassResult RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSy
     if (!operation.refusal().ok()) return Refused(operation.refusal());
     const catalogue::OpenSet tables{&catalogue.config(), &catalogue.historial(),
                                     &catalogue.archivos()};
-    const int limit = LimitFromSettings(catalogue.config());
+    const int limit = catalogue::ReadOrAddSettingsRow(catalogue.config());
     return WalkWatchedFiles(
         catalogue, file_system, operation,
         {.copy_unchanged = false, .prune = true, .prune_after_failed_copy = true, .limit = limit},

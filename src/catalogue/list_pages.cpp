@@ -1,8 +1,10 @@
 // Reading the window's lists through their keys, one page at a time.
-#include "restore/list_rows.h"
+#include "catalogue/list_pages.h"
 
-namespace restore {
+namespace catalogue {
 namespace {
+
+constexpr std::size_t kCountingPageRows = 1024;
 
 // A key's text part as the index holds it: upper-cased, trailing blanks removed.
 std::string Folded(std::string_view text) {
@@ -19,7 +21,7 @@ bool AlreadyRead(const std::optional<ListCursor>& after, const ListCursor& row) 
 // Runs the key scan the caller has set up: `read` takes the buffer's row (false ends the list,
 // nullopt skips the row), `cursor_of` tells where the buffer's row stands in the key.
 template <typename Row, typename Read, typename CursorOf>
-ListPage<Row> ReadPage(catalogue::TableManager& table, const std::optional<ListCursor>& after,
+ListPage<Row> ReadPage(TableManager& table, const std::optional<ListCursor>& after,
                        std::size_t count, Read read, CursorOf cursor_of) {
     ListPage<Row> page;
     ListCursor last;
@@ -41,12 +43,12 @@ ListPage<Row> ReadPage(catalogue::TableManager& table, const std::optional<ListC
 
 }  // namespace
 
-ListPage<FilesListRow> ReadFilesPage(catalogue::Catalogue& catalogue,
+ListPage<FilesListRow> ReadFilesPage(Catalogue& catalogue,
                                      const std::optional<ListCursor>& after, std::size_t count) {
-    catalogue::Archivos& archivos = catalogue.archivos();
-    archivos.Clear(catalogue::ClearMode::kLowest);
+    Archivos& archivos = catalogue.archivos();
+    archivos.Clear(ClearMode::kLowest);
     if (after) archivos.ARC.ARCHIVO = after->key;
-    if (!archivos.Set(catalogue::Archivos::INDICE).ok()) return {};
+    if (!archivos.Set(Archivos::INDICE).ok()) return {};
     return ReadPage<FilesListRow>(
         archivos, after, count,
         [&](std::optional<FilesListRow>& row) {
@@ -60,24 +62,24 @@ ListPage<FilesListRow> ReadFilesPage(catalogue::Catalogue& catalogue,
         });
 }
 
-ListPage<HistoryListRow> ReadHistoryPage(catalogue::Catalogue& catalogue,
+ListPage<HistoryListRow> ReadHistoryPage(Catalogue& catalogue,
                                          std::string_view filtro_archivo,
                                          const std::optional<ListCursor>& after,
                                          std::size_t count) {
     const std::string wanted = Folded(filtro_archivo);
     if (wanted.empty()) return {};
-    catalogue::Historial& historial = catalogue.historial();
-    historial.Clear(catalogue::ClearMode::kLowest);
+    Historial& historial = catalogue.historial();
+    historial.Clear(ClearMode::kLowest);
     historial.HIS.ARCHIVO = wanted;
     if (after) {
         historial.HIS.DATE = after->date;
         historial.HIS.TIME = after->time;
     }
-    if (!historial.Set(catalogue::Historial::INDARCHIVO).ok()) return {};
+    if (!historial.Set(Historial::INDARCHIVO).ok()) return {};
     return ReadPage<HistoryListRow>(
         historial, after, count,
         [&](std::optional<HistoryListRow>& row) {
-            const catalogue::HistorialRecord& his = historial.HIS;
+            const HistorialRecord& his = historial.HIS;
             // The key brings the path's rows together, letter case ignored; the list shows
             // those equal to the filter as they are stored.
             if (Folded(his.ARCHIVO.view()) != wanted) return false;
@@ -92,4 +94,19 @@ ListPage<HistoryListRow> ReadHistoryPage(catalogue::Catalogue& catalogue,
         });
 }
 
-}  // namespace restore
+std::int64_t CountFilesRows(Catalogue& catalogue) { return catalogue.archivos().Records(); }
+
+std::int64_t CountHistoryRows(Catalogue& catalogue, std::string_view filtro_archivo) {
+    // The history of one file is short beside the table: its rows are counted as they are read.
+    std::int64_t rows = 0;
+    std::optional<ListCursor> after;
+    do {
+        const ListPage<HistoryListRow> page =
+            ReadHistoryPage(catalogue, filtro_archivo, after, kCountingPageRows);
+        rows += static_cast<std::int64_t>(page.rows.size());
+        after = page.next;
+    } while (after);
+    return rows;
+}
+
+}  // namespace catalogue

@@ -1,7 +1,7 @@
 // Reading the window's lists a page at a time: every row once and in key order, across
 // pages, with duplicate names and with other scans of the same table in between; the history
 // of one path found through the key, exactly as the filter names it.
-#include "restore/list_rows.h"
+#include "catalogue/list_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "support/catalogue_fixture.h"
 
-namespace restore {
+namespace catalogue {
 namespace {
 
 class ListRowsTest : public ::testing::Test {
@@ -102,4 +102,4 @@ TEST_F(ListRowsTest, TheHistoryOfOnePathComesOldestFirstAndOnlyAsTheFilterNamesI
 }
 
 }  // namespace
-}  // namespace restore
+}  // namespace catalogue
