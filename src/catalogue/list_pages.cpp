@@ -6,11 +6,6 @@ namespace {
 
 constexpr std::size_t kCountingPageRows = 1024;
 
-// A key's text part as the index holds it: upper-cased, trailing blanks removed.
-std::string Folded(std::string_view text) {
-    return platform::UpperCase(platform::TrimTrailingBlanks(text));
-}
-
 // Whether a row read again at the start of a page was already on the previous one: a page
 // starts at the cursor's key, so the rows of that same key up to its position are skipped.
 bool AlreadyRead(const std::optional<ListCursor>& after, const ListCursor& row) {
@@ -57,7 +52,7 @@ ListPage<FilesListRow> ReadFilesPage(Catalogue& catalogue,
             return true;
         },
         [&] {
-            return ListCursor{Folded(archivos.ARC.ARCHIVO.view()), platform::kNoDate,
+            return ListCursor{platform::KeyText(archivos.ARC.ARCHIVO.view()), platform::kNoDate,
                               platform::kEmptyTime, archivos.Position().value_or(0)};
         });
 }
@@ -66,7 +61,7 @@ ListPage<HistoryListRow> ReadHistoryPage(Catalogue& catalogue,
                                          std::string_view filtro_archivo,
                                          const std::optional<ListCursor>& after,
                                          std::size_t count) {
-    const std::string wanted = Folded(filtro_archivo);
+    const std::string wanted = platform::KeyText(filtro_archivo);
     if (wanted.empty()) return {};
     Historial& historial = catalogue.historial();
     historial.Clear(ClearMode::kLowest);
@@ -82,7 +77,7 @@ ListPage<HistoryListRow> ReadHistoryPage(Catalogue& catalogue,
             const HistorialRecord& his = historial.HIS;
             // The key brings the path's rows together, letter case ignored; the list shows
             // those equal to the filter as they are stored.
-            if (Folded(his.ARCHIVO.view()) != wanted) return false;
+            if (platform::KeyText(his.ARCHIVO.view()) != wanted) return false;
             if (platform::EqualIgnoringTrailingBlanks(his.ARCHIVO.view(), filtro_archivo)) {
                 row = HistoryListRow{his.DESTINO, his.SIZE, his.DATE, his.TIME, his.ARCHIVO};
             }

@@ -12,7 +12,7 @@ namespace {
 
 // A catalogue path in the form restore hands to the file system.
 std::string UsablePath(std::string_view field) {
-    return std::string(platform::TrimTrailingBlanks(platform::SourcePath(field)));
+    return platform::SourcePathKey(field);
 }
 
 // The stored copy of `source_path`'s version for `date` and `time`: the one its history row

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "backup/backup.h"
 #include "ui/window_texts.h"
@@ -12,6 +13,10 @@ namespace ui {
 
 // At most this many files are named in each part of the notice; the rest are counted.
 inline constexpr int kMostFilesNamed = 20;
+
+// Why an operation did nothing: the backup folder's lock file `lock_path` could not be opened
+// for writing, so another arcavex operation could not be kept out.
+std::string LockRefusalText(const std::string& lock_path);
 
 // The notice "Copia incompleta"; none when the pass stored every changed file.
 std::optional<Notice> PassNotice(const backup::PassResult& result);

@@ -1,7 +1,8 @@
-#include "ui/message_box_sink.h"
+#include "ui/qt/message_box_sink.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace ui {
 
@@ -13,6 +14,9 @@ void MessageBoxSink::Show(platform::MessageLevel level, const std::string& title
         level == platform::MessageLevel::kFatal ? QMessageBox::Critical : QMessageBox::Warning,
         QString::fromStdString(title), lines, QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ErrorMessage"));
+    // The fatal message ends with "Press OK to end this application": the button says so too,
+    // whatever language Qt's own texts are in.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     // A busy cursor left by a running operation would hide that the box waits for a click.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();

@@ -1,13 +1,13 @@
-#include "ui/run_window.h"
+#include "ui/qt/run_window.h"
 
 #include <QApplication>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/main_window.h"
-#include "ui/message_box_sink.h"
-#include "ui/spanish.h"
+#include "ui/qt/main_window.h"
+#include "ui/qt/message_box_sink.h"
+#include "ui/qt/spanish.h"
 
 namespace ui {
 namespace {

@@ -1,44 +1,39 @@
-#include "ui/file_dialogs.h"
+#include "ui/qt/file_dialogs.h"
 
 #include <QDir>
 #include <QFileSystemModel>
+#include <cstring>
+
+#include "ui/qt/spanish.h"
 
 namespace ui {
 namespace {
 
-struct DialogTexts {
-    const char* object_name;
-    const char* title;
-    const char* mask;
-};
-
-DialogTexts TextsOf(ChosenFiles kind) {
-    switch (kind) {
-        case ChosenFiles::kApps:
-            return {"AddApps", "Seleccione los Archivos APP a Agregar", "APLICACIONES (*.APP)"};
-        case ChosenFiles::kDcts:
-            return {"AddDcts", "Seleccione el archivo DCT", "DICCIONARIOS (*.DCT)"};
-        case ChosenFiles::kOthers:
-            return {"AddOthers", "Seleccionar Otros Archivos", "All Files (*.*)"};
+const char* ObjectNameOf(FileDialog which) {
+    switch (which) {
+        case FileDialog::kApps: return "AddApps";
+        case FileDialog::kDcts: return "AddDcts";
+        case FileDialog::kOthers: return "AddOthers";
     }
-    return {"", "", ""};
+    return "";
 }
 
 }  // namespace
 
-QFileDialog* NewAddFilesDialog(ChosenFiles kind, QWidget* parent) {
-    const DialogTexts texts = TextsOf(kind);
+QFileDialog* NewAddFilesDialog(const FileDialogTexts& texts, QWidget* parent) {
     auto* dialog = new QFileDialog(parent, QString::fromUtf8(texts.title));
-    dialog->setObjectName(QString::fromUtf8(texts.object_name));
+    dialog->setObjectName(QString::fromUtf8(ObjectNameOf(texts.which)));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setLocale(SpanishLocale());
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilter(QString::fromUtf8(texts.mask));
+    dialog->setNameFilter(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(texts.mask_description),
+                                                        QString::fromUtf8(texts.pattern)));
     // "*.APP" also finds "ventas.app": the masks ignore letter case as on Windows.
     dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
     // "*.*" means every file, as it does on Windows, names without a dot included; Qt's
     // wildcard would want a dot. The mask list still shows "*.*".
-    if (kind == ChosenFiles::kOthers) {
+    if (std::strcmp(texts.pattern, "*.*") == 0) {
         auto* model = dialog->findChild<QFileSystemModel*>();
         if (model != nullptr) model->setNameFilters({QStringLiteral("*")});
     }

@@ -1,14 +1,16 @@
-#include "ui/spanish.h"
+#include "ui/qt/spanish.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
 namespace ui {
 
+QLocale SpanishLocale() { return QLocale(QLocale::Spanish, QLocale::Spain); }
+
 bool InstallQtSpanish(QTranslator& translator) {
-    return translator.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+    QLocale::setDefault(SpanishLocale());
+    return translator.load(SpanishLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
            QCoreApplication::installTranslator(&translator);
 }

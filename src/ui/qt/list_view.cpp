@@ -1,11 +1,12 @@
-#include "ui/list_view.h"
+#include "ui/qt/list_view.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "ui/list_model.h"
+#include "ui/qt/list_model.h"
+#include "ui/window_layout.h"
 
 namespace ui {
 namespace {
@@ -36,7 +37,8 @@ protected:
         painter->save();
         painter->setPen(palette().color(QPalette::ButtonText));
         painter->drawText(
-            Indented(rect, alignment, units_.ToPixelsX(ListModel::HeaderIndent(logical_index))),
+            Indented(rect, alignment, units_.ToPixelsX(
+                kColumnFormats.at(static_cast<std::size_t>(logical_index)).header_indent)),
             static_cast<int>(alignment),
             model()->headerData(logical_index, Qt::Horizontal, Qt::DisplayRole).toString());
         painter->restore();
@@ -65,7 +67,8 @@ public:
         painter->setPen(cell.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter->setFont(cell.font);
         painter->drawText(Indented(cell.rect, cell.displayAlignment,
-                                   units_.ToPixelsX(ListModel::CellIndent(index.column()))),
+                                   units_.ToPixelsX(
+                kColumnFormats.at(static_cast<std::size_t>(index.column())).cell_indent)),
                           static_cast<int>(cell.displayAlignment), text);
         painter->restore();
     }
@@ -77,7 +80,7 @@ private:
 }  // namespace
 
 ListView::ListView(ListModel* model, const DialogUnits& units, const QFont& font, QWidget* parent)
-    : QTableView(parent) {
+    : QTableView(parent), units_(units) {
     setFont(font);
     setHorizontalHeader(new IndentedHeader(units, this));
     setModel(model);
@@ -89,8 +92,8 @@ ListView::ListView(ListModel* model, const DialogUnits& units, const QFont& font
     setTabKeyNavigation(false);
     setEditTriggers(NoEditTriggers);
     setHorizontalScrollMode(ScrollPerPixel);
-    // The columns are a little wider than the list, as the list format gives them; the user
-    // narrows or widens them by their dividers rather than by scrolling.
+    // The columns fit the list; the user narrows or widens them by their dividers rather than
+    // by scrolling.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -99,9 +102,7 @@ ListView::ListView(ListModel* model, const DialogUnits& units, const QFont& font
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setStretchLastSection(false);
-    for (int column = 0; column < model->columnCount(); ++column) {
-        setColumnWidth(column, units.ToPixelsX(ListModel::ColumnWidth(column)));
-    }
+    FitColumns();
     setAccessibleName(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString());
 }
 
@@ -113,6 +114,34 @@ void ListView::paintEvent(QPaintEvent* event) {
     for (int column = 0; column < model()->columnCount(); ++column) {
         const int right = columnViewportPosition(column) + columnWidth(column) - 1;
         painter.drawLine(right, 0, right, viewport()->height());
+    }
+}
+
+void ListView::FitColumns() {
+    // Fitted again whenever the rows' width changes, as when the vertical scroll bar comes or
+    // goes.
+    const int width = viewport()->width();
+    if (width == fitted_width_) return;
+    fitted_width_ = width;
+    const std::array<int, kColumns> widths = ui::FitColumns(width, units_);
+    for (int column = 0; column < kColumns; ++column) {
+        setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+    }
+}
+
+bool ListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) FitColumns();
+    return QTableView::viewportEvent(event);
+}
+
+QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int rows = model()->rowCount();
+    switch (action) {
+        case MoveHome: return rows > 0 ? model()->index(0, 0) : QModelIndex();
+        case MoveEnd: return rows > 0 ? model()->index(rows - 1, 0) : QModelIndex();
+        case MoveLeft:
+        case MoveRight: return currentIndex();
+        default: return QTableView::moveCursor(action, modifiers);
     }
 }
 

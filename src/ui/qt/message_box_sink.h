@@ -1,4 +1,4 @@
-// The error manager's messages shown as message boxes with an OK button, on top of the
+// The error manager's messages shown as message boxes with a button "OK", on top of the
 // window that is active; "|" in a text starts a new line.
 #pragma once
 
