@@ -6,8 +6,8 @@
 namespace startup {
 
 int RunWindowFromModule(Session& session, const std::string&, int, char**) {
-    ui::WindowContext context{session.errors, session.ini.file(), session.catalogue,
-                              *session.files, session.working_folder};
+    ui::WindowContext context{session.errors, session.ini.file(), session.catalogue, *session.files,
+                              session.working_folder};
     return ui::win32::RunWindow(context);
 }
 

@@ -10,11 +10,21 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/wide_win.h"
 #include "ui/win32/resource_ids.h"
+
+// Rectangles compared and printed whole in the tests' expectations.
+inline bool operator==(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline std::ostream& operator<<(std::ostream& out, const RECT& rect) {
+    return out << "(" << rect.left << "," << rect.top << ")-(" << rect.right << "," << rect.bottom
+               << ")";
+}
 
 namespace win32_testing {
 
@@ -94,11 +104,12 @@ inline RECT RectInDialog(HWND control) {
     return rect;
 }
 
-// A rectangle in dialog units made pixels as Windows lays the dialog out.
+// A rectangle in dialog units made pixels as Windows lays a dialog's template out: the
+// position and the size each converted on its own.
 inline RECT DialogRect(HWND dialog, int x, int y, int width, int height) {
-    RECT rect{x, y, x + width, y + height};
-    MapDialogRect(dialog, &rect);
-    return rect;
+    RECT units{x, y, width, height};
+    MapDialogRect(dialog, &units);
+    return {units.left, units.top, units.left + units.right, units.top + units.bottom};
 }
 
 // Answers the modal dialogs that show while it lives, each from inside its own loop: a dialog
@@ -116,8 +127,8 @@ public:
     ~ModalAnswers() {
         KillTimer(nullptr, timer_);
         instance_ = nullptr;
-        EXPECT_TRUE(expected_.empty()) << "a dialog expected did not show: "
-                                       << expected_.front().title;
+        EXPECT_TRUE(expected_.empty())
+            << "a dialog expected did not show: " << expected_.front().title;
     }
     ModalAnswers(const ModalAnswers&) = delete;
     ModalAnswers& operator=(const ModalAnswers&) = delete;

@@ -4,6 +4,8 @@
 // button with its effect on the files and the catalogue (the confirmations, message boxes and
 // the system's file dialog answered from inside their loops), the placements of its three
 // windows, and the input a running operation drops.
+#include "ui/win32/main_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +18,6 @@
 #include "platform/ini_file.h"
 #include "platform/text.h"
 #include "support/catalogue_fixture.h"
-#include "ui/win32/main_dialog.h"
 #include "ui/win32/message_box_sink.h"
 #include "ui/win32/resource_ids.h"
 #include "ui/window_layout.h"
@@ -38,14 +39,6 @@ platform::StoredTime At(int hours, int minutes) {
     return platform::PackTime(platform::ClockTimeFrom(hours, minutes, 0, 0));
 }
 
-bool operator==(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-std::ostream& operator<<(std::ostream& out, const RECT& rect) {
-    return out << "(" << rect.left << "," << rect.top << ")-(" << rect.right << "," << rect.bottom
-               << ")";
-}
-
 // A file system that passes every call on, and does what it is told at the first examine of
 // an operation: what a user does while the operation runs.
 class MeanwhileFileSystem final : public platform::FileSystem {
@@ -59,9 +52,7 @@ public:
         return wrapped_.Examine(path);
     }
     bool Exists(std::string_view path) override { return wrapped_.Exists(path); }
-    std::unique_ptr<platform::CopyBatch> NewCopyBatch() override {
-        return wrapped_.NewCopyBatch();
-    }
+    std::unique_ptr<platform::CopyBatch> NewCopyBatch() override { return wrapped_.NewCopyBatch(); }
     platform::Status Delete(std::string_view path) override { return wrapped_.Delete(path); }
     void SetTemporaryNotice(TemporaryNotice notice) override {
         wrapped_.SetTemporaryNotice(std::move(notice));
@@ -77,7 +68,11 @@ protected:
         : ini_(Utf8Of(folder().path() / "ARCAVEX.INI")),
           real_files_(platform::NewRealFileSystem()),
           files_(*real_files_),
-          context_{fixture_.errors, ini_, fixture_.catalogue, files_, Utf8Of(folder().path()),
+          context_{fixture_.errors,
+                   ini_,
+                   fixture_.catalogue,
+                   files_,
+                   Utf8Of(folder().path()),
                    [this](const std::string& path) { opened_documents_.push_back(path); }} {}
     ~MainDialogTest() override { window_.reset(); }
 
@@ -185,8 +180,12 @@ TEST_F(MainDialogTest, WindowsLaysTheControlsOutFromTheDialogFontInDialogUnits) 
         const RECT expected = DialogRect(hwnd(), layout.x, layout.y, layout.width, layout.height);
         EXPECT_EQ(at.left, expected.left);
         EXPECT_EQ(at.top, expected.top);
-        if (layout.width != 0) EXPECT_EQ(at.right, expected.right);
-        if (layout.height != 0) EXPECT_EQ(at.bottom, expected.bottom);
+        if (layout.width != 0) {
+            EXPECT_EQ(at.right, expected.right);
+        }
+        if (layout.height != 0) {
+            EXPECT_EQ(at.bottom, expected.bottom);
+        }
         if (layout.kind == ui::ControlKind::kList) {
             EXPECT_EQ(win32_testing::HeaderOf(control, 0), layout.text);
         } else if (layout.kind != ui::ControlKind::kSpinBox) {
