@@ -65,6 +65,16 @@ void MainDialog::Open() {
     UpdateWindow(window_);
 }
 
+bool MainDialog::TakeMessage(MSG& message) {
+    if (window_ == nullptr) return false;
+    const bool ours = message.hwnd == window_ || IsChild(window_, message.hwnd);
+    if (ours && message.message == WM_KEYDOWN && message.wParam == VK_F1) {
+        logic_->OnHelp();
+        return true;
+    }
+    return IsDialogMessageW(window_, &message) != FALSE;
+}
+
 HWND MainDialog::ControlWindow(ui::Control control) const {
     return GetDlgItem(window_, IdOf(control));
 }
@@ -144,7 +154,6 @@ INT_PTR MainDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_CLOSE:
             if (logic_->OnCloseRequest()) EndWindow();
             return TRUE;
-        case WM_HELP: logic_->OnHelp(); return TRUE;
         case WM_SETCURSOR:
             if (!busy_) return FALSE;
             SetCursor(LoadCursorW(nullptr, IDC_WAIT));

@@ -9,7 +9,7 @@
 //   a value typed into it, on Enter or when  OnLimitAccepted(the typed value)
 //     the focus leaves it
 //   the close button, Alt+F4                 OnCloseRequest
-//   F1                                       OnHelp
+//   F1 (seen in TakeMessage)                 OnHelp
 //
 // While an operation runs, the clicks, keys and close requests made meanwhile are dropped.
 #pragma once
@@ -40,6 +40,10 @@ public:
     // list.
     void Open();
     HWND hwnd() const { return window_; }
+    // Takes a message of the thread's loop that is the window's to handle before it is
+    // dispatched (F1, and the dialog manager's keys: Tab, Enter, Space, the arrows); false for
+    // any other, which the loop dispatches.
+    bool TakeMessage(MSG& message);
     // The window has gone ("Salir", or a close request the logic granted).
     bool ended() const { return window_ == nullptr; }
     MainWindowLogic& logic() { return *logic_; }

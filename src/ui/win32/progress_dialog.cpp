@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 #include "platform/wide_win.h"
 #include "ui/win32/resource_ids.h"
 
@@ -46,13 +48,15 @@ void ProgressDialog::Close() {
 
 void DropInput() {
     MSG message;
-    // Keys, mouse in the windows' insides, and mouse on their frames (the close button, the
-    // title bar), which would start a close or a move.
-    while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
-    }
-    while (PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
-    }
-    while (PeekMessageW(&message, nullptr, WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK, PM_REMOVE)) {
+    // Keys, the mouse in the windows' insides and on their frames (the close button, the
+    // title bar), and the close and system-menu requests posted to them (the taskbar's).
+    for (const auto& [first, last] : {std::pair<UINT, UINT>{WM_KEYFIRST, WM_KEYLAST},
+                                      {WM_MOUSEFIRST, WM_MOUSELAST},
+                                      {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK},
+                                      {WM_CLOSE, WM_CLOSE},
+                                      {WM_SYSCOMMAND, WM_SYSCOMMAND}}) {
+        while (PeekMessageW(&message, nullptr, first, last, PM_REMOVE)) {
+        }
     }
 }
 

@@ -23,7 +23,7 @@ int RunWindow(WindowContext& context) {
         window.Open();
         MSG message;
         while (!window.ended() && GetMessageW(&message, nullptr, 0, 0) > 0) {
-            if (IsDialogMessageW(window.hwnd(), &message)) continue;
+            if (window.TakeMessage(message)) continue;
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }

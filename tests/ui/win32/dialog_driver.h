@@ -31,23 +31,30 @@ namespace win32_testing {
 using platform::internal::Narrow;
 using platform::internal::Widen;
 
-// Carries out what is queued for this thread's windows, keys through the dialog manager of
-// `dialog` as the program's own loop does.
-inline void Pump(HWND dialog) {
+// What a message loop hands a window before it dispatches a message: true when the window took
+// it (the main window's TakeMessage, a dialog's IsDialogMessage).
+using TakeMessage = std::function<bool(MSG& message)>;
+
+inline TakeMessage DialogManagerOf(HWND dialog) {
+    return [dialog](MSG& message) { return IsDialogMessageW(dialog, &message) != FALSE; };
+}
+
+// Carries out what is queued for this thread's windows, as a message loop does.
+inline void Pump(const TakeMessage& take) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (dialog != nullptr && IsWindow(dialog) && IsDialogMessageW(dialog, &message)) continue;
+        if (take(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
 }
 
 // A key pressed and let go on the control that has the focus.
-inline void PressKey(HWND dialog, WPARAM key) {
+inline void PressKey(const TakeMessage& take, WPARAM key) {
     HWND focus = GetFocus();
     PostMessageW(focus, WM_KEYDOWN, key, 1);
     PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
-    Pump(dialog);
+    Pump(take);
 }
 
 inline std::string TextOf(HWND window) {
@@ -81,9 +88,9 @@ inline std::vector<std::string> Rows(HWND list) {
 inline int SelectedRow(HWND list) { return ListView_GetNextItem(list, -1, LVNI_SELECTED); }
 
 // Selects `row` as a click on it would.
-inline void SelectRow(HWND dialog, HWND list, int row) {
+inline void SelectRow(const TakeMessage& take, HWND list, int row) {
     ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    Pump(dialog);
+    Pump(take);
 }
 
 inline std::string HeaderOf(HWND list, int column) {
