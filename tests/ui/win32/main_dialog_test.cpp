@@ -20,6 +20,7 @@
 #include "platform/file_system.h"
 #include "platform/text.h"
 #include "ui/win32/message_box_sink.h"
+#include "ui/win32/message_values.h"
 #include "ui/win32/resource_ids.h"
 #include "ui/window_catalogue.h"
 #include "ui/window_layout.h"
@@ -174,8 +175,8 @@ TEST_F(MainDialogTest, WindowsLaysTheControlsOutFromTheDialogFontInDialogUnits) 
         }
         // 8 points at 96 dots per inch are 10.67 pixels, made 11; 10 points 13.33, made 13.
         LOGFONTW font{};
-        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
-                   &font);
+        GetObjectW(ui::win32::FromMessageValue<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)),
+                   sizeof font, &font);
         EXPECT_EQ(font.lfHeight, layout.points == 8 ? -11 : -13);
         EXPECT_EQ(win32_testing::Narrow(font.lfFaceName), "Times New Roman");
     }
