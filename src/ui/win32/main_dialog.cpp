@@ -39,7 +39,7 @@ std::optional<ui::Control> ButtonOf(int id) {
 
 }  // namespace
 
-MainDialog::MainDialog(WindowContext& context) : context_(context) {
+MainDialog::MainDialog(WindowContext& context, MillisecondClock now) : context_(context) {
     const INITCOMMONCONTROLSEX classes{
         sizeof(INITCOMMONCONTROLSEX),
         ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
@@ -49,7 +49,7 @@ MainDialog::MainDialog(WindowContext& context) : context_(context) {
     if (window_ == nullptr) return;
     SetUpControls();
     progress_ = std::make_unique<ProgressDialog>(window_);
-    logic_ = std::make_unique<MainWindowLogic>(context_, *this);
+    logic_ = std::make_unique<MainWindowLogic>(context_, *this, std::move(now));
 }
 
 MainDialog::~MainDialog() {
