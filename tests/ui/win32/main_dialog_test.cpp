@@ -76,12 +76,19 @@ protected:
                    [this](const std::string& path) { opened_documents_.push_back(path); }} {}
     ~MainDialogTest() override { window_.reset(); }
 
+    void SetUp() override {
+        // Wine makes no window without an X server.
+        HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                     nullptr, nullptr);
+        if (probe == nullptr) GTEST_FAIL() << "no window can be made: DISPLAY names no X server";
+        DestroyWindow(probe);
+    }
+
     testing_support::TempWorkingFolder& folder() { return catalogue_.folder(); }
     platform::IniFile& ini() { return catalogue_.ini(); }
 
     ui::win32::MainDialog& Open(ui::MillisecondClock now = ui::SteadyMilliseconds) {
         window_ = std::make_unique<ui::win32::MainDialog>(context_, std::move(now));
-        EXPECT_NE(window_->hwnd(), nullptr) << "no window: is DISPLAY an X server?";
         window_->Open();
         Pump();
         return *window_;
