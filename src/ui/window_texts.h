@@ -62,6 +62,10 @@ enum class NoticeKind {
     kNotRun,             // an operation the backup folder's lock refused
 };
 
+// The one button of a notice or a message of the error manager, in every language: the fatal
+// message's text ends "Press OK to end this application".
+inline constexpr char kMessageButtonText[] = "OK";
+
 struct Notice {
     NoticeKind kind;
     std::string title;

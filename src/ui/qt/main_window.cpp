@@ -166,7 +166,7 @@ void MainWindow::ShowNotice(const Notice& notice) {
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(notice.title),
                     QString::fromStdString(notice.text), QMessageBox::Ok, this);
     box.setObjectName(QString::fromUtf8(ObjectNameOf(notice.kind)));
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.button(QMessageBox::Ok)->setText(QString::fromUtf8(kMessageButtonText));
     box.exec();
 }
 

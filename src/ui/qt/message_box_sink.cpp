@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "ui/window_texts.h"
+
 namespace ui {
 
 void MessageBoxSink::Show(platform::MessageLevel level, const std::string& title,
@@ -16,7 +18,7 @@ void MessageBoxSink::Show(platform::MessageLevel level, const std::string& title
     box.setObjectName(QStringLiteral("ErrorMessage"));
     // The fatal message ends with "Press OK to end this application": the button says so too,
     // whatever language Qt's own texts are in.
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.button(QMessageBox::Ok)->setText(QString::fromUtf8(kMessageButtonText));
     // A busy cursor left by a running operation would hide that the box waits for a click.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();

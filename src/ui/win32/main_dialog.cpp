@@ -10,6 +10,7 @@
 #include "platform/wide_win.h"
 #include "ui/win32/confirmation_box.h"
 #include "ui/win32/dialog_metrics.h"
+#include "ui/win32/message_box.h"
 #include "ui/win32/message_values.h"
 #include "ui/win32/open_file_dialog.h"
 #include "ui/win32/resource_ids.h"
@@ -224,8 +225,7 @@ std::vector<std::string> MainDialog::ChooseFiles(const FileDialogTexts& dialog,
 }
 
 void MainDialog::ShowNotice(const Notice& notice) {
-    MessageBoxW(window_, Widen(notice.text).c_str(), Widen(notice.title).c_str(),
-                MB_OK | MB_ICONWARNING);
+    ShowMessageBox(window_, notice.title, notice.text, MB_ICONWARNING);
 }
 
 void MainDialog::SetBusy(bool busy) {

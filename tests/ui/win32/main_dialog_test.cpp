@@ -34,6 +34,7 @@ using win32_testing::ModalAnswers;
 using win32_testing::RectInDialog;
 using win32_testing::Rows;
 using win32_testing::TextOf;
+using win32_testing::Widen;
 
 constexpr platform::DayNumber kJuly5th2014 = 77986;
 
@@ -706,19 +707,53 @@ TEST_F(MainDialogTest, F1OpensTheHelpFileWhenItIsThere) {
               platform::UpperCase(Utf8Of(folder().path() / "arcavex.chm")));
 }
 
-TEST_F(MainDialogTest, MessagesAreMessageBoxesWithTheirLines) {
+TEST_F(MainDialogTest, MessagesAndNoticesAreMessageBoxesWithTheirLinesAndTheButtonOk) {
     Open();
     ui::win32::MessageBoxSink sink;
-    std::string text;
-    {
-        ModalAnswers answers(hwnd());
-        answers.Expect("Access Denied", [&](HWND box) {
-            text = TextOf(GetDlgItem(box, 0xFFFF));
-            ModalAnswers::Press(box, IDOK);
-        });
-        sink.Show(platform::MessageLevel::kNotice, "Access Denied", "first|second");
+    const struct {
+        const char* name;
+        const char* title;
+        std::function<void(const char* title)> show;
+        const char* text;
+        const char* button;
+    } cases[] = {
+        // The tests run with the system's texts in Spanish (tests/ui/win32/CMakeLists.txt): the
+        // system's own box says "Aceptar".
+        {"the system's own box", "Sistema",
+         [this](const char* title) { MessageBoxW(hwnd(), L"x", Widen(title).c_str(), MB_OK); },
+         "x", "Aceptar"},
+        {"a notice of the error manager", "Access Denied",
+         [&](const char* title) {
+             sink.Show(platform::MessageLevel::kNotice, title, "first|second");
+         },
+         "first\r\nsecond", "OK"},
+        {"a fatal message", "Invalid File",
+         [&](const char* title) {
+             sink.Show(platform::MessageLevel::kFatal, title,
+                       std::string("Bad key.") + platform::kFatalSuffix);
+         },
+         "Bad key.  Press OK to end this application", "OK"},
+        {"a notice of the window", "Operación no realizada",
+         [this](const char* title) {
+             window_->ShowNotice({ui::NoticeKind::kNotRun, title, "uno\ndos"});
+         },
+         "uno\ndos", "OK"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::string text, button;
+        {
+            ModalAnswers answers(hwnd());
+            answers.Expect(test.title, [&](HWND box) {
+                text = TextOf(GetDlgItem(box, 0xFFFF));
+                button = TextOf(GetDlgItem(box, IDOK));
+                ModalAnswers::Press(box, IDOK);
+            });
+            test.show(test.title);
+        }
+        EXPECT_EQ(text, test.text);
+        EXPECT_EQ(button, test.button);
     }
-    EXPECT_EQ(text, "first\r\nsecond");
 }
 
 TEST_F(MainDialogTest, ALongOperationShowsItsProgressAndABusyCursorUntilItEnds) {
