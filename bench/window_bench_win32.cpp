@@ -116,14 +116,20 @@ void MeasureSelections() {
     window.Open();
     PaintPending();
     HWND files_list = GetDlgItem(window.hwnd(), IDC_LIST);
+    double painting = 0;
     const LARGE_INTEGER start = Now();
     for (int row = 1; row <= bench::kSelections; ++row) {
         ListView_SetItemState(files_list, row, LVIS_SELECTED | LVIS_FOCUSED,
                               LVIS_SELECTED | LVIS_FOCUSED);
+        const LARGE_INTEGER selected = Now();
         UpdateWindow(window.hwnd());
         PaintPending();
+        painting += Milliseconds(selected, Now());
     }
     bench::ReportSelection(Milliseconds(start, Now()));
+    // Where it goes: the logic's reload of the history (and the list told its rows), then the
+    // painting.
+    std::printf("of which painting: %.2f ms each\n", painting / bench::kSelections);
     std::printf("history rows after the last selection: %d\n",
                 window.logic().RowCount(ui::ListId::kHistory));
 }

@@ -20,6 +20,8 @@ ListPage<Row> ReadPage(TableManager& table, const std::optional<ListCursor>& aft
                        std::size_t count, Read read, CursorOf cursor_of) {
     ListPage<Row> page;
     ListCursor last;
+    // The page's rows, and one more to tell whether another page follows.
+    table.ExpectRows(count + 1);
     while (!table.Eof() && table.Next().ok()) {
         const ListCursor here = cursor_of();
         if (AlreadyRead(after, here)) continue;

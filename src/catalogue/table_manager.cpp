@@ -367,6 +367,10 @@ Status TableManager::FetchAhead() {
     return Status::Ok();
 }
 
+void TableManager::ExpectRows(std::size_t rows) {
+    if (ahead_.empty()) read_ahead_ = std::clamp(rows, kFirstReadAhead, kMostReadAhead);
+}
+
 bool TableManager::Eof() {
     if (!EnsureOpen() || !scan_started_) return true;
     if (ahead_.empty() && !FetchAhead().ok()) return true;

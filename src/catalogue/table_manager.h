@@ -71,6 +71,9 @@ public:
     platform::Status Set(const KeyDef& key);  // scan in key order from the buffer's key
     platform::Status Next();                  // the next row of the scan into the buffer
     bool Eof();                               // true when the scan has no further row
+    // The scan just set is to read about `rows` rows: its first batch reads that many at once
+    // (up to 256) rather than growing from a few, so a page of a list costs one read.
+    void ExpectRows(std::size_t rows);
     // Eof for a walk that must see every row: true at the end of the scan, and true as well
     // when the next rows cannot be read (an I/O error, another program's lock held past the
     // wait), which is then shown as the notice "File Read Error" and left in the error state

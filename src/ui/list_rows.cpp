@@ -1,5 +1,6 @@
 #include "ui/list_rows.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ui/pictures.h"
@@ -38,11 +39,14 @@ void PagedList<Row>::Clear() {
 template <typename Row>
 void PagedList<Row>::Reload(int rows) {
     Clear();
-    count_rows_ = static_cast<int>(count_());
     complete_ = false;
-    do {
-        if (!ReadNextPage()) break;
-    } while (loaded() < rows);
+    // A list that ends within its first page is counted by that read (a file's history mostly
+    // does); only a longer one is counted on its own.
+    if (ReadNextPage() && !complete_) {
+        count_rows_ = std::max(static_cast<int>(count_()), loaded());
+        while (loaded() < rows && ReadNextPage()) {
+        }
+    }
 }
 
 template <typename Row>

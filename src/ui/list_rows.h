@@ -29,7 +29,8 @@ public:
 
     PagedList(ReadPage read, CountRows count) : read_(std::move(read)), count_(std::move(count)) {}
 
-    // Forgets the rows, counts them again and reads the pages that hold the first `rows`.
+    // Forgets the rows, reads the pages that hold the first `rows` and counts them again: a
+    // list whose first page is its last is counted by reading it.
     void Reload(int rows);
     // Forgets everything; the list is empty until the next Reload.
     void Clear();

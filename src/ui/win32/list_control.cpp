@@ -34,6 +34,7 @@ ListControl::ListControl(HWND list, const char* first_header, RowTexts texts, Se
 
 void ListControl::Show(int rows, int selected) {
     showing_ = true;
+    // Without LVSICF_NOINVALIDATEALL the list repaints every row it shows, as new rows call for.
     ListView_SetItemCountEx(list_, rows, LVSICF_NOSCROLL);
     ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     if (selected >= 0 && selected < rows) {
@@ -44,7 +45,6 @@ void ListControl::Show(int rows, int selected) {
     told_selected_ = selected;
     showing_ = false;
     FitColumns();
-    InvalidateRect(list_, nullptr, FALSE);
 }
 
 void ListControl::FitColumns() {
