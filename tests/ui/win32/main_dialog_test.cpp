@@ -19,6 +19,7 @@
 #include "dialog_driver.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
+#include "support/other_process_lock.h"
 #include "ui/win32/message_box_sink.h"
 #include "ui/win32/message_values.h"
 #include "ui/win32/resource_ids.h"
@@ -784,6 +785,31 @@ TEST_F(MainDialogTest, ALongOperationShowsItsProgressAndABusyCursorUntilItEnds) 
     EXPECT_EQ(window_->progress_window(), nullptr);
     EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
     EXPECT_EQ(HistoryRows(), 3);
+}
+
+TEST_F(MainDialogTest, AWaitForAnotherProgramShowsInTheProgressWindowUntilItLetsGo) {
+    folder().WriteFile("a.app", "bytes");
+    Watch(CataloguePath("a.app"));
+    testing_support::OtherProcessLock other;
+    ASSERT_TRUE(other.held());
+    // The clock is read at each report of the pass, so at each try of the lock: once the
+    // progress window shows, what it says is taken and the other program lets go.
+    std::string shown;
+    bool released = false;
+    Open([&] {
+        HWND progress = window_->progress_window();
+        if (progress != nullptr && !released) {
+            shown = TextOf(GetDlgItem(progress, IDC_PROGRESS_FILE));
+            other.Release();
+            released = true;
+        }
+        return std::int64_t{0};
+    });
+    Click(IDC_BUTTON1_2);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(shown, "Esperando a otro programa que usa la carpeta de respaldo...");
+    EXPECT_EQ(HistoryRows(), 1);
+    EXPECT_EQ(window_->progress_window(), nullptr);
 }
 
 TEST_F(MainDialogTest, APassThatCouldNotStoreEveryFileEndsWithOneNotice) {
