@@ -356,12 +356,16 @@ private slots:
         QTest::keyClick(spin, Qt::Key_Down);
         QCOMPARE(spin->value(), 1);
         QCOMPARE(fixture_->StoredLimits(), std::vector<int>{1});
-        // A typed value beyond the range is not taken.
-        spin->findChild<QLineEdit*>()->selectAll();
-        QTest::keyClicks(spin, "99");
-        QTest::keyClick(spin, Qt::Key_Return);
-        QVERIFY(spin->value() >= 1 && spin->value() <= 50);
-        QCOMPARE(fixture_->StoredLimits(), std::vector<int>{spin->value()});
+        // A typed number (up to three digits) beyond the range is taken as the nearest end of
+        // it, never as its first digits: "99" kept as 9 would have the next pass prune to 9.
+        for (const auto& [typed, taken] : {std::pair{"99", 50}, std::pair{"100", 50},
+                                           std::pair{"0", 1}, std::pair{"7", 7}}) {
+            spin->findChild<QLineEdit*>()->selectAll();
+            QTest::keyClicks(spin, typed);
+            QTest::keyClick(spin, Qt::Key_Return);
+            QCOMPARE(spin->value(), taken);
+            QCOMPARE(fixture_->StoredLimits(), std::vector<int>{taken});
+        }
     }
 
     void bothListsShowTheirRowsThroughThePictures() {
