@@ -69,7 +69,8 @@ protected:
         return state;
     }
     void fixup(QString& input) const override {
-        if (IsNumber(input)) input = QString::number(std::clamp(input.toInt(), minimum(), maximum()));
+        if (IsNumber(input))
+            input = QString::number(std::clamp(input.toInt(), minimum(), maximum()));
     }
 
 private:
