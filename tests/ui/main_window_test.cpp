@@ -283,10 +283,10 @@ private slots:
         QCOMPARE(button, QString("OK"));
     }
 
-    void theFileDialogsListTypesAndDatesInSpanish() {
+    void theFileDialogsListSizesTypesAndDatesInSpanish() {
         QTranslator spanish;
         QVERIFY(ui::InstallQtSpanish(spanish));
-        folder().WriteFile("otro.txt", "texto", Local(2014, 7, 5, 9, 30, 0));
+        folder().WriteFile("otro.txt", std::string(1536, 't'), Local(2014, 7, 5, 9, 30, 0));
         folder().MakeFolder("carpeta");
         fixture_->OpenWindow();
         QStringList headers, cells, folder_cells;
@@ -313,6 +313,7 @@ private slots:
         QCoreApplication::removeTranslator(&spanish);
         QCOMPARE(headers, (QStringList{"Nombre", "Tamaño", "Tipo", "Última modificación"}));
         QCOMPARE(cells.size(), 4);
+        QCOMPARE(cells[1], QString("1,50 KiB"));  // the decimal comma
         QCOMPARE(cells[2], QString("documento de texto sencillo"));
         QCOMPARE(cells[3], QString("5/7/14 9:30"));
         QCOMPARE(folder_cells.size(), 4);
@@ -778,6 +779,24 @@ private slots:
                  std::vector<std::string>{fixture_->CataloguePath("uno.app")});
         QVERIFY(popup != nullptr);
         QVERIFY(!popup->isVisible());
+    }
+
+    void eachOpeningOfADialogStartsWithNoNameTyped() {
+        folder().WriteFile("uno.app", "bytes");
+        fixture_->OpenWindow();
+        fixture_->AnswerNextDialog([](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("uno.app");
+            qobject_cast<QDialog*>(dialog)->accept();
+        });
+        fixture_->Click("LOOKUPFILE");
+        QCOMPARE(fixture_->WatchedPaths().size(), 1u);
+        QString typed = "not looked at";
+        fixture_->AnswerNextDialog([&](QWidget* dialog) {
+            typed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        fixture_->Click("LOOKUPFILE");
+        QCOMPARE(typed, QString());
     }
 
     void theMasksListTheirFilesInAnyLetterCase_data() {

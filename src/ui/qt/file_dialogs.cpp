@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -23,18 +24,22 @@ const char* ObjectNameOf(FileDialog which) {
     return "";
 }
 
-// The dialog's listing with its dates and kinds in Spanish: Qt's own model writes dates in the
-// system's language, which is seldom set for a program of this kind, and its Spanish texts
-// leave the kinds that are not a file's type ("Folder") in English.
+// The dialog's listing with its sizes, dates and kinds in Spanish: Qt's own model writes sizes
+// and dates in the system's language, which is seldom set for a program of this kind, and its
+// Spanish texts leave the kinds that are not a file's type ("Folder") in English.
 class SpanishListing : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
     QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int kSizeColumn = 1;
         constexpr int kTypeColumn = 2;
         constexpr int kModifiedColumn = 3;
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
         if (role == Qt::DisplayRole && files != nullptr) {
+            if (index.column() == kSizeColumn && !files->isDir(mapToSource(index))) {
+                return SpanishLocale().formattedDataSize(files->size(mapToSource(index)));
+            }
             if (index.column() == kModifiedColumn) {
                 return SpanishLocale().toString(files->lastModified(mapToSource(index)),
                                                 QLocale::ShortFormat);
@@ -87,7 +92,12 @@ QFileDialog* NewAddFilesDialog(const FileDialogTexts& texts, QWidget* parent) {
 
 std::vector<std::string> RunAddFilesDialog(QFileDialog& dialog, const QString& working_folder) {
     dialog.setDirectory(working_folder);
-    dialog.selectFile(QString());
+    // The dialog lives as long as the window: what was chosen or typed the last time goes
+    // (selectFile takes no empty name).
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+    if (auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"))) {
+        view->clearSelection();
+    }
     std::vector<std::string> chosen;
     const int answer = dialog.exec();
     // Enter on a typed name while its completion shows accepts the dialog, but leaves the
