@@ -74,9 +74,7 @@ public:
     // is Publish's outcome for this copy as well. The target's folder must exist. A target that
     // is a symbolic link is not replaced: the copy goes into the file the link points to, through
     // a temporary in that file's folder, and the link stays.
-    Status Add(std::string_view from, std::string_view to) {
-        return AddWithFaults(from, to, nullptr, {});
-    }
+    Status Add(std::string_view from, std::string_view to) { return AddCopy(from, to, nullptr); }
 
     // Add, for a source whose listing gave `listed`: the copy is of that state of the file.
     // A source that no longer lists so when it is opened, or that changes while it is read
@@ -84,7 +82,7 @@ public:
     // bytes the source held when it was opened are read, so a file that keeps growing does
     // not keep the copy going.
     Status AddAsListed(std::string_view from, std::string_view to, const DirectoryEntry& listed) {
-        return AddWithFaults(from, to, &listed, {});
+        return AddCopy(from, to, &listed);
     }
 
     // `progress` hears of the bytes of every copy staged from now on (none: nobody does).
@@ -96,22 +94,10 @@ public:
     // StatusKind::kNotDurable. Called once.
     virtual std::vector<Status> Publish() = 0;
 
-    // Faults the fault injector makes happen inside the real code, so that tests see what
-    // the code itself does with them.
-    struct CopyFaults {
-        // Once this many bytes are written to the temporary, the next write fails as it would
-        // on a full disk. A source no longer than the limit is copied whole.
-        std::uint64_t write_limit = UINT64_MAX;
-        bool fail_flush = false;         // the temporary's flush fails
-        bool fail_folder_flush = false;  // the flush of the folder after the rename fails
-    };
-
 private:
-    friend class FaultInjectingFileSystem;
-
-    // Add or AddAsListed (`listed` null for Add) with the chosen faults.
-    virtual Status AddWithFaults(std::string_view from, std::string_view to,
-                                 const DirectoryEntry* listed, const CopyFaults& faults) = 0;
+    // Add or AddAsListed (`listed` null for Add).
+    virtual Status AddCopy(std::string_view from, std::string_view to,
+                           const DirectoryEntry* listed) = 0;
 };
 
 class FileSystem {
@@ -155,7 +141,22 @@ public:
     virtual void SetTemporaryNotice(TemporaryNotice notice) = 0;
 };
 
+// What a copy of the real file system may do: a program never limits it; a test narrows it to
+// see what the code itself does with a disk that fills up or cannot write its cache back.
+struct CopyLimits {
+    // Once this many bytes are written to the temporary, the next write fails as it would on a
+    // full disk. A source no longer than the limit is copied whole.
+    std::uint64_t write_limit = UINT64_MAX;
+    bool flush_fails = false;         // the temporary's flush fails
+    bool folder_flush_fails = false;  // the flush of the folder after the rename fails
+};
+
+struct FileSystemOptions {
+    // Asked as each copy is staged, in the order staged, for its limits; none: no limits.
+    std::function<CopyLimits()> limits_of_next_copy;
+};
+
 // The file system of this machine, with its own folder-listing cache.
-std::unique_ptr<FileSystem> NewRealFileSystem();
+std::unique_ptr<FileSystem> NewRealFileSystem(FileSystemOptions options = {});
 
 }  // namespace platform

@@ -115,6 +115,7 @@ Status Failure(DWORD error, const std::string& what, std::string_view at_fault) 
 
 class RealFileSystem final : public FileSystem {
 public:
+    explicit RealFileSystem(FileSystemOptions options) : options_(std::move(options)) {}
     void BeginOperation() override { resolver_.ForgetListings(); }
     PathInfo Examine(std::string_view path) override;
     bool Exists(std::string_view path) override { return Examine(path).exists; }
@@ -125,6 +126,7 @@ public:
     }
 
 private:
+    FileSystemOptions options_;
     PathResolver resolver_;
     TemporaryNotice temporary_notice_;
 };
@@ -151,13 +153,14 @@ struct StagedCopy {
     std::string temporary;  // empty once the copy failed or was moved into place
     UniqueHandle file;      // the temporary, open until it is flushed
     Status outcome = Status::Ok();
-    CopyBatch::CopyFaults faults;
+    CopyLimits limits;
 };
 
 class RealCopyBatch final : public CopyBatch {
 public:
-    RealCopyBatch(PathResolver& resolver, const FileSystem::TemporaryNotice& temporary_notice)
-        : resolver_(resolver), temporary_notice_(temporary_notice) {}
+    RealCopyBatch(PathResolver& resolver, const FileSystem::TemporaryNotice& temporary_notice,
+                  const FileSystemOptions& options)
+        : resolver_(resolver), temporary_notice_(temporary_notice), options_(options) {}
     void SetProgress(CopyProgress progress) override { progress_ = std::move(progress); }
     ~RealCopyBatch() override {
         for (StagedCopy& copy : copies_) Discard(copy);
@@ -165,8 +168,8 @@ public:
     std::vector<Status> Publish() override;
 
 private:
-    Status AddWithFaults(std::string_view from, std::string_view to, const DirectoryEntry* listed,
-                         const CopyFaults& faults) override;
+    Status AddCopy(std::string_view from, std::string_view to,
+                   const DirectoryEntry* listed) override;
     Status Stage(std::string_view from, StagedCopy& copy, const DirectoryEntry* listed);
     static void Discard(StagedCopy& copy) {
         copy.file = UniqueHandle();
@@ -175,16 +178,17 @@ private:
 
     PathResolver& resolver_;
     const FileSystem::TemporaryNotice& temporary_notice_;
+    const FileSystemOptions& options_;
     CopyProgress progress_;
     std::vector<StagedCopy> copies_;
 };
 
-Status RealCopyBatch::AddWithFaults(std::string_view from, std::string_view to,
-                                    const DirectoryEntry* listed, const CopyFaults& faults) {
+Status RealCopyBatch::AddCopy(std::string_view from, std::string_view to,
+                              const DirectoryEntry* listed) {
     StagedCopy& copy = copies_.emplace_back();
     copy.what = "cannot copy " + std::string(from) + " to " + std::string(to);
     copy.to = std::string(to);
-    copy.faults = faults;
+    if (options_.limits_of_next_copy) copy.limits = options_.limits_of_next_copy();
     copy.outcome = Stage(from, copy, listed);
     if (!copy.outcome.ok()) Discard(copy);
     return copy.outcome;
@@ -248,7 +252,7 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
     std::function<void(std::uint64_t)> copied;
     if (progress_) copied = [this, &before](std::uint64_t bytes) { progress_(bytes, before.size); };
     if (const DWORD error = internal::CopyFileBytes(source.get(), copy.file.get(),
-                                                    copy.faults.write_limit, most_bytes, copied);
+                                                    copy.limits.write_limit, most_bytes, copied);
         error != 0) {
         return Failure(error, what, copy.to);
     }
@@ -282,7 +286,7 @@ std::vector<Status> RealCopyBatch::Publish() {
     for (StagedCopy& copy : copies_) {
         if (!copy.outcome.ok()) continue;
         DWORD error = 0;
-        if (copy.faults.fail_flush) {
+        if (copy.limits.flush_fails) {
             error = ERROR_WRITE_FAULT;
         } else if (!FlushFileBuffers(copy.file.get())) {
             error = GetLastError();
@@ -303,9 +307,9 @@ std::vector<Status> RealCopyBatch::Publish() {
         }
         copy.temporary.clear();
         resolver_.NoteCreated(copy.native_to);
-        // The write-through move is the step that makes the new name durable; the fault
-        // injector's failed folder flush stands for it failing after the move.
-        if (copy.faults.fail_folder_flush) {
+        // The write-through move is the step that makes the new name durable; a failed
+        // folder flush among the copy's limits stands for it failing after the move.
+        if (copy.limits.folder_flush_fails) {
             copy.outcome = Status::NotDurable(
                 copy.what + ": in place, durability unknown (the move could not be flushed: " +
                     SystemErrorText(ERROR_WRITE_FAULT) + ")",
@@ -320,7 +324,7 @@ std::vector<Status> RealCopyBatch::Publish() {
 }
 
 std::unique_ptr<CopyBatch> RealFileSystem::NewCopyBatch() {
-    return std::make_unique<RealCopyBatch>(resolver_, temporary_notice_);
+    return std::make_unique<RealCopyBatch>(resolver_, temporary_notice_, options_);
 }
 
 Status RealFileSystem::Delete(std::string_view path) {
@@ -351,6 +355,8 @@ Status RealFileSystem::Delete(std::string_view path) {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> NewRealFileSystem() { return std::make_unique<RealFileSystem>(); }
+std::unique_ptr<FileSystem> NewRealFileSystem(FileSystemOptions options) {
+    return std::make_unique<RealFileSystem>(std::move(options));
+}
 
 }  // namespace platform

@@ -16,8 +16,8 @@
 
 #include "backup/backup.h"
 #include "backup/version_name.h"
-#include "platform/fault_injecting_file_system.h"
 #include "platform/operation_lock.h"
+#include "support/fault_injecting_file_system.h"
 #ifndef _WIN32
 #include "support/file_size_limit.h"
 #endif
@@ -309,16 +309,16 @@ TEST_F(PassSafetyTest, AWatchedFilesTableWithDamagedPagesIsAnInvalidFileNeverAnE
 
 struct FlushCase {
     const char* name;
-    std::function<void(platform::FaultInjectingFileSystem&)> inject;
+    std::function<void(testing_support::FaultInjectingFileSystem&)> inject;
     bool in_place;  // the new bytes are under the version's name, and the file's row says so
 };
 
 TEST(PassSafety, AFailedFlushEitherFailsTheCopyOrIsReportedAsInPlace) {
     const FlushCase cases[] = {
         {"the temporary cannot be flushed: the old version stays",
-         [](platform::FaultInjectingFileSystem& f) { f.FailCopyFlush(1); }, false},
+         [](testing_support::FaultInjectingFileSystem& f) { f.FailCopyFlush(1); }, false},
         {"the folder cannot be flushed after the rename: in place, durability unknown",
-         [](platform::FaultInjectingFileSystem& f) { f.FailFolderFlush(1); }, true},
+         [](testing_support::FaultInjectingFileSystem& f) { f.FailFolderFlush(1); }, true},
     };
     for (const FlushCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,7 +331,7 @@ TEST(PassSafety, AFailedFlushEitherFailsTheCopyOrIsReportedAsInPlace) {
         w.Watch(w.a);
         w.OpenAsMainWindow(20);
         const std::vector<WatchedRow> watched_before = w.Watched();
-        platform::FaultInjectingFileSystem faults(w.files());
+        testing_support::FaultInjectingFileSystem faults;
         c.inject(faults);
 
         const PassResult result = RunBackupPass(w.catalogue(), faults, true);
@@ -362,7 +362,7 @@ TEST_F(PassSafetyTest, ACopyTornByAFullDiskIsNamedWithItsReasonAndLeavesNothingB
     Watch(b);
     OpenAsMainWindow(20);
     const std::vector<WatchedRow> watched_before = Watched();
-    platform::FaultInjectingFileSystem faults(files());
+    testing_support::FaultInjectingFileSystem faults;
     // B's copy finds the disk full after 64 KiB.
     faults.FailCopyPartway(2, std::uint64_t{64} * 1024);
 

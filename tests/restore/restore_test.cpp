@@ -16,16 +16,16 @@
 
 #include "backup/backup.h"
 #include "backup/version_name.h"
-#include "platform/fault_injecting_file_system.h"
 #include "platform/operation_lock.h"
+#include "support/fault_injecting_file_system.h"
 #include "support/working_catalogue.h"
 
 namespace restore {
 namespace {
 
-using platform::FaultInjectingFileSystem;
-using platform::FileOperation;
 using platform::LocalStamp;
+using testing_support::FaultInjectingFileSystem;
+using testing_support::FileOperation;
 using testing_support::HistoryRow;
 using testing_support::Local;
 using testing_support::Stored;
@@ -88,7 +88,7 @@ TEST(RestoreTest, RecreatesADeletedWorkingFileFromItsNewestCopyAndThePassLeavesI
         EXPECT_EQ(upkeep.Watched(), watched);
         EXPECT_EQ(upkeep.History(), versions);
 
-        FaultInjectingFileSystem counting(upkeep.files());
+        FaultInjectingFileSystem counting;
         backup::RunBackupPass(upkeep.catalogue(), counting, false);
         EXPECT_EQ(counting.Calls(FileOperation::kCopy), 0);
         EXPECT_EQ(upkeep.Watched(), watched);
@@ -260,7 +260,7 @@ TEST(RestoreTest, RestoreAllFilesGoesOnAfterATargetTheSystemRefuses) {
                                  std::filesystem::perms::owner_read |
                                      std::filesystem::perms::group_read |
                                      std::filesystem::perms::others_read);
-    FaultInjectingFileSystem counting(upkeep.files());
+    FaultInjectingFileSystem counting;
 
     RestoreAllFiles(upkeep.catalogue(), counting);
 
@@ -314,7 +314,7 @@ TEST(RestoreTest, AFailedOrTornCopyLeavesTheWorkingFileExactlyAsItWas) {
             upkeep.folder().WriteFile("backups/140705-0930-VENTAS.APP", stored, copied);
             upkeep.folder().WriteFile("PROY/VENTAS.APP", "the working state", edited);
             const std::string before = upkeep.FilesBesideCatalogue();
-            FaultInjectingFileSystem faulty(upkeep.files());
+            FaultInjectingFileSystem faulty;
             fault.arm(faulty);
 
             operation.run(upkeep, faulty, path);

@@ -16,11 +16,11 @@
 
 #include "catalogue/tables.h"
 #include "platform/clock.h"
-#include "platform/fault_injecting_file_system.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
 #include "support/catalogue_fixture.h"
+#include "support/fault_injecting_file_system.h"
 #include "ui/list_view.h"
 #include "ui/main_window.h"
 
@@ -30,8 +30,6 @@ class WindowFixture {
 public:
     WindowFixture()
         : ini_(fixture_.folder.path().string() + "/ARCAVEX.INI"),
-          files_(platform::NewRealFileSystem()),
-          faults_(*files_),
           context_{fixture_.errors, ini_, fixture_.catalogue, faults_,
                    fixture_.folder.path().string()} {}
     ~WindowFixture() { CloseWindow(); }
@@ -42,7 +40,7 @@ public:
     const testing_support::RecordingSink& messages() const { return fixture_.sink; }
     ui::WindowContext& context() { return context_; }
     // The window's file system, which passes every call on unless told to fail one.
-    platform::FaultInjectingFileSystem& faults() { return faults_; }
+    testing_support::FaultInjectingFileSystem& faults() { return faults_; }
 
     ui::MainWindow& OpenWindow() {
         window_ = std::make_unique<ui::MainWindow>(context_);
@@ -148,8 +146,7 @@ public:
 private:
     testing_support::CatalogueFixture fixture_;
     platform::IniFile ini_;
-    std::unique_ptr<platform::FileSystem> files_;
-    platform::FaultInjectingFileSystem faults_;
+    testing_support::FaultInjectingFileSystem faults_;
     ui::WindowContext context_;
     std::unique_ptr<ui::MainWindow> window_;
     bool answered_ = false;
