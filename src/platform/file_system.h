@@ -57,6 +57,16 @@ struct PathInfo {
 using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t total)>;
 inline constexpr std::uint64_t kCopyProgressBytes = std::uint64_t{8} << 20;
 
+// What a copy does with a symbolic link found under its target's name.
+enum class LinkAtTarget {
+    // A working file kept as a link: the copy goes into the file at the end of the link's
+    // chain, through a temporary in that file's folder, and the link stays.
+    kFollow,
+    // A name in a folder that others may write (the backup folder): the copy replaces the link
+    // itself, and nothing the link leads to is read, written or created.
+    kReplace,
+};
+
 // Copies made durable together, so that many share the disk's flushes. Add writes a copy's
 // bytes to a temporary in its target's folder (named with a leading "." so it never looks like
 // a version); Publish flushes every temporary to disk, renames each over its target in the
@@ -72,17 +82,20 @@ public:
     // source's permission bits with the owner's write bit added). A target its owner made
     // read-only is refused (StatusKind::kInvalidArgument). A failure leaves nothing behind and
     // is Publish's outcome for this copy as well. The target's folder must exist. A target that
-    // is a symbolic link is not replaced: the copy goes into the file the link points to, through
-    // a temporary in that file's folder, and the link stays.
-    Status Add(std::string_view from, std::string_view to) { return AddCopy(from, to, nullptr); }
+    // is a symbolic link is dealt with as `links` says.
+    Status Add(std::string_view from, std::string_view to,
+               LinkAtTarget links = LinkAtTarget::kFollow) {
+        return AddCopy(from, to, nullptr, links);
+    }
 
     // Add, for a source whose listing gave `listed`: the copy is of that state of the file.
     // A source that no longer lists so when it is opened, or that changes while it is read
     // (its size or modification time moves), fails with StatusKind::kChanged; at most the
     // bytes the source held when it was opened are read, so a file that keeps growing does
     // not keep the copy going.
-    Status AddAsListed(std::string_view from, std::string_view to, const DirectoryEntry& listed) {
-        return AddCopy(from, to, &listed);
+    Status AddAsListed(std::string_view from, std::string_view to, const DirectoryEntry& listed,
+                       LinkAtTarget links = LinkAtTarget::kFollow) {
+        return AddCopy(from, to, &listed, links);
     }
 
     // `progress` hears of the bytes of every copy staged from now on (none: nobody does).
@@ -96,8 +109,8 @@ public:
 
 private:
     // Add or AddAsListed (`listed` null for Add).
-    virtual Status AddCopy(std::string_view from, std::string_view to,
-                           const DirectoryEntry* listed) = 0;
+    virtual Status AddCopy(std::string_view from, std::string_view to, const DirectoryEntry* listed,
+                           LinkAtTarget links) = 0;
 };
 
 class FileSystem {
@@ -139,6 +152,11 @@ public:
     // function ends it.
     using TemporaryNotice = std::function<Status(const std::string& native_folder)>;
     virtual void SetTemporaryNotice(TemporaryNotice notice) = 0;
+
+    // The native folder in which a copy onto `to` makes its temporary (for `links` kFollow and a
+    // target kept as a symbolic link, the folder of the file it leads to), as TemporaryNotice
+    // is told it.
+    virtual std::string TemporaryFolderOf(std::string_view to, LinkAtTarget links) = 0;
 };
 
 // What a copy of the real file system may do: a program never limits it; a test narrows it to

@@ -266,6 +266,12 @@ Status Failure(int error, const std::string& what, std::string_view at_fault) {
     }
 }
 
+// The file a copy onto the catalogue path `to` replaces.
+std::string NativeTarget(PathResolver& resolver, std::string_view to, LinkAtTarget links) {
+    std::string native = resolver.Resolve(to);
+    return links == LinkAtTarget::kFollow ? internal::LinkTarget(native) : native;
+}
+
 class RealFileSystem final : public FileSystem {
 public:
     explicit RealFileSystem(FileSystemOptions options) : options_(std::move(options)) {}
@@ -280,6 +286,9 @@ public:
     Status Delete(std::string_view path) override;
     void SetTemporaryNotice(TemporaryNotice notice) override {
         temporary_notice_ = std::move(notice);
+    }
+    std::string TemporaryFolderOf(std::string_view to, LinkAtTarget links) override {
+        return std::string(SplitNativePath(NativeTarget(resolver_, to, links)).first);
     }
 
 private:
@@ -344,6 +353,7 @@ struct StagedCopy {
     std::unique_ptr<TemporaryFile> temporary;  // none once the copy failed
     Status outcome = Status::Ok();
     CopyLimits limits;
+    LinkAtTarget links = LinkAtTarget::kFollow;
 };
 
 class RealCopyBatch final : public CopyBatch {
@@ -355,8 +365,8 @@ public:
     std::vector<Status> Publish() override;
 
 private:
-    Status AddCopy(std::string_view from, std::string_view to,
-                   const DirectoryEntry* listed) override;
+    Status AddCopy(std::string_view from, std::string_view to, const DirectoryEntry* listed,
+                   LinkAtTarget links) override;
     Status Stage(std::string_view from, StagedCopy& copy, const DirectoryEntry* listed);
     // Flushes each folder a rename went to once; a folder that cannot be flushed fails the
     // copies renamed into it.
@@ -370,11 +380,12 @@ private:
 };
 
 Status RealCopyBatch::AddCopy(std::string_view from, std::string_view to,
-                              const DirectoryEntry* listed) {
+                              const DirectoryEntry* listed, LinkAtTarget links) {
     StagedCopy& copy = copies_.emplace_back();
     copy.what = "cannot copy " + std::string(from) + " to " + std::string(to);
     copy.to = std::string(to);
     if (options_.limits_of_next_copy) copy.limits = options_.limits_of_next_copy();
+    copy.links = links;
     copy.outcome = Stage(from, copy, listed);
     if (!copy.outcome.ok()) copy.temporary.reset();
     return copy.outcome;
@@ -383,7 +394,7 @@ Status RealCopyBatch::AddCopy(std::string_view from, std::string_view to,
 Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const DirectoryEntry* listed) {
     const std::string& what = copy.what;
     const std::string native_from = resolver_.Resolve(from);
-    copy.native_to = internal::LinkTarget(resolver_.Resolve(copy.to));
+    copy.native_to = NativeTarget(resolver_, copy.to, copy.links);
 
     // Non-blocking, so that opening a pipe by mistake returns at once and is refused below; it
     // changes nothing for a regular file.
@@ -405,9 +416,10 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
     if (!copy.folder_fd) return Failure(errno, what, copy.to);
 
     // A file its owner made read-only is not replaced, as Windows' copy refuses it: a restore
-    // must not overwrite a working file the user protected.
+    // must not overwrite a working file the user protected. A link left at the name (a loop, or
+    // one a copy replaces) is no such file.
     struct stat existing {};
-    if (fstatat(copy.folder_fd.get(), copy.name.c_str(), &existing, 0) == 0 &&
+    if (fstatat(copy.folder_fd.get(), copy.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(existing.st_mode) && (existing.st_mode & S_IWUSR) == 0) {
         return Status::InvalidArgument(what + ": the target is read-only", copy.to);
     }

@@ -113,6 +113,12 @@ Status Failure(DWORD error, const std::string& what, std::string_view at_fault) 
     return Status::IoError(std::move(message), std::move(path));
 }
 
+// The file a copy onto the catalogue path `to` replaces.
+std::string NativeTarget(PathResolver& resolver, std::string_view to, LinkAtTarget links) {
+    std::string native = resolver.Resolve(to);
+    return links == LinkAtTarget::kFollow ? internal::LinkTarget(native) : native;
+}
+
 class RealFileSystem final : public FileSystem {
 public:
     explicit RealFileSystem(FileSystemOptions options) : options_(std::move(options)) {}
@@ -123,6 +129,9 @@ public:
     Status Delete(std::string_view path) override;
     void SetTemporaryNotice(TemporaryNotice notice) override {
         temporary_notice_ = std::move(notice);
+    }
+    std::string TemporaryFolderOf(std::string_view to, LinkAtTarget links) override {
+        return std::string(SplitNativePath(NativeTarget(resolver_, to, links)).first);
     }
 
 private:
@@ -154,6 +163,7 @@ struct StagedCopy {
     UniqueHandle file;      // the temporary, open until it is flushed
     Status outcome = Status::Ok();
     CopyLimits limits;
+    LinkAtTarget links = LinkAtTarget::kFollow;
 };
 
 class RealCopyBatch final : public CopyBatch {
@@ -168,8 +178,8 @@ public:
     std::vector<Status> Publish() override;
 
 private:
-    Status AddCopy(std::string_view from, std::string_view to,
-                   const DirectoryEntry* listed) override;
+    Status AddCopy(std::string_view from, std::string_view to, const DirectoryEntry* listed,
+                   LinkAtTarget links) override;
     Status Stage(std::string_view from, StagedCopy& copy, const DirectoryEntry* listed);
     static void Discard(StagedCopy& copy) {
         copy.file = UniqueHandle();
@@ -184,11 +194,12 @@ private:
 };
 
 Status RealCopyBatch::AddCopy(std::string_view from, std::string_view to,
-                              const DirectoryEntry* listed) {
+                              const DirectoryEntry* listed, LinkAtTarget links) {
     StagedCopy& copy = copies_.emplace_back();
     copy.what = "cannot copy " + std::string(from) + " to " + std::string(to);
     copy.to = std::string(to);
     if (options_.limits_of_next_copy) copy.limits = options_.limits_of_next_copy();
+    copy.links = links;
     copy.outcome = Stage(from, copy, listed);
     if (!copy.outcome.ok()) Discard(copy);
     return copy.outcome;
@@ -197,7 +208,7 @@ Status RealCopyBatch::AddCopy(std::string_view from, std::string_view to,
 Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const DirectoryEntry* listed) {
     const std::string& what = copy.what;
     const std::string native_from = resolver_.Resolve(from);
-    copy.native_to = internal::LinkTarget(resolver_.Resolve(copy.to));
+    copy.native_to = NativeTarget(resolver_, copy.to, copy.links);
 
     const std::string not_plain = what + ": not a plain visible file";
     const UniqueHandle source = OpenNative(native_from, GENERIC_READ, OPEN_EXISTING);

@@ -3,6 +3,7 @@
 #include "restore/restore.h"
 
 #include "backup/backup.h"
+#include "backup/folder_operation.h"
 #include "backup/version_name.h"
 #include "backup/version_owners.h"
 #include "platform/path.h"
@@ -73,8 +74,9 @@ platform::Status RestoreVersion(catalogue::Catalogue& catalogue, platform::FileS
                                 std::string_view source_path, platform::DayNumber date,
                                 platform::StoredTime time,
                                 const backup::ProgressCallback& progress) {
-    const backup::OperationHold hold(files, progress);
-    if (!hold.refusal().ok()) return hold.refusal();
+    backup::FolderOperation operation(files, backup::OperationKind::kRestore, progress);
+    if (!operation.refusal().ok()) return operation.refusal();
+    operation.SweepLeftBehind(&catalogue);
     backup::VersionOwners owners(catalogue.historial());
     CopyBackVersion(catalogue.historial(), owners, files, source_path, date, time, progress,
                     OneFile());
@@ -84,8 +86,9 @@ platform::Status RestoreVersion(catalogue::Catalogue& catalogue, platform::FileS
 platform::Status RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSystem& files,
                                  const backup::ProgressCallback& progress) {
     catalogue::Archivos& archivos = catalogue.archivos();
-    const backup::OperationHold hold(files, progress);
-    if (!hold.refusal().ok()) return hold.refusal();
+    backup::FolderOperation operation(files, backup::OperationKind::kRestore, progress);
+    if (!operation.refusal().ok()) return operation.refusal();
+    operation.SweepLeftBehind(&catalogue);
     backup::Progress told;
     told.files_to_examine = archivos.Records();
     backup::VersionOwners owners(catalogue.historial());
@@ -112,8 +115,10 @@ platform::Status RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::
 
 platform::Status RestoreSelectedVersion(platform::FileSystem& files, const HistoryListRow& row,
                                         const backup::ProgressCallback& progress) {
-    const backup::OperationHold hold(files, progress);
-    if (!hold.refusal().ok()) return hold.refusal();
+    backup::FolderOperation operation(files, backup::OperationKind::kRestore, progress);
+    if (!operation.refusal().ok()) return operation.refusal();
+    // Without the catalogue, only the backup folder's temporaries are known to be its own.
+    operation.SweepLeftBehind(nullptr);
     CopyBack(files, UsablePath(row.destino.view()), UsablePath(row.archivo.view()), progress,
              OneFile());
     return platform::Status::Ok();

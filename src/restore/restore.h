@@ -10,14 +10,14 @@
 // time (the next changes-only pass therefore sees it as unchanged). Each folder a restore makes
 // temporaries in is noted in the backup folder's intent journal first, so that the temporaries
 // of a restore that was killed are removed by the next operation on the folder, a restore too
-// (backup::OperationHold). No folder is ever created: a working file
+// (backup/folder_operation.h). No folder is ever created: a working file
 // whose folder is gone is not restored. A stored copy that is missing, a path without a base
 // name, a target the system refuses or a path too long for it restores nothing for that file.
 //
 // None of these operations shows or logs anything: every failure of a file is silent, and the
 // only messages that can appear come from the table managers when a table is opened. A restore
 // returns only whether it could run at all: where the backup folder's lock refuses it (another
-// program may be writing the folder and cannot be kept out, backup::OperationHold::refusal), it
+// program may be writing the folder and cannot be kept out, backup::FolderOperation::refusal), it
 // touches nothing and returns why; otherwise ok. What they
 // may not see themselves (the rows selected in the window's lists, the files chosen in a file
 // dialog) comes in as arguments; the confirmations and the reloading of the lists belong to the

@@ -253,12 +253,14 @@ TEST_F(PassSafetyTest, ThePassFinishesWhatADeadPassLeft) {
     folder().WriteFile("backups/" + Version(b, older).substr(10), "b older", older);
     folder().WriteFile("backups/" + Version(b, old).substr(10), "b old", old);
     AddHistoryRow(RowOf(b, "b old", old));
-    folder().WriteFile("backups/.arcavex-4242-00ff.tmp", "torn");
-    folder().WriteFile("backups/.arcavex-4242-0100.tmp", "torn too");
+    const std::string dead = ".arcavex-4242-copy0badf00d-";
+    folder().WriteFile("backups/" + dead + "00000000000000ff.tmp", "torn");
+    folder().WriteFile("backups/" + dead + "0000000000000100.tmp", "torn too");
     folder().WriteFile("backups/.arcavex-77-0aaa.tmp", "someone else's");
     {
+        // A record of the backup folder's temporaries as earlier journals have it: no folder.
         platform::IntentJournal journal(kBackupFolder);
-        ASSERT_TRUE(journal.Append({"temporaries", ".arcavex-4242-"}).ok());
+        ASSERT_TRUE(journal.Append({"temporaries", dead}).ok());
         ASSERT_TRUE(
             journal.Append({"versions", version, a, ".\\BACKUPS\\..\\ARCHIVOS.TPS", a}).ok());
         ASSERT_TRUE(
@@ -395,6 +397,9 @@ public:
     platform::Status Delete(std::string_view path) override { return real_.Delete(path); }
     void SetTemporaryNotice(TemporaryNotice notice) override {
         real_.SetTemporaryNotice(std::move(notice));
+    }
+    std::string TemporaryFolderOf(std::string_view to, platform::LinkAtTarget links) override {
+        return real_.TemporaryFolderOf(to, links);
     }
 
 private:

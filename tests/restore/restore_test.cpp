@@ -631,10 +631,19 @@ TEST(RestoreTest, ARestoreWhoseLockCannotBeOpenedForWritingTouchesNothingAndSays
 TEST(RestoreTest, ARestoreRemovesTheTemporariesADeadRestoreNotedBesideWorkingFilesAndNoOthers) {
     WorkingCatalogue upkeep{{.window_open = true}};
     upkeep.folder().MakeFolder("proy");
+    upkeep.folder().MakeFolder("elsewhere");
+    AddWatchedFile(upkeep.catalogue(), upkeep.CataloguePath("proy/ventas.app"));
     const std::string proy = (upkeep.folder().path() / "proy").string();
+    const std::string dead = ".arcavex-4242-copy0badf00d-0123456789abcdef.tmp";
+    // A folder no file of the catalogue lies in is never swept, whatever a journal says.
+    upkeep.folder().WriteFile("elsewhere/" + dead, "x");
     {
         platform::IntentJournal journal(backup::kBackupFolder);
         ASSERT_TRUE(journal.Append({"temporaries", ".arcavex-4242-copy0badf00d-", proy}).ok());
+        ASSERT_TRUE(journal
+                        .Append({"temporaries", ".arcavex-4242-copy0badf00d-",
+                                 (upkeep.folder().path() / "elsewhere").string()})
+                        .ok());
     }
     const std::vector<std::string> left{
         // the dead restore's
@@ -653,6 +662,7 @@ TEST(RestoreTest, ARestoreRemovesTheTemporariesADeadRestoreNotedBesideWorkingFil
     for (std::size_t i = 0; i < left.size(); ++i) {
         EXPECT_EQ(upkeep.folder().Exists("proy/" + left[i]), i != 0) << left[i];
     }
+    EXPECT_TRUE(upkeep.folder().Exists("elsewhere/" + dead));
     EXPECT_FALSE(upkeep.folder().Exists("backups/.arcavex.journal"));
 }
 

@@ -184,7 +184,7 @@ TEST(ProgramMain, AnUnattendedRunSaysThatItWaitsForAnotherOperationOnTheBackupFo
     folder.MakeFolder("backups");
     std::atomic<bool> held{false};
     std::thread other([&held] {
-        const auto lock = platform::OperationLock::Take(".\\BACKUPS\\", {});
+        const auto lock = platform::OperationLock::Take(".\\BACKUPS\\", "restore", {});
         held = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     });

@@ -66,12 +66,13 @@ public:
     void SetProgress(CopyProgress progress) override { real_->SetProgress(std::move(progress)); }
 
 private:
-    Status AddCopy(std::string_view from, std::string_view to,
-                   const DirectoryEntry* listed) override {
+    Status AddCopy(std::string_view from, std::string_view to, const DirectoryEntry* listed,
+                   platform::LinkAtTarget links) override {
         std::optional<Status> failure = owner_.NextCopyCall(from, to);
         injected_.push_back(failure);
         if (failure) return *failure;
-        return listed != nullptr ? real_->AddAsListed(from, to, *listed) : real_->Add(from, to);
+        return listed != nullptr ? real_->AddAsListed(from, to, *listed, links)
+                                 : real_->Add(from, to, links);
     }
 
     FaultInjectingFileSystem& owner_;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -52,6 +53,9 @@ public:
     platform::Status Delete(std::string_view path) override;
     void SetTemporaryNotice(TemporaryNotice notice) override {
         real_->SetTemporaryNotice(std::move(notice));
+    }
+    std::string TemporaryFolderOf(std::string_view to, platform::LinkAtTarget links) override {
+        return real_->TemporaryFolderOf(to, links);
     }
 
 private:
