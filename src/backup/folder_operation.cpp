@@ -178,6 +178,8 @@ std::vector<std::string> FolderOperation::FoldersOfCatalogue(catalogue::Catalogu
 void FolderOperation::SweepLeftBehind(catalogue::Catalogue* catalogue) {
     if (!held() || swept_) return;
     swept_ = true;
+    // An operation that finds no journal spends nothing here.
+    if (left_behind_.empty()) return;
     std::optional<std::vector<std::string>> folders;  // read at the first record elsewhere
     std::vector<JournalRecord> still_to_do;
     bool swept_any = false;

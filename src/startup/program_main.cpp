@@ -1,16 +1,21 @@
 #include "startup/program_main.h"
 
+#include <chrono>
 #include <iostream>
+#include <optional>
+#include <string_view>
 
 #include "backup/backup.h"
 #include "platform/command_line.h"
+#include "startup/lock_wait.h"
 
 namespace startup {
 namespace {
 
-void ReportWaiting(std::ostream& report) {
-    report << "arcavex: waiting for another arcavex operation on the backup folder to end\n"
-           << std::flush;
+void ReportWaiting(std::ostream& report, std::string_view holder) {
+    report << "arcavex: waiting for another arcavex operation on the backup folder to end";
+    if (!holder.empty()) report << " (held by " << holder << ")";
+    report << "\n" << std::flush;
 }
 
 // One line per file the pass has to say something about; the exit status that follows.
@@ -42,14 +47,19 @@ int ProgramMain(const StartupOptions& options) {
         // also kept in the log, as schedulers often drop standard error.
         session.errors.SetLogging(true);
         std::ostream& report = options.report ? *options.report : std::cerr;
-        // A wait is reported at every try of the lock; the report says it once.
-        bool said_waiting = false;
+        // A wait is reported at every try of the lock; the report says it once. A holder that
+        // hangs must not keep every later scheduled pass waiting: the wait has a limit.
+        const std::chrono::minutes most = UnattendedLockWait(session.ini.file());
+        std::optional<std::chrono::steady_clock::time_point> waiting_since;
         const backup::PassResult result = backup::RunUnattendedBackup(
             session.catalogue, *session.files, [&](const backup::Progress& progress) {
-                if (progress.waiting_for_lock && !said_waiting) {
-                    said_waiting = true;
-                    ReportWaiting(report);
+                if (!progress.waiting_for_lock) return;
+                const auto now = std::chrono::steady_clock::now();
+                if (!waiting_since) {
+                    waiting_since = now;
+                    ReportWaiting(report, progress.lock_holder);
                 }
+                if (now - *waiting_since >= most) progress.StopWaiting();
             });
         session.errors.SetSilent(true);
         status = ReportPass(result, report);
