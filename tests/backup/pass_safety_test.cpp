@@ -136,6 +136,32 @@ TEST_F(PassSafetyTest, VersionsWhoseHistoryFailedAreReportedAndRecordedByTheNext
 #endif
 
 #ifndef _WIN32  // a full disk made with setrlimit's file size limit, which Windows lacks
+TEST_F(PassSafetyTest, AGroupWhoseVersionsCannotBeNotedIsDroppedAndEachFileReported) {
+    folder().WriteFile("proy/a.app", "first", At());
+    folder().WriteFile("proy/b.app", "second", At());
+    Watch(a);
+    Watch(b);
+    OpenAsMainWindow(20);
+    const std::vector<WatchedRow> watched_before = Watched();
+
+    PassResult result;
+    {
+        // Room in the journal for the note of the folder of the temporaries, none for the
+        // group's versions; the small copies fit.
+        const testing_support::FileSizeLimit limit(120);
+        ASSERT_TRUE(limit.set());
+        result = RunBackupPass(catalogue(), files(), false);
+    }
+    EXPECT_EQ(NotStoredPaths(result), (std::vector<std::string>{a, b}));
+    for (const FileNotice& notice : result.not_stored) {
+        EXPECT_NE(notice.reason.find(".arcavex.journal"), std::string::npos) << notice.reason;
+    }
+    // Nothing named: no version, no temporary; the rows as they were.
+    EXPECT_EQ(BackupFolder(), "");
+    EXPECT_TRUE(History().empty());
+    EXPECT_EQ(Watched(), watched_before);
+}
+
 TEST_F(PassSafetyTest, OnlyTheHistoryFailingToCommitLeavesTheWatchedFilesAsTheyWere) {
     for (int i = 0; i < 40; ++i) {
         const std::string name = "proy/f" + std::to_string(i) + ".app";
