@@ -176,9 +176,9 @@ std::vector<std::string> FolderOperation::FoldersOfCatalogue(catalogue::Catalogu
 }
 
 void FolderOperation::SweepLeftBehind(catalogue::Catalogue* catalogue) {
-    if (!held() || swept_) return;
+    if (swept_) return;
     swept_ = true;
-    // An operation that finds no journal spends nothing here.
+    // An operation that finds no journal (or holds no lock) spends nothing here.
     if (left_behind_.empty()) return;
     std::optional<std::vector<std::string>> folders;  // read at the first record elsewhere
     std::vector<JournalRecord> still_to_do;
@@ -212,7 +212,7 @@ void FolderOperation::SweepLeftBehind(catalogue::Catalogue* catalogue) {
 
 void FolderOperation::FinishLeftBehind(catalogue::Catalogue& catalogue) {
     SweepLeftBehind(&catalogue);
-    if (!held() || left_behind_.empty()) return;
+    if (left_behind_.empty()) return;
     std::map<std::string, LastWord> last_words;  // by the name as noted
     for (const JournalRecord& record : left_behind_) {
         if (const auto* versions = std::get_if<VersionsRecord>(&record)) {

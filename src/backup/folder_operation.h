@@ -110,7 +110,8 @@ public:
     // Removes the temporaries the journal names in the backup folder and, given a catalogue
     // (ARCHIVOS and HISTORIAL open), in the folders its watched files and history rows lie in
     // or lead to by a link; records naming any other folder are dropped (without a catalogue,
-    // kept for an operation that has one). Does nothing without the lock. Once per operation.
+    // kept for an operation that has one). Without the lock it finds nothing to do. Once per
+    // operation.
     void SweepLeftBehind(catalogue::Catalogue* catalogue);
 
     // SweepLeftBehind, then records each version the journal names that is there without a
