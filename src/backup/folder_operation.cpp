@@ -75,12 +75,14 @@ bool RecordLeftVersion(catalogue::Historial& historial, platform::FileSystem& fi
 }
 
 // Deletes a version a dead pruning let go of, unless a history row names it after all (the
-// history could not let go of it).
-void DeleteLeftVersion(VersionOwners& owners, platform::FileSystem& file_system,
+// history could not let go of it); false when the history could not be read to say so.
+bool DeleteLeftVersion(VersionOwners& owners, platform::FileSystem& file_system,
                        std::string_view version_name) {
-    if (internal::VersionFile(version_name).empty()) return;
-    if (owners.OwnerOf(version_name, "") != VersionOwners::Owner::kNobody) return;
-    file_system.Delete(version_name);
+    if (internal::VersionFile(version_name).empty()) return true;
+    const VersionOwners::Owner owner = owners.OwnerOf(version_name, "");
+    if (!owners.read_whole()) return false;
+    if (owner == VersionOwners::Owner::kNobody) file_system.Delete(version_name);
+    return true;
 }
 
 }  // namespace
@@ -227,7 +229,7 @@ void FolderOperation::FinishLeftBehind(catalogue::Catalogue& catalogue) {
     VersionOwners owners(catalogue.historial());
     for (const auto& [name, word] : last_words) {
         if (word.deleted) {
-            DeleteLeftVersion(owners, file_system_, name);
+            finished = DeleteLeftVersion(owners, file_system_, name) && finished;
         } else {
             finished =
                 RecordLeftVersion(catalogue.historial(), file_system_, name, word.source_path) &&

@@ -266,6 +266,111 @@ TEST(PassSafety, WhatADeadPassLeftAndCannotBeFinishedNowWaitsForTheNextOperation
     EXPECT_EQ(w.BackupFolder(), "140705-0800-A.APP (5)\n");
 }
 
+TEST(PassSafety, OfTheRecordsNamingOneVersionTheLastCounts) {
+    const struct {
+        const char* name;
+        std::vector<platform::IntentJournal::Record> records;  // "A" stands for the version
+        bool kept;
+    } kCases[] = {
+        {"named, then let go of: deleted", {{"versions", "A", "FILE"}, {"deletions", "A"}}, false},
+        {"let go of, then named again: recorded",
+         {{"deletions", "A"}, {"versions", "A", "FILE"}},
+         true},
+        {"named twice", {{"versions", "A", "FILE"}, {"versions", "A", "FILE"}}, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Working w;
+        const auto older = Local(2014, 7, 1, 8, 0, 0);
+        const std::string version = Version(w.a, older);
+        w.folder().WriteFile("backups/" + version.substr(10), "older", older);
+        {
+            const catalogue::OpenSet create{&w.historial()};
+            w.historial().Records();
+            platform::IntentJournal journal(kBackupFolder);
+            for (platform::IntentJournal::Record record : c.records) {
+                for (std::string& field : record) {
+                    if (field == "A") field = version;
+                    if (field == "FILE") field = w.a;
+                }
+                ASSERT_TRUE(journal.Append(record).ok());
+            }
+        }
+        w.OpenAsMainWindow(20);
+        EXPECT_TRUE(RunBackupPass(w.catalogue(), w.files(), false).AllStored());
+        EXPECT_EQ(w.folder().Exists("backups/" + version.substr(10)), c.kept);
+        EXPECT_EQ(w.History(), c.kept ? std::vector<HistoryRow>{RowOf(w.a, "older", older)}
+                                      : std::vector<HistoryRow>{});
+        EXPECT_EQ(w.BackupFolder(), c.kept ? version.substr(10) + " (5)\n" : "");
+    }
+}
+
+TEST_F(PassSafetyTest, ARowThatCannotBeWrittenAmongSeveralKeepsTheJournalForItAlone) {
+    const auto older = Local(2014, 7, 1, 8, 0, 0);
+    const std::string c = CataloguePath("proy/C.APP");
+    platform::IntentJournal::Record named{"versions"};
+    for (const std::string& file : {a, b, c}) {
+        folder().WriteFile("backups/" + Version(file, older).substr(10), "older", older);
+        named.push_back(Version(file, older));
+        named.push_back(file);
+    }
+    OpenAsMainWindow(20);
+    ASSERT_TRUE(platform::IntentJournal(kBackupFolder).Append(named).ok());
+    // The history refuses B's row alone, as a damaged or full one may refuse one row.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(
+        sqlite3_open((folder().path() / "backups/HISTORIAL_NUEVO.TPS").string().c_str(), &other),
+        SQLITE_OK);
+    const std::string refuse =
+        "CREATE TRIGGER refuse_b BEFORE INSERT ON HISTORIAL WHEN "
+        "NEW.DESTINO = '" +
+        Version(b, older) + "' BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    ASSERT_EQ(sqlite3_exec(other, refuse.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+
+    RunBackupPass(catalogue(), files(), false);
+
+    EXPECT_EQ(History(),
+              (std::vector<HistoryRow>{RowOf(a, "older", older), RowOf(c, "older", older)}));
+    EXPECT_TRUE(folder().Exists("backups/.arcavex.journal"));
+
+    ASSERT_EQ(sqlite3_exec(other, "DROP TRIGGER refuse_b", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(RunBackupPass(catalogue(), files(), false).AllStored());
+    EXPECT_EQ(History().size(), 3u);
+    EXPECT_FALSE(folder().Exists("backups/.arcavex.journal"));
+}
+
+TEST_F(PassSafetyTest, AHistoryThatCannotBeReadLosesNoVersionToWhatADeadPruningLetGoOf) {
+    const auto older = Local(2014, 7, 1, 8, 0, 0);
+    const std::string version = Version(a, older);
+    folder().WriteFile("backups/" + version.substr(10), "older", older);
+    AddHistoryRow(RowOf(a, "older", older));  // the dead pruning's history did not commit
+    ASSERT_TRUE(platform::IntentJournal(kBackupFolder).Append({"deletions", version}).ok());
+    OpenAsMainWindow(20);
+    // Another program makes the history unreadable to this one for a while.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(
+        sqlite3_open((folder().path() / "backups/HISTORIAL_NUEVO.TPS").string().c_str(), &other),
+        SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "ALTER TABLE HISTORIAL RENAME TO ELSEWHERE", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+
+    RunBackupPass(catalogue(), files(), false);
+
+    EXPECT_TRUE(folder().Exists("backups/" + version.substr(10)));
+    EXPECT_TRUE(folder().Exists("backups/.arcavex.journal"));
+    ASSERT_EQ(
+        sqlite3_exec(other, "ALTER TABLE ELSEWHERE RENAME TO HISTORIAL", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(other);
+    // Read whole, the history names the version: it stays, and so does its row.
+    RunBackupPass(catalogue(), files(), false);
+    EXPECT_TRUE(folder().Exists("backups/" + version.substr(10)));
+    EXPECT_EQ(History(), std::vector<HistoryRow>{RowOf(a, "older", older)});
+    EXPECT_FALSE(folder().Exists("backups/.arcavex.journal"));
+}
+
 TEST_F(PassSafetyTest, ThePassFinishesWhatADeadPassLeft) {
     folder().WriteFile("proy/a.app", "first", At());
     Watch(a, {{}, 5, At().date, Stored(At())});  // unchanged since its last copy

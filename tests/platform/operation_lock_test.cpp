@@ -165,6 +165,7 @@ TEST(CopyTemporaries, OnlyNamesOfACopysTemporaryWithThePrefixGo) {
         {"another process's copy", ".arcavex-1-copy00000000-", prefix + hex16 + ".tmp", false},
         {"without .tmp", prefix, prefix + hex16, false},
         {"another ending", prefix, prefix + hex16 + ".tmpx", false},
+        {"another ending as long", prefix, prefix + hex16 + "xtmp", false},
         {"too short a random part", prefix, prefix + "0123.tmp", false},
         {"not hexadecimal", prefix, prefix + "0123456789abcdeg.tmp", false},
         {"the prefix alone", prefix, prefix + ".tmp", false},
