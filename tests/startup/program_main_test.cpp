@@ -197,10 +197,12 @@ TEST(ProgramMain, AnUnattendedRunSaysThatItWaitsForAnotherOperationOnTheBackupFo
 
     EXPECT_EQ(run.status, 0);
     const std::string line = report.str();
+    // The holder is this test program (on Windows its file's name ends with ".exe").
     EXPECT_TRUE(
         line.starts_with("arcavex: waiting for another arcavex operation on the backup "
-                         "folder to end (held by program_main_test (process "))
+                         "folder to end (held by program_main_test"))
         << line;
+    EXPECT_NE(line.find(" (process "), std::string::npos) << line;
     EXPECT_TRUE(line.ends_with("): restore)\n")) << line;
 }
 
@@ -242,7 +244,7 @@ TEST(ProgramMain, AnUnattendedRunWaitsNoLongerThanTheIniSaysAndNamesTheHolder) {
     EXPECT_EQ(run.status, kFilesNotStoredExitStatus);
     const std::string lines = report.str();
     EXPECT_NE(lines.find("arcavex: pass incomplete: the backup folder is in use by "
-                         "program_main_test (process "),
+                         "program_main_test"),
               std::string::npos)
         << lines;
     EXPECT_NE(lines.find("): pruning, and the wait for it was given up"), std::string::npos)
