@@ -81,10 +81,10 @@ struct PassResult {
 // of its ARC:ARCHIVO, platform::SourcePath) whose listing gave `entry`. The current ARCHIVOS
 // row must be that file's row: on success it is updated in place with the entry's size, date
 // and time. HISTORIAL must be open. The version's name is chosen by ChooseVersionName
-// (backup/version_owners.h), so it never replaces another watched file's version. A name this
-// file has no history row for gets one; a version of this file already recorded for the minute
-// (the file changed twice within one minute, or was copied again unchanged) is copied over and
-// its history row keeps the size and time it was written with.
+// (backup/version_owners.h), so it never replaces another watched file's version nor one of
+// another state: a file changed twice within one minute gets a numbered version for its second
+// state. A name this file has no history row for gets one; the version of this very state
+// (copied again unchanged) is copied over and keeps its one row.
 // The watched file's row is written only once the version has its history row. Where the backup
 // folder's lock refuses the operation (FolderOperation::refusal) nothing is touched: kCopyFailed.
 BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,

@@ -16,7 +16,9 @@
 #include "backup/backup.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "restore/history_recovery.h"
 #include "restore/restore.h"
+#include "restore/watched_files.h"
 #include "ui/busy_operation.h"
 #include "ui/files_model.h"
 #include "ui/history_model.h"
@@ -252,11 +254,11 @@ void MainWindow::ShowNotRun(const platform::Status& why) {
 
 void MainWindow::RestoreAll() {
     if (!Confirmed(Confirmation::kRestore)) return;
-    platform::Status ran;
+    restore::RestoreResult ran;
     RunBusy([&](const backup::ProgressCallback& progress) {
         ran = restore::RestoreAllFiles(context_.catalogue, context_.files, progress);
     });
-    ShowNotRun(ran);
+    ShowNotRun(ran.refusal);
 }
 
 void MainWindow::RemoveSelected() {
@@ -272,11 +274,11 @@ void MainWindow::RestoreSelectedFile() {
     if (!Confirmed(Confirmation::kRestore)) return;
     const std::optional<restore::FilesListRow> row =
         files_model_->RowAt(files_view_->SelectedRow());
-    platform::Status ran;
+    restore::RestoreResult ran;
     RunBusy([&](const backup::ProgressCallback& progress) {
         ran = restore::RestoreSelectedFile(context_.catalogue, context_.files, row, progress);
     });
-    ShowNotRun(ran);
+    ShowNotRun(ran.refusal);
 }
 
 void MainWindow::RestoreSelectedVersion() {
@@ -284,11 +286,11 @@ void MainWindow::RestoreSelectedVersion() {
         history_model_->RowAt(history_view_->SelectedRow());
     if (history_model_->rowCount() == 0 || !row) return;
     if (!Confirmed(Confirmation::kRestore)) return;
-    platform::Status ran;
+    restore::RestoreResult ran;
     RunBusy([&](const backup::ProgressCallback& progress) {
-        ran = restore::RestoreSelectedVersion(context_.files, *row, progress);
+        ran = restore::RestoreSelectedVersion(context_.catalogue, context_.files, *row, progress);
     });
-    ShowNotRun(ran);
+    ShowNotRun(ran.refusal);
 }
 
 void MainWindow::PruneAll() {

@@ -49,19 +49,17 @@ TEST_F(BackupFolderLinksTest, ALinkUnderAVersionsNameIsReplacedAndWhatItLeadsToI
     ASSERT_TRUE(RunBackupPass(catalogue(), files(), false).AllStored());
     const fs::path version = VersionFile(At());
     ASSERT_TRUE(fs::is_regular_file(version));
-    // The version this file owns for the minute becomes a link to a file of someone else's;
-    // the file changes again within the minute.
+    // The version of the file's state becomes a link to a file of someone else's, and "Copia
+    // TODO" copies that state again onto its name.
     folder().WriteFile("outside/precious", "not yours");
     fs::remove(version);
     fs::create_symlink(In("outside/precious"), version);
-    const platform::LocalStamp later = Local(2014, 7, 5, 9, 30, 58);
-    folder().WriteFile("proy/a.app", "second", later);
 
-    EXPECT_TRUE(RunBackupPass(catalogue(), files(), false).AllStored());
+    EXPECT_TRUE(RunBackupPass(catalogue(), files(), true).AllStored());
 
     EXPECT_EQ(folder().ReadFile("outside/precious"), "not yours");
     EXPECT_FALSE(fs::is_symlink(version));
-    EXPECT_EQ(folder().ReadFile("backups/" + version.filename().string()), "second");
+    EXPECT_EQ(folder().ReadFile("backups/" + version.filename().string()), "first");
 }
 
 TEST_F(BackupFolderLinksTest, ALinkToNothingUnderAVersionsNameMakesNoFileOutside) {
@@ -109,7 +107,7 @@ TEST_F(BackupFolderLinksTest, ARestoreStillGoesIntoTheFileAWorkingFileLinksTo) {
     ASSERT_TRUE(RunBackupPass(catalogue(), files(), false).AllStored());
     folder().WriteFile("outside/real.app", "broken");
 
-    EXPECT_TRUE(restore::RestoreAllFiles(catalogue(), files()).ok());
+    EXPECT_TRUE(restore::RestoreAllFiles(catalogue(), files()).refusal.ok());
 
     EXPECT_TRUE(fs::is_symlink(In("proy/a.app")));
     EXPECT_EQ(folder().ReadFile("outside/real.app"), "first");

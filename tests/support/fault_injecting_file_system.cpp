@@ -24,6 +24,10 @@ void FaultInjectingFileSystem::FailCall(FileOperation operation, int nth) {
     failing_calls_[Index(operation)].insert(Calls(operation) + nth);
 }
 
+void FaultInjectingFileSystem::FailCallInUse(FileOperation operation, int nth) {
+    in_use_calls_[Index(operation)].insert(Calls(operation) + nth);
+}
+
 void FaultInjectingFileSystem::FailCopyPartway(int nth, std::uint64_t bytes_written) {
     copy_limits_[Calls(FileOperation::kCopy) + nth].write_limit = bytes_written;
 }
@@ -97,6 +101,12 @@ std::optional<Status> FaultInjectingFileSystem::NextCopyCall(std::string_view fr
             "cannot copy " + std::string(from) + " to " + std::string(to) + ": injected fault",
             std::string(to));
     }
+    if (in_use_calls_[Index(FileOperation::kCopy)].erase(call) != 0) {
+        next_limits_ = {};
+        return Status::InUse("cannot copy " + std::string(from) + " to " + std::string(to) +
+                                 ": in use by another program",
+                             std::string(from));
+    }
     return std::nullopt;
 }
 
@@ -105,6 +115,10 @@ Status FaultInjectingFileSystem::Delete(std::string_view path) {
     if (failing_calls_[Index(FileOperation::kDelete)].erase(call) != 0) {
         return Status::IoError("cannot delete " + std::string(path) + ": injected fault",
                                std::string(path));
+    }
+    if (in_use_calls_[Index(FileOperation::kDelete)].erase(call) != 0) {
+        return Status::InUse("cannot delete " + std::string(path) + ": in use by another program",
+                             std::string(path));
     }
     return real_->Delete(path);
 }

@@ -29,6 +29,10 @@ public:
     // entry); the failed copy or delete touches nothing and returns StatusKind::kIoError.
     void FailCall(FileOperation operation, int nth);
 
+    // The same for a copy or a delete, failed as on a file another program holds open without
+    // sharing it: StatusKind::kInUse.
+    void FailCallInUse(FileOperation operation, int nth);
+
     // Copies are counted as they are added to a batch (a single Copy is a batch of one).
     // Makes the nth copy from now on (1: the next one) fail partway through the real file
     // system's own code: its writes fail as on a full disk once `bytes_written` bytes have gone
@@ -75,6 +79,7 @@ private:
     platform::CopyLimits next_limits_;  // what the copy about to reach the real one may do
     std::array<int, 3> calls_{};
     std::array<std::set<int>, 3> failing_calls_;       // call numbers that fail outright
+    std::array<std::set<int>, 3> in_use_calls_;        // call numbers that fail as in use
     std::map<int, platform::CopyLimits> copy_limits_;  // copy call number → its limits
 };
 
