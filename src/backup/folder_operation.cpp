@@ -9,6 +9,7 @@
 #include "backup/backup_internal.h"
 #include "backup/version_name.h"
 #include "backup/version_owners.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace backup {
@@ -165,11 +166,12 @@ std::vector<std::string> FolderOperation::FoldersOfCatalogue(catalogue::Catalogu
     catalogue.archivos().LeadingKeyValues(catalogue::Archivos::INDICE, files);
     catalogue.historial().LeadingKeyValues(catalogue::Historial::INDARCHIVO, history_files);
     files.insert(files.end(), history_files.begin(), history_files.end());
-    std::vector<std::string> folders{backup_folder_};
+    std::vector<std::string> folders{platform::NativeFolderKey(backup_folder_)};
     for (const std::string& file : files) {
         for (const platform::LinkAtTarget links :
              {platform::LinkAtTarget::kReplace, platform::LinkAtTarget::kFollow}) {
-            folders.push_back(file_system_.TemporaryFolderOf(file, links));
+            folders.push_back(
+                platform::NativeFolderKey(file_system_.TemporaryFolderOf(file, links)));
         }
     }
     std::sort(folders.begin(), folders.end());
@@ -192,14 +194,15 @@ void FolderOperation::SweepLeftBehind(catalogue::Catalogue* catalogue) {
             continue;
         }
         const std::string& folder = temporaries->native_folder;
-        if (folder != backup_folder_) {
+        const std::string key = platform::NativeFolderKey(folder);
+        if (key != platform::NativeFolderKey(backup_folder_)) {
             if (catalogue == nullptr) {
                 still_to_do.push_back(std::move(record));
                 continue;
             }
             if (!folders) folders = FoldersOfCatalogue(*catalogue);
             // A folder no operation of this catalogue writes into is nobody's business here.
-            if (!std::binary_search(folders->begin(), folders->end(), folder)) continue;
+            if (!std::binary_search(folders->begin(), folders->end(), key)) continue;
         }
         platform::RemoveCopyTemporaries(folder, temporaries->prefix);
         swept_any = true;

@@ -132,7 +132,8 @@ public:
 private:
     platform::Status Note(const JournalRecord& record);
     platform::Status NoteTemporariesIn(const std::string& native_folder);
-    // The native folders a temporary of this catalogue's operations can lie in.
+    // The native folders a temporary of this catalogue's operations can lie in, sorted, as
+    // platform::NativeFolderKey spells them.
     std::vector<std::string> FoldersOfCatalogue(catalogue::Catalogue& catalogue);
 
     std::optional<platform::NoticesHeld> notices_;  // released after the lock, made before it
