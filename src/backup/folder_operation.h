@@ -106,6 +106,8 @@ public:
     // Ok, or why the operation must not run at all: another program may be writing the folder
     // and cannot be kept out, or the wait for the lock was stopped (its holder named).
     const platform::Status& refusal() const;
+    // Who held the lock when the wait for it was stopped; empty otherwise.
+    const std::string& lock_holder() const { return lock_->holder(); }
 
     // Removes the temporaries the journal names in the backup folder and, given a catalogue
     // (ARCHIVOS and HISTORIAL open), in the folders its watched files and history rows lie in

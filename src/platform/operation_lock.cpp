@@ -122,11 +122,13 @@ std::unique_ptr<OperationLock> OperationLock::Take(std::string_view folder, std:
             HolderFromLockText(internal::ReadLockText(handle, kMostHolderBytes));
         if (waiting && !waiting(holder)) {
             internal::CloseLockFile(handle);
-            return Refused(Status::Busy(
+            std::unique_ptr<OperationLock> given_up = Refused(Status::Busy(
                 "the backup folder is in use by " +
                     (holder.empty() ? std::string("another arcavex operation") : holder) +
                     ", and the wait for it was given up: nothing was done",
                 path));
+            given_up->holder_ = holder;
+            return given_up;
         }
         std::this_thread::sleep_for(kWaitPollInterval);
         tried = internal::TryLockWholeFile(handle);

@@ -29,7 +29,7 @@
 namespace platform {
 
 // Told at every try of the lock while another operation holds it, with what the lock file says
-// of its holder (LockHolder; empty while it says nothing), so that a window can repaint and
+// of its holder (HolderFromLockText; empty while it says nothing), so that a window can repaint and
 // show it meanwhile. It returns whether to go on waiting.
 using WaitNotice = std::function<bool(const std::string& holder)>;
 
@@ -61,6 +61,9 @@ public:
     // Ok, or why the operation must not run at all (see Take).
     const Status& refusal() const { return refusal_; }
 
+    // Who held the lock when the wait for it was given up (HolderFromLockText); empty otherwise.
+    const std::string& holder() const { return holder_; }
+
 private:
     static constexpr std::intptr_t kNoLock = -1;
     explicit OperationLock(std::intptr_t handle, Status refusal = Status::Ok())
@@ -69,6 +72,7 @@ private:
     static std::unique_ptr<OperationLock> Refused(Status why);
     std::intptr_t handle_;  // the system's handle of the open lock file
     Status refusal_;
+    std::string holder_;
 };
 
 // What a lock file's words say of its holder, as the holder wrote them: "arcavex (process 4242

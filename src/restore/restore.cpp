@@ -13,9 +13,7 @@ namespace restore {
 namespace {
 
 // A catalogue path in the form restore hands to the file system.
-std::string UsablePath(std::string_view field) {
-    return std::string(platform::TrimTrailingBlanks(platform::SourcePath(field)));
-}
+std::string UsablePath(std::string_view field) { return platform::SourcePathKey(field); }
 
 // The state a watched file's row records: the state of its last copy, which has its version.
 using RecordedState = std::optional<platform::DirectoryEntry>;
@@ -183,7 +181,7 @@ RestoreResult RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSys
 }
 
 RestoreResult RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::FileSystem& files,
-                                  const std::optional<FilesListRow>& row,
+                                  const std::optional<catalogue::FilesListRow>& row,
                                   const backup::ProgressCallback& progress) {
     if (!row) return {};
     return RestoreVersion(catalogue, files, row->archivo.view(), row->date, row->time, row->size,
@@ -191,7 +189,7 @@ RestoreResult RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::Fil
 }
 
 RestoreResult RestoreSelectedVersion(catalogue::Catalogue& catalogue, platform::FileSystem& files,
-                                     const HistoryListRow& row,
+                                     const catalogue::HistoryListRow& row,
                                      const backup::ProgressCallback& progress) {
     RestoreResult result;
     backup::RestoreHold hold(catalogue, files, progress);

@@ -38,29 +38,13 @@
 #include <vector>
 
 #include "backup/progress.h"
+#include "catalogue/list_pages.h"
 #include "catalogue/tables.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
 
 namespace restore {
-
-// What a row of the window's files list holds, as it was loaded from ARCHIVOS.
-struct FilesListRow {
-    platform::FieldText archivo;                       // ARC:ARCHIVO
-    std::uint32_t size = 0;                            // ARC:SIZE
-    platform::DayNumber date = platform::kNoDate;      // ARC:DATE
-    platform::StoredTime time = platform::kEmptyTime;  // ARC:TIME
-};
-
-// What a row of the window's history list holds, as it was loaded from HISTORIAL.
-struct HistoryListRow {
-    platform::FieldText destino;                       // HIS:DESTINO, the stored copy
-    std::uint32_t size = 0;                            // HIS:SIZE
-    platform::DayNumber date = platform::kNoDate;      // HIS:DATE
-    platform::StoredTime time = platform::kEmptyTime;  // HIS:TIME
-    platform::FieldText archivo;  // HIS:ARCHIVO, the source path the copy was taken from
-};
 
 // What became of one working file a restore looked at.
 enum class RestoreOutcome {
@@ -118,14 +102,14 @@ RestoreResult RestoreAllFiles(catalogue::Catalogue& catalogue, platform::FileSys
 
 // The same for the selected row of the files list; no row (an empty list) restores nothing.
 RestoreResult RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::FileSystem& files,
-                                  const std::optional<FilesListRow>& row,
+                                  const std::optional<catalogue::FilesListRow>& row,
                                   const backup::ProgressCallback& progress = {});
 
 // Copies the stored copy the history row names onto the source path it names, after keeping
 // the working file's state as a version when neither the file's watched-file row (looked up
 // through ARC:INDICE) nor a history row records it.
 RestoreResult RestoreSelectedVersion(catalogue::Catalogue& catalogue, platform::FileSystem& files,
-                                     const HistoryListRow& row,
+                                     const catalogue::HistoryListRow& row,
                                      const backup::ProgressCallback& progress = {});
 
 }  // namespace restore

@@ -81,8 +81,8 @@ TEST_F(BackupFolderLinksTest, ALinkAtTheLockFilesNameStopsThePassWithAMessage) {
     const PassResult result = RunUnattendedBackup(catalogue(), files());
 
     ASSERT_EQ(result.unfinished.size(), 1u);
-    EXPECT_NE(result.unfinished[0].find("symbolic link"), std::string::npos)
-        << result.unfinished[0];
+    EXPECT_NE(result.unfinished[0].reason.find("symbolic link"), std::string::npos)
+        << result.unfinished[0].reason;
     EXPECT_FALSE(fs::exists(In("outside/lock")));
     EXPECT_TRUE(History().empty());
 }

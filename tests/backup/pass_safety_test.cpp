@@ -609,6 +609,36 @@ TEST_F(PassSafetyTest, APassWaitsForAnotherProcessOnTheFolderTellingAtEveryTryAn
     EXPECT_EQ(History(), std::vector<HistoryRow>{RowOf(a, "first", At())});
 }
 
+TEST_F(PassSafetyTest, AnOperationWhoseWaitIsStoppedDoesNotRunAndNamesTheHolder) {
+    folder().WriteFile("proy/a.app", "first", At());
+    Watch(a);
+    OpenAsMainWindow(20);
+    testing_support::OtherProcessLock other;
+    ASSERT_TRUE(other.held());
+    std::vector<std::string> holders;
+    const auto stop = [&holders](const Progress& p) {
+        if (!p.waiting_for_lock) return;
+        holders.emplace_back(p.lock_holder);
+        p.StopWaiting();
+    };
+
+    const PassResult pass = RunBackupPass(catalogue(), files(), false, stop);
+    const platform::Status pruning = PruneAllVersions(catalogue(), files(), stop);
+
+    ASSERT_EQ(holders.size(), 2u);
+    for (const std::string& holder : holders) {
+        EXPECT_NE(holder.find("lock_holder_tool"), std::string::npos) << holder;
+    }
+    ASSERT_EQ(pass.unfinished.size(), 1u);
+    EXPECT_EQ(pass.unfinished[0].kind, PassStop::Kind::kRefused);
+    EXPECT_EQ(pass.unfinished[0].lock_holder, holders[0]);
+    EXPECT_NE(pass.unfinished[0].reason.find(holders[0]), std::string::npos);
+    EXPECT_EQ(pruning.kind(), platform::StatusKind::kBusy);
+    EXPECT_NE(pruning.message().find("lock_holder_tool"), std::string::npos) << pruning.message();
+    EXPECT_TRUE(History().empty());
+    EXPECT_EQ(BackupFolder(), "");
+}
+
 // Ways the lock file of the backup folder cannot be opened for writing while the folder is
 // there: another program may then be writing it, and nothing may run.
 struct BlockedLock {
@@ -657,7 +687,8 @@ TEST(PassSafety, AnOperationWhoseLockCannotBeOpenedForWritingTouchesNothingAndSa
                     EXPECT_FALSE(result.AllStored());
                     EXPECT_TRUE(result.not_stored.empty());
                     ASSERT_EQ(result.unfinished.size(), 1u);
-                    reason = result.unfinished[0];
+                    EXPECT_EQ(result.unfinished[0].kind, PassStop::Kind::kRefused);
+                    reason = result.unfinished[0].reason;
                     break;
                 }
                 case Run::kPruneAll:
@@ -712,8 +743,9 @@ TEST_F(PassSafetyTest, AWalkOfTheWatchedFilesThatCannotReadOnIsReportedNotTakenF
     sqlite3_close(other);
 
     ASSERT_EQ(result.unfinished.size(), 1u);
-    EXPECT_NE(result.unfinished[0].find("were not examined"), std::string::npos)
-        << result.unfinished[0];
+    EXPECT_EQ(result.unfinished[0].kind, PassStop::Kind::kRowsUnreadable);
+    EXPECT_NE(result.unfinished[0].reason.find("were not examined"), std::string::npos)
+        << result.unfinished[0].reason;
     EXPECT_FALSE(result.AllStored());
     EXPECT_EQ(messages().Titles(), std::vector<std::string>{"File Read Error"});
     EXPECT_LT(History().size(), static_cast<std::size_t>(kWatched));

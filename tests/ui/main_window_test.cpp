@@ -2,6 +2,7 @@
 // working folder: its layout and texts, the two lists and their pictures, the spin box, every
 // button with its effect on the files and the catalogue (confirmations answered through the
 // real dialogs), and the placements of its three windows.
+#include <qpa/qwindowsysteminterface.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,19 +12,18 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
-#include <QThread>
 #include <QTranslator>
+#include <QTreeView>
 
 #include "backup/version_name.h"
 #include "support/other_process_lock.h"
-#include "ui/busy_operation.h"
-#include "ui/dialog_units.h"
-#include "ui/message_box_sink.h"
-#include "ui/pass_notice.h"
-#include "ui/pictures.h"
-#include "ui/spanish.h"
+#include "ui/progress_window.h"
+#include "ui/qt/message_box_sink.h"
+#include "ui/qt/qt_units.h"
+#include "ui/qt/spanish.h"
 #include "window_fixture.h"
 
 namespace {
@@ -92,10 +92,10 @@ private slots:
         ui::MainWindow& window = fixture_->OpenWindow();
         QCOMPARE(window.windowTitle(), QString("Quelvar - Tivasco"));
         const ui::DialogUnits& dlu = window.units();
-        QCOMPARE(window.size(), dlu.ToPixels(QSize(483, 228)));
+        QCOMPARE(window.size(), ui::ToPixels(dlu, QSize(483, 228)));
         QWidget* widget = fixture_->Find(name.toUtf8().constData());
         QVERIFY(widget != nullptr);
-        QCOMPARE(widget->pos(), dlu.ToPixels(units.topLeft()));
+        QCOMPARE(widget->pos(), ui::ToPixels(dlu, units.topLeft()));
         if (units.width() != 0) QCOMPARE(widget->width(), dlu.ToPixelsX(units.width()));
         if (units.height() != 0) QCOMPARE(widget->height(), dlu.ToPixelsY(units.height()));
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -107,6 +107,212 @@ private slots:
         } else {
             QCOMPARE(widget->accessibleName(), text);
         }
+    }
+
+    // Liberation Serif at 13 pixels (10 points at 96 dpi) is 15 pixels high and writes the 52
+    // letters in 380 pixels: (380 / 26 + 1) / 2 = 7 pixels a character, so a horizontal unit
+    // is 7/4 pixels and a vertical one 15/8. 483 x 228 units are 845.25 x 427.5 pixels, made
+    // 845 x 428; the files list at 5, 6 of 390 x 88 stands at 8.75, 11.25 (9, 11) and is
+    // 682.5 x 165 (683 x 165).
+    void theDialogUnitsOfTheWindowFontAreAsWorkedOutByHand() {
+        const ui::DialogUnits units = ui::UnitsOf(ui::WindowFont(10, 96));
+        QCOMPARE(units.base_width(), 7);
+        QCOMPARE(units.base_height(), 15);
+        ui::MainWindow& window = fixture_->OpenWindow();
+        QCOMPARE(window.logicalDpiY(), 96);
+        QCOMPARE(window.size(), QSize(845, 428));
+        QCOMPARE(fixture_->FilesList()->geometry(), QRect(9, 11, 683, 165));
+        // "Salir" at 398, 184 of 69 x 30: 696.5, 345 (697, 345), 120.75 x 56.25 (121 x 56).
+        QCOMPARE(fixture_->Find("BUTTON1_3")->geometry(), QRect(697, 345, 121, 56));
+    }
+
+    void everyColumnIsSeenWholeWhenTheListScrolls_data() {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no scroll bar") << 3;
+        QTest::newRow("a scroll bar") << 12;
+        QTest::newRow("many pages") << 300;
+    }
+    void everyColumnIsSeenWholeWhenTheListScrolls() {
+        QFETCH(int, rows);
+        const std::string a = fixture_->CataloguePath("a.app");
+        for (int i = 0; i < rows; ++i) {
+            fixture_->Watch(fixture_->CataloguePath("f" + std::to_string(100 + i) + ".app"), 1234,
+                            kJuly5th2014, At(16, 0));
+            fixture_->AddVersion(fixture_->CataloguePath("f100.app"),
+                                 ".\\BACKUPS\\V" + std::to_string(100 + i), 1, kJuly5th2014 + i,
+                                 At(16, 0));
+        }
+        fixture_->OpenWindow();
+        for (ui::ListView* view : {fixture_->FilesList(), fixture_->HistoryList()}) {
+            QTRY_COMPARE(view->verticalScrollBar()->isVisible(), rows > 8);
+            const int hora_right = view->columnViewportPosition(3) + view->columnWidth(3);
+            QVERIFY2(hora_right <= view->viewport()->width(),
+                     qPrintable(QStringLiteral("Hora ends at %1 of %2")
+                                    .arg(hora_right)
+                                    .arg(view->viewport()->width())));
+            QCOMPARE(view->horizontalScrollBar()->value(), 0);
+            QCOMPARE(view->model()->index(0, 3).data().toString(), QString("16:00"));
+        }
+    }
+
+    void endGoesToTheLastRowOfTheWholeListAndNothingScrollsSideways() {
+        constexpr int kFiles = 5004;
+        {
+            const catalogue::OpenSet tables{&fixture_->catalogue().archivos()};
+            catalogue::Archivos& archivos = fixture_->catalogue().archivos();
+            QVERIFY(archivos.BeginTransaction().ok());
+            for (int i = 0; i < kFiles; ++i) {
+                archivos.Clear();
+                archivos.ARC.ARCHIVO = "/P/F" + std::to_string(10000 + i) + ".APP";
+                QVERIFY(archivos.Add().ok());
+            }
+            QVERIFY(archivos.Commit().ok());
+        }
+        fixture_->OpenWindow();
+        ui::ListView* view = fixture_->FilesList();
+        view->setFocus();
+        QCOMPARE(view->model()->rowCount(), kFiles);
+        for (const QKeyCombination keys :
+             {QKeyCombination(Qt::Key_End), QKeyCombination(Qt::ControlModifier, Qt::Key_End)}) {
+            QTest::keyClick(view, keys.key(), keys.keyboardModifiers());
+            QCOMPARE(view->SelectedRow(), kFiles - 1);
+            QCOMPARE(view->currentIndex().data().toString(), QString("/P/F15003.APP"));
+            QCOMPARE(fixture_->window().filtro_archivo(), std::string("/P/F15003.APP"));
+            QCOMPARE(view->horizontalScrollBar()->value(), 0);
+            QTest::keyClick(view, Qt::Key_Home);
+            QCOMPARE(view->SelectedRow(), 0);
+        }
+        // The scroll bar reaches the last row too.
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        QTRY_VERIFY(view->indexAt(QPoint(1, view->viewport()->height() - 2)).row() >= kFiles - 2);
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_End, Qt::Key_Left}) {
+            QTest::keyClick(view, key);
+            QCOMPARE(view->horizontalScrollBar()->value(), 0);
+            QCOMPARE(view->columnViewportPosition(0), 0);
+        }
+    }
+
+    void enterOnAFocusedButtonPressesIt() {
+        fixture_->OpenWindow();
+        auto* button = fixture_->Find<QPushButton>("BUTTON1_4");  // Restaurar Todos
+        button->setFocus();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            fixture_->ConfirmNext("BUTTON1");
+            QTest::keyClick(button, key);
+            QVERIFY2(fixture_->answered(), qPrintable(QKeySequence(key).toString()));
+        }
+    }
+
+    void aTypedLimitIsStoredOnlyOnceItIsAccepted() {
+        fixture_->OpenWindow();
+        auto* spin = fixture_->Find<QSpinBox>("CON_TOPE");
+        spin->setFocus();
+        spin->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(spin, "35");
+        QCOMPARE(fixture_->StoredLimits(), std::vector<int>{20});
+        QTest::keyClick(spin, Qt::Key_Return);
+        QCOMPARE(fixture_->StoredLimits(), std::vector<int>{35});
+    }
+
+    void whatTheUserDoesDuringAPassIsDroppedNotCarriedOutAfter_data() {
+        QTest::addColumn<bool>("click");
+        QTest::newRow("a click") << true;
+        QTest::newRow("a key") << false;
+    }
+    void whatTheUserDoesDuringAPassIsDroppedNotCarriedOutAfter() {
+        QFETCH(bool, click);
+        WatchFiles({{"a.app", "bytes"}}, false);
+        ui::MainWindow& window = fixture_->window();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        testing_support::OtherProcessLock other;
+        QVERIFY(other.held());
+        auto* restore_all = fixture_->Find<QPushButton>("BUTTON1_4");
+        QWindow* handle = window.windowHandle();
+        // Queued as a display server queues them while the pass waits for the other program:
+        // a press of "Restaurar Todos" and a request to close the window.
+        QTimer::singleShot(100, &window, [&] {
+            if (click) {
+                const QPointF at = restore_all->mapTo(&window, restore_all->rect().center());
+                const QPointF global = window.mapToGlobal(at);
+                QWindowSystemInterface::handleMouseEvent<
+                    QWindowSystemInterface::AsynchronousDelivery>(
+                    handle, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+                QWindowSystemInterface::handleMouseEvent<
+                    QWindowSystemInterface::AsynchronousDelivery>(
+                    handle, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+            } else {
+                restore_all->setFocus();
+                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    QWindowSystemInterface::handleKeyEvent<
+                        QWindowSystemInterface::AsynchronousDelivery>(handle, type, Qt::Key_Space,
+                                                                      Qt::NoModifier, " ");
+                }
+            }
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                handle);
+            QTimer::singleShot(200, &window, [&] { other.Release(); });
+        });
+        fixture_->Click("BUTTON1_2");
+        QCOMPARE(fixture_->HistoryRows(), 1);
+        // Whatever is still queued would run now, in the window's own loop.
+        fixture_->ConfirmNext("BUTTON1");
+        QTest::qWait(200);
+        QVERIFY(!fixture_->answered());
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.logic().closed());
+        QCOMPARE(fixture_->catalogue().archivos().use_count(), 1);
+        // Afterwards the window takes its events again.
+        fixture_->ConfirmNext("BUTTON1");
+        QTest::mouseClick(restore_all, Qt::LeftButton);
+        QVERIFY(fixture_->answered());
+    }
+
+    void theMessagesButtonSaysOkAsTheFatalTextDoes() {
+        QTranslator spanish;
+        QVERIFY(ui::InstallQtSpanish(spanish));
+        ui::MessageBoxSink sink;
+        fixture_->OpenWindow();
+        QString button;
+        fixture_->AnswerNextDialog([&](QWidget* box) {
+            button = qobject_cast<QMessageBox*>(box)->buttons().value(0)->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        sink.Show(platform::MessageLevel::kNotice, "Access Denied", "first");
+        QCoreApplication::removeTranslator(&spanish);
+        QCOMPARE(button, QString("OK"));
+    }
+
+    void theFileDialogsListTypesAndDatesInSpanish() {
+        QTranslator spanish;
+        QVERIFY(ui::InstallQtSpanish(spanish));
+        folder().WriteFile("otro.txt", "texto", Local(2014, 7, 5, 9, 30, 0));
+        fixture_->OpenWindow();
+        QStringList headers, cells;
+        fixture_->AnswerNextDialog([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            dialog->setViewMode(QFileDialog::Detail);
+            auto* view = dialog->findChild<QTreeView*>("treeView");
+            const QAbstractItemModel* model = view->model();
+            for (int column = 0; column < model->columnCount(); ++column) {
+                headers << model->headerData(column, Qt::Horizontal).toString();
+            }
+            QTRY_VERIFY(model->rowCount(view->rootIndex()) > 1);
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                if (model->index(row, 0, view->rootIndex()).data().toString() != "otro.txt") {
+                    continue;
+                }
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    cells << model->index(row, column, view->rootIndex()).data().toString();
+                }
+            }
+            dialog->reject();
+        });
+        fixture_->Click("LOOKUPFILE_2");
+        QCoreApplication::removeTranslator(&spanish);
+        QCOMPARE(headers, (QStringList{"Nombre", "Tamaño", "Tipo", "Última modificación"}));
+        QCOMPARE(cells.size(), 4);
+        QCOMPARE(cells[2], QString("documento de texto sencillo"));
+        QCOMPARE(cells[3], QString("5/7/14 9:30"));
     }
 
     void theFirstStartAddsTheSettingsRowWithTwentyAndShowsEmptyLists() {
@@ -158,58 +364,6 @@ private slots:
         QCOMPARE(fixture_->StoredLimits(), std::vector<int>{spin->value()});
     }
 
-    void mulDivRoundsAsWindowsDoes_data() {
-        QTest::addColumn<int>("a");
-        QTest::addColumn<int>("b");
-        QTest::addColumn<int>("c");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("exact") << 6 << 6 << 4 << 9;
-        QTest::newRow("below a half rounds down") << 5 << 5 << 4 << 6;
-        QTest::newRow("above a half rounds up") << 5 << 7 << 4 << 9;
-        QTest::newRow("a half rounds away from zero") << 1 << 6 << 4 << 2;
-        QTest::newRow("negative half away from zero") << -1 << 6 << 4 << -2;
-        QTest::newRow("points to pixels at 96 dpi") << 10 << 96 << 72 << 13;
-        QTest::newRow("8 points") << 8 << 96 << 72 << 11;
-    }
-    void mulDivRoundsAsWindowsDoes() {
-        QFETCH(int, a);
-        QFETCH(int, b);
-        QFETCH(int, c);
-        QFETCH(int, expected);
-        QCOMPARE(ui::MulDiv(a, b, c), expected);
-    }
-
-    void pictures_data() {
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("n13 thousands") << ui::PictureN13(1234567) << "1,234,567";
-        QTest::newRow("n13 largest") << ui::PictureN13(4294967295u) << "4,294,967,295";
-        QTest::newRow("n13 below a thousand") << ui::PictureN13(999) << "999";
-        QTest::newRow("n13 zero") << ui::PictureN13(0) << "0";
-        QTest::newRow("d6 day below ten") << ui::PictureD6(kJuly5th2014) << " 5/07/2014";
-        QTest::newRow("d6 two-digit day")
-            << ui::PictureD6(platform::DayNumberFromCivil(2014, 12, 25)) << "25/12/2014";
-        QTest::newRow("d6 no date") << ui::PictureD6(platform::kNoDate) << "";
-        QTest::newRow("t1 hour below ten")
-            << ui::PictureT1(platform::ClockTimeFrom(9, 30, 15, 0)) << " 9:30";
-        QTest::newRow("t1 last minute")
-            << ui::PictureT1(platform::ClockTimeFrom(23, 59, 59, 99)) << "23:59";
-        QTest::newRow("t1 midnight")
-            << ui::PictureT1(platform::ClockTimeFrom(0, 0, 0, 0)) << " 0:00";
-        QTest::newRow("t1 no time") << ui::PictureT1(platform::kNoTime) << "";
-        QTest::newRow("s255 short")
-            << ui::PictureS255("C:\\PROY\\VENTAS.APP") << "C:\\PROY\\VENTAS.APP";
-        QTest::newRow("s255 cuts at 255 characters")
-            << ui::PictureS255(std::string(300, 'x')) << QString(255, u'x');
-        QTest::newRow("s255 counts characters, not bytes")
-            << ui::PictureS255(std::string(254, 'x') + "ññ") << QString(254, u'x') + u'ñ';
-    }
-    void pictures() {
-        QFETCH(QString, shown);
-        QFETCH(QString, expected);
-        QCOMPARE(shown, expected);
-    }
-
     void bothListsShowTheirRowsThroughThePictures() {
         const std::string ventas = fixture_->CataloguePath("ventas.app");
         const std::string nuevo = fixture_->CataloguePath("nuevo.dct");
@@ -242,7 +396,11 @@ private slots:
         }
         QCOMPARE(headers, (QStringList{"Bytes", "Fecha", "Hora"}));
         const ui::DialogUnits& dlu = fixture_->window().units();
-        QCOMPARE(fixture_->FilesList()->columnWidth(0), dlu.ToPixelsX(263));
+        // The path gives way so that the columns fill the list and no more.
+        int widths = 0;
+        for (int column = 0; column < 4; ++column)
+            widths += fixture_->FilesList()->columnWidth(column);
+        QCOMPARE(widths, fixture_->FilesList()->viewport()->width());
         QCOMPARE(fixture_->FilesList()->columnWidth(1), dlu.ToPixelsX(52));
         QCOMPARE(fixture_->FilesList()->columnWidth(3), dlu.ToPixelsX(40));
         QCOMPARE(fixture_->FilesList()
@@ -272,8 +430,11 @@ private slots:
         fixture_->AddVersion(a, ".\\BACKUPS\\A1", 1, kJuly5th2014, At(9, 0));
         fixture_->AddVersion(b, ".\\BACKUPS\\B1", 1, kJuly5th2014, At(8, 0));
         ui::MainWindow& window = fixture_->OpenWindow();
-        // The first row is selected at once; its versions show oldest first.
+        // The first row is selected at once; its versions show oldest first, the first of
+        // them selected.
         QCOMPARE(window.filtro_archivo(), a);
+        QCOMPARE(fixture_->FilesList()->SelectedRow(), 0);
+        QCOMPARE(fixture_->HistoryList()->SelectedRow(), 0);
         QCOMPARE(WindowFixture::Rows(fixture_->HistoryList()),
                  (QStringList{".\\BACKUPS\\A1|1| 5/07/2014| 9:00",
                               ".\\BACKUPS\\A2|2| 5/07/2014|10:00"}));
@@ -298,8 +459,7 @@ private slots:
         fixture_->OpenWindow();
         QAbstractItemModel* model = fixture_->FilesList()->model();
         QAbstractItemModelTester tester(model);
-        QVERIFY(model->rowCount() < kFiles);
-        while (model->canFetchMore({})) model->fetchMore({});
+        // The whole count at once; the rows are read a page at a time as they are shown.
         QCOMPARE(model->rowCount(), kFiles);
         for (int row = 0; row < kFiles; ++row) {
             QCOMPARE(model->index(row, 0).data().toString(), QString("/P/F%1.APP").arg(1000 + row));
@@ -362,27 +522,6 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(notices, 1);
         QCOMPARE(fixture_->HistoryRows(), 3);
-    }
-
-    void aPassNoticeNamesAtMostTwentyFilesAndCountsTheRest() {
-        backup::PassResult result;
-        for (int i = 0; i < 23; ++i)
-            result.not_stored.push_back({"/P/F" + std::to_string(i), "why"});
-        result.not_durable.push_back({"/P/D", "no flush"});
-        const QStringList lines = ui::PassNoticeText(result).split(u'\n');
-        QCOMPARE(lines.size(), 1 + 20 + 1 + 1 + 1 + 1);
-        QCOMPARE(lines[20], QString("/P/F19: why"));
-        QCOMPARE(lines[21], QString("... y 3 más."));
-        QCOMPARE(lines[23],
-                 QString("1 archivo se guardó sin que el disco confirmara que está escrito:"));
-        QCOMPARE(lines[24], QString("/P/D: no flush"));
-        QVERIFY(ui::PassNoticeText({}).isEmpty());
-        // A pass that did not examine every file says why, before the files.
-        backup::PassResult unfinished;
-        unfinished.unfinished.push_back("the watched files could not all be read");
-        QCOMPARE(ui::PassNoticeText(unfinished),
-                 QString("La copia no examinó todos los archivos:\n"
-                         "the watched files could not all be read"));
     }
 
     void restoreEverythingRunsOnlyAfterYes() {
@@ -504,6 +643,7 @@ private slots:
         QString seen_title, seen_yes, seen_no;
         QSize size, dialog_units;
         bool yes_left = false;
+        bool no_focused = false;
         fixture_->AnswerNextDialog([&](QWidget* dialog) {
             seen_title = dialog->windowTitle();
             auto* yes_button = dialog->findChild<QPushButton*>("BUTTON2");
@@ -511,8 +651,9 @@ private slots:
             seen_yes = yes_button->text();
             seen_no = no_button->text();
             yes_left = yes_button->x() < no_button->x();
+            no_focused = dialog->focusWidget() == no_button;
             size = dialog->size();
-            dialog_units = ui::DialogUnits(dialog->font()).ToPixels(QSize(212, 34));
+            dialog_units = ui::ToPixels(ui::UnitsOf(dialog->font()), QSize(212, 34));
             QTest::mouseClick(no_button, Qt::LeftButton);
         });
         fixture_->Click(button.toUtf8().constData());
@@ -520,6 +661,7 @@ private slots:
         QCOMPARE(seen_yes, yes);
         QCOMPARE(seen_no, QString("No-Cancelar"));
         QVERIFY(yes_left);
+        QVERIFY(no_focused);
         QCOMPARE(size, dialog_units);
     }
 
@@ -731,7 +873,7 @@ private slots:
         QPoint confirmar_at, confirma_2_at, expected;
         fixture_->AnswerNextDialog([&](QWidget* dialog) {
             confirmar_at = dialog->pos();
-            const ui::DialogUnits dlu(dialog->font());
+            const ui::DialogUnits dlu = ui::UnitsOf(dialog->font());
             expected = QPoint(dlu.ToPixelsX(30), dlu.ToPixelsY(20));
             dialog->move(dlu.ToPixelsX(50), dlu.ToPixelsY(60));
             QTest::mouseClick(dialog->findChild<QPushButton*>("BUTTON1"), Qt::LeftButton);
@@ -810,45 +952,50 @@ private slots:
 
     void aLongOperationShowsItsProgressAndABusyCursorUntilItEnds() {
         ui::MainWindow& window = fixture_->OpenWindow();
-        std::string shown_count, shown_file;
+        std::int64_t now = 0;
+        window.SetBusy(true);
         {
-            ui::BusyOperation busy(&window);
+            ui::ProgressWindow busy(
+                window, [&now] { return now; }, "Quelvar - Tivasco");
             QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
             const backup::ProgressCallback report = busy.callback();
             report({1, 3, "/P/A.APP", false});  // early: no window yet
             QVERIFY(window.findChild<QDialog*>("Progress") == nullptr);
-            QThread::msleep(ui::BusyOperation::kShowAfterMs + 50);
+            now += ui::ProgressWindow::kShowAfterMs + 50;
             report({2, 3, "/P/B.APP", false});
             auto* progress = window.findChild<QDialog*>("Progress");
             QVERIFY(progress != nullptr && progress->isVisible());
             QCOMPARE(progress->windowModality(), Qt::ApplicationModal);
+            QCOMPARE(progress->windowTitle(), QString("Quelvar - Tivasco"));
             QCOMPARE(progress->findChild<QLabel*>("ProgressCount")->text(),
                      QString("2 de 3 archivos"));
             QCOMPARE(progress->findChild<QLabel*>("ProgressFile")->text(),
                      QString("Copiando /P/B.APP"));
             auto* file_bytes = progress->findChild<QProgressBar*>("ProgressFileBytes");
             QCOMPARE(file_bytes->value(), 0);
-            QThread::msleep(ui::BusyOperation::kRefreshEveryMs + 10);
+            now += ui::ProgressWindow::kRefreshEveryMs + 10;
             report({.files_done = 2,
                     .files_to_examine = 3,
                     .copying = "/P/B.APP",
                     .bytes_copied = std::uint64_t{3} << 30,
                     .bytes_to_copy = std::uint64_t{12} << 30});
             QCOMPARE(file_bytes->value(), 25);
-            QThread::msleep(ui::BusyOperation::kRefreshEveryMs + 10);
+            now += ui::ProgressWindow::kRefreshEveryMs + 10;
             report({3, 3, {}, false});
             QCOMPARE(file_bytes->value(), 0);
-            QThread::msleep(ui::BusyOperation::kRefreshEveryMs + 10);
+            now += ui::ProgressWindow::kRefreshEveryMs + 10;
             report({2, 3, {}, true});
             QVERIFY(progress->findChild<QLabel*>("ProgressFile")->text().startsWith("Esperando"));
         }
+        window.SetBusy(false);
         QVERIFY(window.findChild<QDialog*>("Progress") == nullptr);
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
     void aWaitForAnotherProgramShowsAtOnce() {
         ui::MainWindow& window = fixture_->OpenWindow();
-        ui::BusyOperation busy(&window);
+        ui::ProgressWindow busy(
+            window, [] { return std::int64_t{0}; }, "Quelvar - Tivasco");
         busy.callback()({0, 0, {}, true});
         auto* progress = window.findChild<QDialog*>("Progress");
         QVERIFY(progress != nullptr && progress->isVisible());
