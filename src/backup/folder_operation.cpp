@@ -179,7 +179,7 @@ std::vector<std::string> FolderOperation::FoldersOfCatalogue(catalogue::Catalogu
     return folders;
 }
 
-void FolderOperation::SweepLeftBehind(catalogue::Catalogue* catalogue) {
+void FolderOperation::SweepLeftBehind(catalogue::Catalogue& catalogue) {
     if (swept_) return;
     swept_ = true;
     // An operation that finds no journal (or holds no lock) spends nothing here.
@@ -196,11 +196,7 @@ void FolderOperation::SweepLeftBehind(catalogue::Catalogue* catalogue) {
         const std::string& folder = temporaries->native_folder;
         const std::string key = platform::NativeFolderKey(folder);
         if (key != platform::NativeFolderKey(backup_folder_)) {
-            if (catalogue == nullptr) {
-                still_to_do.push_back(std::move(record));
-                continue;
-            }
-            if (!folders) folders = FoldersOfCatalogue(*catalogue);
+            if (!folders) folders = FoldersOfCatalogue(catalogue);
             // A folder no operation of this catalogue writes into is nobody's business here.
             if (!std::binary_search(folders->begin(), folders->end(), key)) continue;
         }
@@ -216,7 +212,7 @@ void FolderOperation::SweepLeftBehind(catalogue::Catalogue* catalogue) {
 }
 
 void FolderOperation::FinishLeftBehind(catalogue::Catalogue& catalogue) {
-    SweepLeftBehind(&catalogue);
+    SweepLeftBehind(catalogue);
     if (left_behind_.empty()) return;
     std::map<std::string, LastWord> last_words;  // by the name as noted
     for (const JournalRecord& record : left_behind_) {

@@ -109,12 +109,11 @@ public:
     // Who held the lock when the wait for it was stopped; empty otherwise.
     const std::string& lock_holder() const { return lock_->holder(); }
 
-    // Removes the temporaries the journal names in the backup folder and, given a catalogue
-    // (ARCHIVOS and HISTORIAL open), in the folders its watched files and history rows lie in
-    // or lead to by a link; records naming any other folder are dropped (without a catalogue,
-    // kept for an operation that has one). Without the lock it finds nothing to do. Once per
-    // operation.
-    void SweepLeftBehind(catalogue::Catalogue* catalogue);
+    // Removes the temporaries the journal names in the backup folder and in the folders the
+    // catalogue's watched files and history rows lie in or lead to by a link (ARCHIVOS and
+    // HISTORIAL must be open); records naming any other folder are dropped. Without the lock it
+    // finds nothing to do. Once per operation.
+    void SweepLeftBehind(catalogue::Catalogue& catalogue);
 
     // SweepLeftBehind, then records each version the journal names that is there without a
     // history row of its file and deletes the versions a dead pruning let go of; a row that

@@ -118,7 +118,7 @@ platform::Status PruneVersions(catalogue::Catalogue& catalogue, platform::FileSy
                                const ProgressCallback& progress) {
     FolderOperation operation(file_system, OperationKind::kPruning, progress);
     if (!operation.refusal().ok()) return operation.refusal();
-    operation.SweepLeftBehind(&catalogue);
+    operation.SweepLeftBehind(catalogue);
     internal::PruneVersionsOf(catalogue, file_system, source_path, limit);
     return platform::Status::Ok();
 }
@@ -128,7 +128,7 @@ platform::Status PruneAllVersions(catalogue::Catalogue& catalogue,
                                   const ProgressCallback& progress) {
     FolderOperation operation(file_system, OperationKind::kPruning, progress);
     if (!operation.refusal().ok()) return operation.refusal();
-    operation.SweepLeftBehind(&catalogue);
+    operation.SweepLeftBehind(catalogue);
     catalogue::Archivos& archivos = catalogue.archivos();
     const int limit = catalogue.config().CON.TOPE;
     Progress told;
