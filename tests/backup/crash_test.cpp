@@ -21,7 +21,7 @@ TEST_F(CrashTest, APassKilledAtAnyMomentLeavesNothingTornAndTheNextPassLeavesNot
         ExpectNothingTorn();
         // Sources changed since: the clean pass makes versions of its own, so that one the dead
         // pass named without noting it first would be left without a row, not copied over.
-        ChangeEveryFile();
+        TouchEveryFile();
         ProgramRun clean(pass[0], {pass[1]}, stderr_);
         ASSERT_EQ(clean.Wait(), 0) << testing_support::ReadWholeFile(stderr_);
         ExpectCleanAfterAPass();
