@@ -17,7 +17,7 @@ using platform::StatusKind;
 std::string SystemWords(const platform::Status& problem) {
     const std::string& message = problem.message();
     const std::size_t colon = message.rfind(": ");
-    const std::string words = colon == std::string::npos ? message : message.substr(colon + 2);
+    std::string words = colon == std::string::npos ? message : message.substr(colon + 2);
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kSpanish{{
         {"Operation not permitted", "el sistema no lo permite"},
         {"Permission denied", "no hay permiso para escribirlo"},
