@@ -76,4 +76,15 @@ wine_session_start() {
     wineserver -p
     wineboot --init </dev/null >/dev/null 2>&1
     wine reg import "Z:$wine_session_settings" >/dev/null
+    wine_session_link_fonts
+}
+
+# Wine 8 looks for its own fonts (Marlett, which draws the arrows, check marks and caption
+# buttons, and Tahoma, the system's dialog font) under a path of Debian's layout that it cannot
+# open, and draws letters in their place; in the prefix's Fonts folder it finds them.
+wine_session_link_fonts() {
+    local font
+    for font in /usr/share/wine/fonts/*; do
+        ln -sfn "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+    done
 }
