@@ -24,7 +24,7 @@
 #include "catalogue/tables.h"
 #include "platform/error_manager.h"
 #include "platform/file_system.h"
-#include "restore/list_rows.h"
+#include "catalogue/list_pages.h"
 #include "seed_rows.h"
 
 namespace {
@@ -100,7 +100,7 @@ public:
         const auto start = std::chrono::steady_clock::now();
         backup::PruneVersions(*tables_, *file_system_, measured_, kVersionsPerFile);
         const auto pruned = std::chrono::steady_clock::now();
-        const auto page = restore::ReadHistoryPage(*tables_, measured_, std::nullopt, 64);
+        const auto page = catalogue::ReadHistoryPage(*tables_, measured_, std::nullopt, 64);
         const auto loaded = std::chrono::steady_clock::now();
         prune.push_back(std::chrono::duration<double>(pruned - start).count());
         load.push_back(std::chrono::duration<double>(loaded - pruned).count());

@@ -26,8 +26,9 @@
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
-#include "ui/list_view.h"
-#include "ui/main_window.h"
+#include "ui/qt/list_view.h"
+#include "ui/qt/qt_units.h"
+#include "ui/qt/main_window.h"
 
 extern char** environ;
 
@@ -85,7 +86,7 @@ int Child(const std::string& what, int argc, char** argv) {
     if (what == "empty") {
         window = std::make_unique<QWidget>();
         window->setFont(ui::WindowFont(10, window->logicalDpiY()));
-        window->setFixedSize(ui::DialogUnits(window->font()).ToPixels(QSize(483, 228)));
+        window->setFixedSize(ui::ToPixels(ui::UnitsOf(window->font()), QSize(483, 228)));
     } else {
         window = std::make_unique<ui::MainWindow>(context);
     }
@@ -95,7 +96,7 @@ int Child(const std::string& what, int argc, char** argv) {
     if (what == "select") {
         auto* files_view = window->findChild<ui::ListView*>("LIST");
         auto* history_view = window->findChild<ui::ListView*>("LIST_2");
-        std::printf("rows loaded once shown: files %d of %d, history %d\n",
+        std::printf("rows in the lists once shown: files %d of %d, history %d\n",
                     files_view->model()->rowCount(), kFiles, history_view->model()->rowCount());
         QElapsedTimer timer;
         timer.start();

@@ -52,11 +52,34 @@ enum class BackupOutcome {
                    // gives the version its row
 };
 
+// What kept a changed file from being stored and recorded, so that a window can say it in its
+// own words.
+enum class FileProblem {
+    kNotCopied,     // the copy could not be made (or its journal note written)
+    kChanged,       // the file changed while it was copied
+    kNotRecorded,   // copied, but its history row could not be written
+    kNotDurable,    // stored and recorded, but the backup folder could not be flushed
+};
+
 // A watched file a pass has something to say about.
 struct FileNotice {
     std::string path;    // the source path
     std::string reason;  // a sentence for people, the system's reason included
+    FileProblem problem = FileProblem::kNotCopied;
     friend bool operator==(const FileNotice&, const FileNotice&) = default;
+};
+
+// Why a pass did not run, or did not examine every watched file.
+struct PassStop {
+    enum class Kind {
+        kRefused,         // the backup folder's lock could not be had: nothing was done
+        kRowsUnreadable,  // the watched files after `rows_examined` could not be read
+    };
+    Kind kind;
+    std::string reason;  // a sentence for people, the system's reason included
+    std::string path;    // the file the system refused (the lock file), when one
+    std::int64_t rows_examined = 0;
+    friend bool operator==(const PassStop&, const PassStop&) = default;
 };
 
 // What a pass did not do. Empty when every changed watched file was stored and recorded.
@@ -68,9 +91,8 @@ struct PassResult {
     // Files stored and recorded whose backup folder could not be flushed after the version
     // was named: in place, durability unknown.
     std::vector<FileNotice> not_durable;
-    // Why the pass did not run, or did not examine every watched file (the backup folder's
-    // lock could not be had, the watched files could not all be read): a sentence each.
-    std::vector<std::string> unfinished;
+    // Why the pass did not run, or did not examine every watched file.
+    std::vector<PassStop> unfinished;
     bool AllStored() const {
         return not_stored.empty() && not_durable.empty() && unfinished.empty();
     }

@@ -11,6 +11,7 @@
 #include "backup/backup_operation.h"
 #include "backup/version_group.h"
 #include "backup/version_owners.h"
+#include "catalogue/settings_row.h"
 #include "platform/text.h"
 
 namespace backup {
@@ -39,8 +40,9 @@ bool Unchanged(const platform::DirectoryEntry& entry, const catalogue::ArchivosR
            entry.time == platform::UnpackTime(row.TIME);
 }
 
-void NoteNotStored(PassResult& result, std::string_view path, const platform::Status& why) {
-    result.not_stored.push_back({std::string(path), why.message()});
+void NoteNotStored(PassResult& result, std::string_view path, const platform::Status& why,
+                   FileProblem problem) {
+    result.not_stored.push_back({std::string(path), why.message(), problem});
 }
 
 // Announces the group's versions in the journal, then publishes them and runs the catalogue
@@ -54,7 +56,7 @@ std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue, Opera
         // Named without a note, a version a crash left unrecorded would stay so for good: the
         // group is dropped, its temporaries with it.
         for (const GroupedFile& dropped : group.files()) {
-            NoteNotStored(result, dropped.source_path, noted);
+            NoteNotStored(result, dropped.source_path, noted, FileProblem::kNotCopied);
         }
         return {};
     }
@@ -88,11 +90,16 @@ std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue, Opera
             stored = {BackupOutcome::kNotRecorded, committed.history_failure};
         }
         if (stored.outcome == BackupOutcome::kNotRecorded) operation.KeepJournal();
-        if (stored.outcome == BackupOutcome::kCopyFailed ||
-            stored.outcome == BackupOutcome::kNotRecorded) {
-            NoteNotStored(result, path, stored.problem);
+        if (stored.outcome == BackupOutcome::kNotRecorded) {
+            NoteNotStored(result, path, stored.problem, FileProblem::kNotRecorded);
+        } else if (stored.outcome == BackupOutcome::kCopyFailed) {
+            NoteNotStored(result, path, stored.problem,
+                          stored.problem.kind() == platform::StatusKind::kChanged
+                              ? FileProblem::kChanged
+                              : FileProblem::kNotCopied);
         } else if (stored.problem.kind() == platform::StatusKind::kNotDurable) {
-            result.not_durable.push_back({path, stored.problem.message()});
+            result.not_durable.push_back(
+                {path, stored.problem.message(), FileProblem::kNotDurable});
         }
     }
     return outcomes;
@@ -139,8 +146,10 @@ PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSyste
     // The files after the rows that could not be read were never examined.
     if (!ended_early.ok()) {
         result.unfinished.push_back(
-            "the watched files after row " + std::to_string(told.files_done) +
-            " could not be read, so they were not examined: " + ended_early.message());
+            {PassStop::Kind::kRowsUnreadable,
+             "the watched files after row " + std::to_string(told.files_done) +
+                 " could not be read, so they were not examined: " + ended_early.message(),
+             ended_early.path(), told.files_done});
     }
     return result;
 }
@@ -148,22 +157,9 @@ PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSyste
 // A pass that must not run: it touches nothing, and says why.
 PassResult Refused(const platform::Status& refusal) {
     PassResult result;
-    result.unfinished.push_back(refusal.message());
+    result.unfinished.push_back(
+        {PassStop::Kind::kRefused, refusal.message(), refusal.path(), 0});
     return result;
-}
-
-// The limit of the first settings row; a missing row is added with the default limit. A row
-// that cannot be read leaves the default in place rather than a limit nobody chose.
-int LimitFromSettings(catalogue::Config& config) {
-    config.Clear();
-    config.CON.TOPE = catalogue::kDefaultLimit;
-    if (config.Records() == 0) {
-        config.Add();  // without the field check, and whatever its outcome: the pass goes on
-        return catalogue::kDefaultLimit;
-    }
-    config.Set();
-    config.Next();
-    return config.CON.TOPE;
 }
 
 }  // namespace
@@ -208,7 +204,7 @@ PassResult RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSy
     if (!operation.refusal().ok()) return Refused(operation.refusal());
     const catalogue::OpenSet tables{&catalogue.config(), &catalogue.historial(),
                                     &catalogue.archivos()};
-    const int limit = LimitFromSettings(catalogue.config());
+    const int limit = catalogue::ReadOrAddSettingsRow(catalogue.config());
     return WalkWatchedFiles(
         catalogue, file_system, operation,
         {.copy_unchanged = false, .prune = true, .prune_after_failed_copy = true, .limit = limit},

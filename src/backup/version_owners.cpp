@@ -43,9 +43,7 @@ void ForEachRowOfMinute(catalogue::Historial& historial, std::string_view source
 
 namespace internal {
 
-std::string KeyOf(std::string_view path) {
-    return platform::UpperCase(platform::TrimTrailingBlanks(path));
-}
+std::string KeyOf(std::string_view path) { return platform::KeyText(path); }
 
 std::string FoldedVersion(std::string_view destino) {
     const std::string_view file = FileInBackupFolder(destino);

@@ -112,7 +112,7 @@ std::vector<Value> StoredValues(const TableDef& def, const std::vector<Value>& f
         stored.push_back(fields[i]);
         if (def.fields[i].folded) {
             const std::string& text = std::get<std::string>(fields[i]);
-            stored.emplace_back(platform::UpperCase(platform::TrimTrailingBlanks(text)));
+            stored.emplace_back(platform::KeyText(text));
         }
     }
     return stored;

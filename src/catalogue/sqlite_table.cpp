@@ -305,7 +305,7 @@ Status SqliteTable::RefoldCompanion(const ColumnDef& field) {
                                    "_KEY = ? WHERE rowid = ?");
     if (update == nullptr) return Fail(last_code_, what);
     for (const auto& [rowid, text] : texts) {
-        Bind(update, 1, platform::UpperCase(platform::TrimTrailingBlanks(text)));
+        Bind(update, 1, platform::KeyText(text));
         sqlite3_bind_int64(update, 2, rowid);
         code = sqlite3_step(update);
         sqlite3_reset(update);

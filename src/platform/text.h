@@ -56,6 +56,13 @@ std::string_view CutOnCharacterBoundary(std::string_view text, std::size_t max_b
 // left-justified and upper-cased.
 inline std::string SourcePath(std::string_view field) { return UpperCase(LeftJustify(field)); }
 
+// A text as a key of the catalogue holds and compares it: upper-cased, trailing blanks
+// dropped (leading blanks count).
+inline std::string KeyText(std::string_view text) { return UpperCase(TrimTrailingBlanks(text)); }
+
+// A watched file's path as its key: the source path without trailing blanks.
+inline std::string SourcePathKey(std::string_view field) { return KeyText(LeftJustify(field)); }
+
 // A text field of fixed capacity: whatever is assigned is cut to kFieldTextBytes bytes.
 class FieldText {
 public:

@@ -12,7 +12,7 @@ namespace {
 
 // A catalogue path in the form restore hands to the file system.
 std::string UsablePath(std::string_view field) {
-    return std::string(platform::TrimTrailingBlanks(platform::SourcePath(field)));
+    return platform::SourcePathKey(field);
 }
 
 // The stored copy of `source_path`'s version for `date` and `time`: the one its history row
@@ -104,13 +104,13 @@ platform::Status RestoreAllFiles(catalogue::Catalogue& catalogue, platform::File
 }
 
 platform::Status RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::FileSystem& files,
-                                     const std::optional<FilesListRow>& row,
+                                     const std::optional<catalogue::FilesListRow>& row,
                                      const backup::ProgressCallback& progress) {
     if (!row) return platform::Status::Ok();
     return RestoreVersion(catalogue, files, row->archivo.view(), row->date, row->time, progress);
 }
 
-platform::Status RestoreSelectedVersion(platform::FileSystem& files, const HistoryListRow& row,
+platform::Status RestoreSelectedVersion(platform::FileSystem& files, const catalogue::HistoryListRow& row,
                                         const backup::ProgressCallback& progress) {
     const backup::OperationHold hold(files, progress);
     if (!hold.refusal().ok()) return hold.refusal();

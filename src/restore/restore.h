@@ -37,29 +37,13 @@
 #include <vector>
 
 #include "backup/progress.h"
+#include "catalogue/list_pages.h"
 #include "catalogue/tables.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
 
 namespace restore {
-
-// What a row of the window's files list holds, as it was loaded from ARCHIVOS.
-struct FilesListRow {
-    platform::FieldText archivo;                       // ARC:ARCHIVO
-    std::uint32_t size = 0;                            // ARC:SIZE
-    platform::DayNumber date = platform::kNoDate;      // ARC:DATE
-    platform::StoredTime time = platform::kEmptyTime;  // ARC:TIME
-};
-
-// What a row of the window's history list holds, as it was loaded from HISTORIAL.
-struct HistoryListRow {
-    platform::FieldText destino;                       // HIS:DESTINO, the stored copy
-    std::uint32_t size = 0;                            // HIS:SIZE
-    platform::DayNumber date = platform::kNoDate;      // HIS:DATE
-    platform::StoredTime time = platform::kEmptyTime;  // HIS:TIME
-    platform::FieldText archivo;  // HIS:ARCHIVO, the source path the copy was taken from
-};
 
 // Copies the version of `source_path` stored for `date` and `time` (a day number and a stored
 // time, as ARC:DATE and ARC:TIME hold them) from the backup folder onto the working file,
@@ -87,12 +71,12 @@ platform::Status RestoreAllFiles(catalogue::Catalogue& catalogue, platform::File
 
 // The same for the selected row of the files list; no row (an empty list) restores nothing.
 platform::Status RestoreSelectedFile(catalogue::Catalogue& catalogue, platform::FileSystem& files,
-                                     const std::optional<FilesListRow>& row,
+                                     const std::optional<catalogue::FilesListRow>& row,
                                      const backup::ProgressCallback& progress = {});
 
 // Copies the stored copy the history row names onto the source path it names, without
 // testing first that the copy exists (a missing one makes the copy fail, silently).
-platform::Status RestoreSelectedVersion(platform::FileSystem& files, const HistoryListRow& row,
+platform::Status RestoreSelectedVersion(platform::FileSystem& files, const catalogue::HistoryListRow& row,
                                         const backup::ProgressCallback& progress = {});
 
 // Adds each chosen path, in order, as AddWatchedFile does. The paths are those a file dialog

@@ -15,8 +15,8 @@ void ReportWaiting(std::ostream& report) {
 
 // One line per file the pass has to say something about; the exit status that follows.
 int ReportPass(const backup::PassResult& result, std::ostream& report) {
-    for (const std::string& reason : result.unfinished) {
-        report << "arcavex: pass incomplete: " << reason << "\n";
+    for (const backup::PassStop& stop : result.unfinished) {
+        report << "arcavex: pass incomplete: " << stop.reason << "\n";
     }
     for (const backup::FileNotice& file : result.not_stored) {
         report << "arcavex: not stored: " << file.path << ": " << file.reason << "\n";

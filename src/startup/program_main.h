@@ -35,7 +35,7 @@ struct StartupOptions {
 };
 
 // Exit statuses besides 0 (success), platform::kFatalExitStatus (a fatal message) and the
-// window's own (ui/run_window.h).
+// window's own (ui/qt/run_window.h).
 inline constexpr int kFilesNotStoredExitStatus = 3;  // the pass left changed files unstored
 
 // Runs the program once; returns its exit status (a fatal message ends it with a nonzero one

@@ -1,7 +1,5 @@
 #include "ui/dialog_units.h"
 
-#include <QFontMetrics>
-#include <QStringList>
 #include <cstdlib>
 
 namespace ui {
@@ -15,21 +13,11 @@ int MulDiv(int a, int b, int c) {
     return static_cast<int>(rounded);
 }
 
-QFont WindowFont(int points, int dots_per_inch) {
-    QFont font;
-    font.setFamilies(
-        QStringList{QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
-    font.setStyleHint(QFont::Serif);
-    font.setPixelSize(MulDiv(points, dots_per_inch, 72));
-    return font;
-}
+int FontPixelSize(int points, int dots_per_inch) { return MulDiv(points, dots_per_inch, 72); }
 
-DialogUnits::DialogUnits(const QFont& font) {
-    const QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    base_width_ = (letters / 26 + 1) / 2;
-    base_height_ = metrics.height();
+int AverageCharacterWidth(int advance_of_52_letters) {
+    // Windows halves the advance of 26 letter pairs, rounding up.
+    return (advance_of_52_letters / 26 + 1) / 2;
 }
 
 }  // namespace ui

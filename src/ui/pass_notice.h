@@ -1,20 +1,24 @@
 // The one notice with which the window ends a pass that did not store every changed file: how
-// many files were not stored and why, each with its reason, and how many were stored without
-// the disk confirming that they are on it.
+// many files were not stored and why, each with its reason in Spanish, and how many were stored
+// without the disk confirming that they are on it.
 #pragma once
 
-#include <QString>
+#include <optional>
+#include <string>
 
 #include "backup/backup.h"
+#include "ui/window_texts.h"
 
 namespace ui {
 
-// The notice's title.
-inline constexpr char kPassNoticeTitle[] = "Copia incompleta";
-
-// The notice's text; empty when the pass stored every changed file. At most kMostFilesNamed
-// files are named in each part; the rest are counted.
-QString PassNoticeText(const backup::PassResult& result);
+// At most this many files are named in each part of the notice; the rest are counted.
 inline constexpr int kMostFilesNamed = 20;
+
+// Why an operation did nothing: the backup folder's lock file `lock_path` could not be opened
+// for writing, so another arcavex operation could not be kept out.
+std::string LockRefusalText(const std::string& lock_path);
+
+// The notice "Copia incompleta"; none when the pass stored every changed file.
+std::optional<Notice> PassNotice(const backup::PassResult& result);
 
 }  // namespace ui

@@ -1,40 +1,43 @@
 #include "ui/pictures.h"
 
+#include <cstdio>
+
 namespace ui {
 
-QString PictureN13(std::uint32_t value) {
-    QString digits = QString::number(value);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u',');
+std::string PictureN13(std::uint32_t value) {
+    std::string digits = std::to_string(value);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    }
     return digits;
 }
 
-QString PictureD6(platform::DayNumber date) {
+std::string PictureD6(platform::DayNumber date) {
     if (date <= platform::kNoDate) return {};
     const platform::CivilDate civil = platform::CivilFromDayNumber(date);
-    return QStringLiteral("%1/%2/%3")
-        .arg(civil.day, 2, 10, QChar(u' '))
-        .arg(civil.month, 2, 10, QChar(u'0'))
-        .arg(civil.year, 4, 10, QChar(u'0'));
+    char text[16];
+    std::snprintf(text, sizeof text, "%2d/%02d/%04d", civil.day, civil.month, civil.year);
+    return text;
 }
 
-QString PictureT1(platform::ClockTime time) {
+std::string PictureT1(platform::ClockTime time) {
     if (time <= platform::kNoTime || time > platform::kLastClockTime) return {};
     const int minutes_of_day = (time - 1) / 100 / 60;
-    return QStringLiteral("%1:%2")
-        .arg(minutes_of_day / 60, 2, 10, QChar(u' '))
-        .arg(minutes_of_day % 60, 2, 10, QChar(u'0'));
+    char text[8];
+    std::snprintf(text, sizeof text, "%2d:%02d", minutes_of_day / 60, minutes_of_day % 60);
+    return text;
 }
 
-QString PictureS255(std::string_view utf8) {
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    // Characters, not UTF-16 units: a letter outside the basic plane is never cut in two.
-    constexpr qsizetype kMostCharacters = 255;
-    qsizetype units = 0;
-    for (qsizetype characters = 0; units < text.size() && characters < kMostCharacters;
-         ++characters) {
-        units += text[units].isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
+std::string PictureS255(std::string_view utf8) {
+    // Characters, not bytes: a letter of several bytes is never cut in two.
+    constexpr int kMostCharacters = 255;
+    int characters = 0;
+    std::size_t at = 0;
+    for (; at < utf8.size(); ++at) {
+        const bool starts_a_character = (static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80;
+        if (starts_a_character && characters++ == kMostCharacters) break;
     }
-    return text.left(units);
+    return std::string(utf8.substr(0, at));
 }
 
 }  // namespace ui

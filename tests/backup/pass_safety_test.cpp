@@ -520,7 +520,8 @@ TEST(PassSafety, AnOperationWhoseLockCannotBeOpenedForWritingTouchesNothingAndSa
                     EXPECT_FALSE(result.AllStored());
                     EXPECT_TRUE(result.not_stored.empty());
                     ASSERT_EQ(result.unfinished.size(), 1u);
-                    reason = result.unfinished[0];
+                    EXPECT_EQ(result.unfinished[0].kind, PassStop::Kind::kRefused);
+                    reason = result.unfinished[0].reason;
                     break;
                 }
                 case Run::kPruneAll:
@@ -575,8 +576,9 @@ TEST_F(PassSafetyTest, AWalkOfTheWatchedFilesThatCannotReadOnIsReportedNotTakenF
     sqlite3_close(other);
 
     ASSERT_EQ(result.unfinished.size(), 1u);
-    EXPECT_NE(result.unfinished[0].find("were not examined"), std::string::npos)
-        << result.unfinished[0];
+    EXPECT_EQ(result.unfinished[0].kind, PassStop::Kind::kRowsUnreadable);
+    EXPECT_NE(result.unfinished[0].reason.find("were not examined"), std::string::npos)
+        << result.unfinished[0].reason;
     EXPECT_FALSE(result.AllStored());
     EXPECT_EQ(messages().Titles(), std::vector<std::string>{"File Read Error"});
     EXPECT_LT(History().size(), static_cast<std::size_t>(kWatched));

@@ -33,18 +33,18 @@ using testing_support::WatchedRow;
 using testing_support::WorkingCatalogue;
 
 // The files-list row of the watched file `path`, as the window would have loaded it.
-std::optional<FilesListRow> FilesRowOf(WorkingCatalogue& upkeep, const std::string& path) {
+std::optional<catalogue::FilesListRow> FilesRowOf(WorkingCatalogue& upkeep, const std::string& path) {
     for (const WatchedRow& row : upkeep.Watched()) {
-        if (row.archivo == path) return FilesListRow{row.archivo, row.size, row.date, row.time};
+        if (row.archivo == path) return catalogue::FilesListRow{row.archivo, row.size, row.date, row.time};
     }
     return std::nullopt;
 }
 
 // The history-list row of the stored copy `destino`.
-HistoryListRow HistoryRowOf(WorkingCatalogue& upkeep, const std::string& destino) {
+catalogue::HistoryListRow HistoryRowOf(WorkingCatalogue& upkeep, const std::string& destino) {
     for (const HistoryRow& row : upkeep.History()) {
         if (row.destino == destino) {
-            return HistoryListRow{row.destino, row.size, row.date, row.time, row.archivo};
+            return catalogue::HistoryListRow{row.destino, row.size, row.date, row.time, row.archivo};
         }
     }
     ADD_FAILURE() << "no history row names " << destino;

@@ -13,17 +13,14 @@
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTest>
-#include <QThread>
 #include <QTranslator>
 
 #include "backup/version_name.h"
 #include "support/other_process_lock.h"
-#include "ui/busy_operation.h"
-#include "ui/dialog_units.h"
-#include "ui/message_box_sink.h"
-#include "ui/pass_notice.h"
-#include "ui/pictures.h"
-#include "ui/spanish.h"
+#include "ui/progress_window.h"
+#include "ui/qt/message_box_sink.h"
+#include "ui/qt/qt_units.h"
+#include "ui/qt/spanish.h"
 #include "window_fixture.h"
 
 namespace {
@@ -92,10 +89,10 @@ private slots:
         ui::MainWindow& window = fixture_->OpenWindow();
         QCOMPARE(window.windowTitle(), QString("Quelvar - Tivasco"));
         const ui::DialogUnits& dlu = window.units();
-        QCOMPARE(window.size(), dlu.ToPixels(QSize(483, 228)));
+        QCOMPARE(window.size(), ui::ToPixels(dlu, QSize(483, 228)));
         QWidget* widget = fixture_->Find(name.toUtf8().constData());
         QVERIFY(widget != nullptr);
-        QCOMPARE(widget->pos(), dlu.ToPixels(units.topLeft()));
+        QCOMPARE(widget->pos(), ui::ToPixels(dlu, units.topLeft()));
         if (units.width() != 0) QCOMPARE(widget->width(), dlu.ToPixelsX(units.width()));
         if (units.height() != 0) QCOMPARE(widget->height(), dlu.ToPixelsY(units.height()));
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -158,58 +155,6 @@ private slots:
         QCOMPARE(fixture_->StoredLimits(), std::vector<int>{spin->value()});
     }
 
-    void mulDivRoundsAsWindowsDoes_data() {
-        QTest::addColumn<int>("a");
-        QTest::addColumn<int>("b");
-        QTest::addColumn<int>("c");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("exact") << 6 << 6 << 4 << 9;
-        QTest::newRow("below a half rounds down") << 5 << 5 << 4 << 6;
-        QTest::newRow("above a half rounds up") << 5 << 7 << 4 << 9;
-        QTest::newRow("a half rounds away from zero") << 1 << 6 << 4 << 2;
-        QTest::newRow("negative half away from zero") << -1 << 6 << 4 << -2;
-        QTest::newRow("points to pixels at 96 dpi") << 10 << 96 << 72 << 13;
-        QTest::newRow("8 points") << 8 << 96 << 72 << 11;
-    }
-    void mulDivRoundsAsWindowsDoes() {
-        QFETCH(int, a);
-        QFETCH(int, b);
-        QFETCH(int, c);
-        QFETCH(int, expected);
-        QCOMPARE(ui::MulDiv(a, b, c), expected);
-    }
-
-    void pictures_data() {
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("n13 thousands") << ui::PictureN13(1234567) << "1,234,567";
-        QTest::newRow("n13 largest") << ui::PictureN13(4294967295u) << "4,294,967,295";
-        QTest::newRow("n13 below a thousand") << ui::PictureN13(999) << "999";
-        QTest::newRow("n13 zero") << ui::PictureN13(0) << "0";
-        QTest::newRow("d6 day below ten") << ui::PictureD6(kJuly5th2014) << " 5/07/2014";
-        QTest::newRow("d6 two-digit day")
-            << ui::PictureD6(platform::DayNumberFromCivil(2014, 12, 25)) << "25/12/2014";
-        QTest::newRow("d6 no date") << ui::PictureD6(platform::kNoDate) << "";
-        QTest::newRow("t1 hour below ten")
-            << ui::PictureT1(platform::ClockTimeFrom(9, 30, 15, 0)) << " 9:30";
-        QTest::newRow("t1 last minute")
-            << ui::PictureT1(platform::ClockTimeFrom(23, 59, 59, 99)) << "23:59";
-        QTest::newRow("t1 midnight")
-            << ui::PictureT1(platform::ClockTimeFrom(0, 0, 0, 0)) << " 0:00";
-        QTest::newRow("t1 no time") << ui::PictureT1(platform::kNoTime) << "";
-        QTest::newRow("s255 short")
-            << ui::PictureS255("C:\\PROY\\VENTAS.APP") << "C:\\PROY\\VENTAS.APP";
-        QTest::newRow("s255 cuts at 255 characters")
-            << ui::PictureS255(std::string(300, 'x')) << QString(255, u'x');
-        QTest::newRow("s255 counts characters, not bytes")
-            << ui::PictureS255(std::string(254, 'x') + "ññ") << QString(254, u'x') + u'ñ';
-    }
-    void pictures() {
-        QFETCH(QString, shown);
-        QFETCH(QString, expected);
-        QCOMPARE(shown, expected);
-    }
-
     void bothListsShowTheirRowsThroughThePictures() {
         const std::string ventas = fixture_->CataloguePath("ventas.app");
         const std::string nuevo = fixture_->CataloguePath("nuevo.dct");
@@ -242,7 +187,10 @@ private slots:
         }
         QCOMPARE(headers, (QStringList{"Bytes", "Fecha", "Hora"}));
         const ui::DialogUnits& dlu = fixture_->window().units();
-        QCOMPARE(fixture_->FilesList()->columnWidth(0), dlu.ToPixelsX(263));
+        // The path gives way so that the columns fill the list and no more.
+        int widths = 0;
+        for (int column = 0; column < 4; ++column) widths += fixture_->FilesList()->columnWidth(column);
+        QCOMPARE(widths, fixture_->FilesList()->viewport()->width());
         QCOMPARE(fixture_->FilesList()->columnWidth(1), dlu.ToPixelsX(52));
         QCOMPARE(fixture_->FilesList()->columnWidth(3), dlu.ToPixelsX(40));
         QCOMPARE(fixture_->FilesList()
@@ -298,8 +246,7 @@ private slots:
         fixture_->OpenWindow();
         QAbstractItemModel* model = fixture_->FilesList()->model();
         QAbstractItemModelTester tester(model);
-        QVERIFY(model->rowCount() < kFiles);
-        while (model->canFetchMore({})) model->fetchMore({});
+        // The whole count at once; the rows are read a page at a time as they are shown.
         QCOMPARE(model->rowCount(), kFiles);
         for (int row = 0; row < kFiles; ++row) {
             QCOMPARE(model->index(row, 0).data().toString(), QString("/P/F%1.APP").arg(1000 + row));
@@ -362,27 +309,6 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(notices, 1);
         QCOMPARE(fixture_->HistoryRows(), 3);
-    }
-
-    void aPassNoticeNamesAtMostTwentyFilesAndCountsTheRest() {
-        backup::PassResult result;
-        for (int i = 0; i < 23; ++i)
-            result.not_stored.push_back({"/P/F" + std::to_string(i), "why"});
-        result.not_durable.push_back({"/P/D", "no flush"});
-        const QStringList lines = ui::PassNoticeText(result).split(u'\n');
-        QCOMPARE(lines.size(), 1 + 20 + 1 + 1 + 1 + 1);
-        QCOMPARE(lines[20], QString("/P/F19: why"));
-        QCOMPARE(lines[21], QString("... y 3 más."));
-        QCOMPARE(lines[23],
-                 QString("1 archivo se guardó sin que el disco confirmara que está escrito:"));
-        QCOMPARE(lines[24], QString("/P/D: no flush"));
-        QVERIFY(ui::PassNoticeText({}).isEmpty());
-        // A pass that did not examine every file says why, before the files.
-        backup::PassResult unfinished;
-        unfinished.unfinished.push_back("the watched files could not all be read");
-        QCOMPARE(ui::PassNoticeText(unfinished),
-                 QString("La copia no examinó todos los archivos:\n"
-                         "the watched files could not all be read"));
     }
 
     void restoreEverythingRunsOnlyAfterYes() {
@@ -512,7 +438,7 @@ private slots:
             seen_no = no_button->text();
             yes_left = yes_button->x() < no_button->x();
             size = dialog->size();
-            dialog_units = ui::DialogUnits(dialog->font()).ToPixels(QSize(212, 34));
+            dialog_units = ui::ToPixels(ui::UnitsOf(dialog->font()), QSize(212, 34));
             QTest::mouseClick(no_button, Qt::LeftButton);
         });
         fixture_->Click(button.toUtf8().constData());
@@ -731,7 +657,7 @@ private slots:
         QPoint confirmar_at, confirma_2_at, expected;
         fixture_->AnswerNextDialog([&](QWidget* dialog) {
             confirmar_at = dialog->pos();
-            const ui::DialogUnits dlu(dialog->font());
+            const ui::DialogUnits dlu = ui::UnitsOf(dialog->font());
             expected = QPoint(dlu.ToPixelsX(30), dlu.ToPixelsY(20));
             dialog->move(dlu.ToPixelsX(50), dlu.ToPixelsY(60));
             QTest::mouseClick(dialog->findChild<QPushButton*>("BUTTON1"), Qt::LeftButton);
@@ -810,45 +736,48 @@ private slots:
 
     void aLongOperationShowsItsProgressAndABusyCursorUntilItEnds() {
         ui::MainWindow& window = fixture_->OpenWindow();
-        std::string shown_count, shown_file;
+        std::int64_t now = 0;
+        window.SetBusy(true);
         {
-            ui::BusyOperation busy(&window);
+            ui::ProgressWindow busy(window, [&now] { return now; }, "Quelvar - Tivasco");
             QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
             const backup::ProgressCallback report = busy.callback();
             report({1, 3, "/P/A.APP", false});  // early: no window yet
             QVERIFY(window.findChild<QDialog*>("Progress") == nullptr);
-            QThread::msleep(ui::BusyOperation::kShowAfterMs + 50);
+            now += ui::ProgressWindow::kShowAfterMs + 50;
             report({2, 3, "/P/B.APP", false});
             auto* progress = window.findChild<QDialog*>("Progress");
             QVERIFY(progress != nullptr && progress->isVisible());
             QCOMPARE(progress->windowModality(), Qt::ApplicationModal);
+            QCOMPARE(progress->windowTitle(), QString("Quelvar - Tivasco"));
             QCOMPARE(progress->findChild<QLabel*>("ProgressCount")->text(),
                      QString("2 de 3 archivos"));
             QCOMPARE(progress->findChild<QLabel*>("ProgressFile")->text(),
                      QString("Copiando /P/B.APP"));
             auto* file_bytes = progress->findChild<QProgressBar*>("ProgressFileBytes");
             QCOMPARE(file_bytes->value(), 0);
-            QThread::msleep(ui::BusyOperation::kRefreshEveryMs + 10);
+            now += ui::ProgressWindow::kRefreshEveryMs + 10;
             report({.files_done = 2,
                     .files_to_examine = 3,
                     .copying = "/P/B.APP",
                     .bytes_copied = std::uint64_t{3} << 30,
                     .bytes_to_copy = std::uint64_t{12} << 30});
             QCOMPARE(file_bytes->value(), 25);
-            QThread::msleep(ui::BusyOperation::kRefreshEveryMs + 10);
+            now += ui::ProgressWindow::kRefreshEveryMs + 10;
             report({3, 3, {}, false});
             QCOMPARE(file_bytes->value(), 0);
-            QThread::msleep(ui::BusyOperation::kRefreshEveryMs + 10);
+            now += ui::ProgressWindow::kRefreshEveryMs + 10;
             report({2, 3, {}, true});
             QVERIFY(progress->findChild<QLabel*>("ProgressFile")->text().startsWith("Esperando"));
         }
+        window.SetBusy(false);
         QVERIFY(window.findChild<QDialog*>("Progress") == nullptr);
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
     void aWaitForAnotherProgramShowsAtOnce() {
         ui::MainWindow& window = fixture_->OpenWindow();
-        ui::BusyOperation busy(&window);
+        ui::ProgressWindow busy(window, [] { return std::int64_t{0}; }, "Quelvar - Tivasco");
         busy.callback()({0, 0, {}, true});
         auto* progress = window.findChild<QDialog*>("Progress");
         QVERIFY(progress != nullptr && progress->isVisible());

@@ -5,6 +5,7 @@
 // so that every render shows the same picture; the window lists rows and needs none of the
 // files to be there.
 #include <QApplication>
+#include <QFileInfo>
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,7 @@
 #include "backup/version_name.h"
 #include "platform/ini_file.h"
 #include "support/catalogue_fixture.h"
-#include "ui/main_window.h"
+#include "ui/qt/main_window.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// A working folder with a real catalogue, INI file and file system, the main window opened on
-// them as the program opens it, and ways to answer the window's modal dialogs for real: the
+// The window's catalogue (window_catalogue.h), the Qt main window opened on it as the program
+// opens it, and ways to answer the window's modal dialogs for real: the
 // answer is given from the dialog's own event loop, by clicking its buttons.
 #pragma once
 
@@ -14,38 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/tables.h"
-#include "platform/clock.h"
-#include "platform/fault_injecting_file_system.h"
-#include "platform/file_system.h"
-#include "platform/ini_file.h"
-#include "platform/text.h"
-#include "support/catalogue_fixture.h"
-#include "ui/list_view.h"
-#include "ui/main_window.h"
+#include "ui/qt/list_view.h"
+#include "ui/qt/main_window.h"
+#include "window_catalogue.h"
 
 namespace ui_testing {
 
-class WindowFixture {
+class WindowFixture : public WindowCatalogue {
 public:
-    WindowFixture()
-        : ini_(fixture_.folder.path().string() + "/ARCAVEX.INI"),
-          files_(platform::NewRealFileSystem()),
-          faults_(*files_),
-          context_{fixture_.errors, ini_, fixture_.catalogue, faults_,
-                   fixture_.folder.path().string()} {}
     ~WindowFixture() { CloseWindow(); }
 
-    testing_support::TempWorkingFolder& folder() { return fixture_.folder; }
-    catalogue::Catalogue& catalogue() { return fixture_.catalogue; }
-    platform::IniFile& ini() { return ini_; }
-    const testing_support::RecordingSink& messages() const { return fixture_.sink; }
-    ui::WindowContext& context() { return context_; }
-    // The window's file system, which passes every call on unless told to fail one.
-    platform::FaultInjectingFileSystem& faults() { return faults_; }
-
     ui::MainWindow& OpenWindow() {
-        window_ = std::make_unique<ui::MainWindow>(context_);
+        window_ = std::make_unique<ui::MainWindow>(context());
         window_->show();
         return *window_;
     }
@@ -54,6 +34,17 @@ public:
         window_.reset();
     }
     ui::MainWindow& window() { return *window_; }
+
+    // The catalogue's rows, each add checked.
+    void Watch(const std::string& archivo, std::uint32_t size = 0,
+               platform::DayNumber date = platform::kNoDate,
+               platform::StoredTime time = platform::kEmptyTime) {
+        QVERIFY(WindowCatalogue::Watch(archivo, size, date, time));
+    }
+    void AddVersion(const std::string& archivo, const std::string& destino, std::uint32_t size,
+                    platform::DayNumber date, platform::StoredTime time) {
+        QVERIFY(WindowCatalogue::AddVersion(archivo, destino, size, date, time));
+    }
 
     template <typename Widget = QWidget>
     Widget* Find(const char* name) {
@@ -103,54 +94,7 @@ public:
         });
     }
 
-    // --- the catalogue ---
-    std::string CataloguePath(const std::string& relative) {
-        return platform::UpperCase((folder().path() / relative).string());
-    }
-    void Watch(const std::string& archivo, std::uint32_t size = 0,
-               platform::DayNumber date = platform::kNoDate,
-               platform::StoredTime time = platform::kEmptyTime) {
-        const catalogue::OpenSet tables{&catalogue().archivos()};
-        catalogue::Archivos& archivos = catalogue().archivos();
-        archivos.Clear();
-        archivos.ARC = {archivo, size, date, time};
-        QVERIFY(archivos.Add().ok());
-    }
-    void AddVersion(const std::string& archivo, const std::string& destino, std::uint32_t size,
-                    platform::DayNumber date, platform::StoredTime time) {
-        const catalogue::OpenSet tables{&catalogue().historial()};
-        catalogue::Historial& historial = catalogue().historial();
-        historial.Clear();
-        historial.HIS = {archivo, destino, size, date, time};
-        QVERIFY(historial.Add().ok());
-    }
-    std::vector<std::string> WatchedPaths() {
-        const catalogue::OpenSet tables{&catalogue().archivos()};
-        catalogue::Archivos& archivos = catalogue().archivos();
-        std::vector<std::string> paths;
-        archivos.Set();
-        while (!archivos.Eof() && archivos.Next().ok()) paths.push_back(archivos.ARC.ARCHIVO.str());
-        return paths;
-    }
-    int HistoryRows() {
-        const catalogue::OpenSet tables{&catalogue().historial()};
-        return static_cast<int>(catalogue().historial().Records());
-    }
-    std::vector<int> StoredLimits() {
-        const catalogue::OpenSet tables{&catalogue().config()};
-        catalogue::Config& config = catalogue().config();
-        std::vector<int> limits;
-        config.Set();
-        while (!config.Eof() && config.Next().ok()) limits.push_back(config.CON.TOPE);
-        return limits;
-    }
-
 private:
-    testing_support::CatalogueFixture fixture_;
-    platform::IniFile ini_;
-    std::unique_ptr<platform::FileSystem> files_;
-    platform::FaultInjectingFileSystem faults_;
-    ui::WindowContext context_;
     std::unique_ptr<ui::MainWindow> window_;
     bool answered_ = false;
 };

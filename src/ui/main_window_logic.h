@@ -1,0 +1,123 @@
+// What the main window "Quelvar - Tivasco" (the procedure "Main") does, whatever shows it: the
+// files list over ARCHIVOS, the history list of the selected file over HISTORIAL, the version
+// limit's spin box and the buttons that run the engine's operations, each after its guard and
+// confirmation and followed by the reloads it calls for. A face (ui/window_face.h) shows the
+// controls and forwards each event to the one entry below; this class decides everything.
+// While the window is open it holds ARCHIVOS, config and HISTORIAL open; its placement is kept
+// in the INI file under "Main".
+//
+//   Button                          Guard, confirmation     Operation             Reloads
+//   Agregar Apps / DCTs / Otros     file dialog             AddChosenFiles        files
+//   Copia TODO / Solo Cambios       -                       RunBackupPass         files, history
+//   Salir                           -                       close the window      -
+//   Restaurar Todos                 confirmar               RestoreAllFiles       -
+//   Quitar del Listado              -                       RemoveSelectedFile    files
+//   Restaurar Uno (files)           confirmar               RestoreSelectedFile   -
+//   Restaurar Uno (history)         a selected row; then    RestoreSelectedVersion -
+//                                   confirmar
+//   Quitar Versiones excedentes     confirma_2              PruneAllVersions      history
+//   Recuperar Historial             -                       RecoverHistory        redisplay,
+//                                                                                 history
+//
+// A reload keeps the selected row where it still is (the files list finds the same file, the
+// history list the same place), else the last row; a filled list always has a selected row.
+// While an operation runs every event is ignored and a close request is refused, so nothing the
+// user does meanwhile is carried out afterwards. Single-threaded: the face calls in from its
+// event loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "catalogue/tables.h"
+#include "ui/confirmations.h"
+#include "ui/list_rows.h"
+#include "ui/progress_window.h"
+#include "ui/window_context.h"
+#include "ui/window_face.h"
+#include "ui/window_layout.h"
+
+namespace ui {
+
+class MainWindowLogic {
+public:
+    // `now` is a steady clock in milliseconds (the progress window's timing); tests give theirs.
+    MainWindowLogic(WindowContext& context, WindowFace& face,
+                    MillisecondClock now = SteadyMilliseconds);
+    ~MainWindowLogic();
+    MainWindowLogic(const MainWindowLogic&) = delete;
+    MainWindowLogic& operator=(const MainWindowLogic&) = delete;
+
+    // Opening and the open-window event: the stored placement applied, the settings row read
+    // (or added with 20), the files list loaded with its first row selected and that file's
+    // versions in the history list (its first row selected).
+    void Open();
+
+    // --- the face's events ---
+    // A button pressed (accepted), by its control number; the lists and the spin box have no
+    // accepted handling.
+    void OnAccepted(Control control);
+    // The user selected `row` of `list` (-1: none).
+    void OnSelection(ListId list, int row);
+    // The spin box's value accepted (an arrow step, or a typed value on Enter or when the
+    // focus leaves it): kept within 1 to 50 and stored at once; the box is shown what is stored.
+    void OnLimitAccepted(int value);
+    // The window's close button, or the system closing it: true when the window has closed
+    // (tables released, placement stored), so the face may go; false while an operation runs.
+    bool OnCloseRequest();
+    // F1: the help file ".\arcavex.chm", when it is there, opened with the desktop's viewer.
+    void OnHelp();
+
+    // --- what the face reads ---
+    // The texts of `row` of `list`, reading its page when it is not read yet; empty cells for a
+    // row not read while an operation runs, or outside the list.
+    ListRowTexts RowTexts(ListId list, int row);
+    int RowCount(ListId list) const;
+    int SelectedRow(ListId list) const;
+    int limit() const { return limit_; }
+    bool busy() const { return busy_; }
+    bool closed() const { return closed_; }
+    // FILTRO_ARCHIVO, the history list's filter: the selected file's name, upper-cased.
+    const std::string& filtro_archivo() const { return filtro_archivo_; }
+    const Respuesta& respuesta() const { return respuesta_; }
+
+private:
+    void ReadOrCreateSettingsRow();
+    void ReloadFiles();
+    void ReloadHistory();
+    void SelectFile(int row);
+    void AddChosen(FileDialog which);
+    void RunPass(bool copy_all);
+    void RestoreAll();
+    void RemoveSelected();
+    void RestoreSelectedFile();
+    void RestoreSelectedVersion();
+    void PruneAll();
+    void RecoverHistory();
+    bool Close();
+    bool Confirmed(Confirmation which);
+    void ShowNotRun(const platform::Status& why);
+    // Runs a long operation: busy face, lists not reading, progress window as it goes.
+    void RunBusy(const std::function<void(const backup::ProgressCallback&)>& operation);
+
+    WindowContext& context_;
+    WindowFace& face_;
+    MillisecondClock now_;
+    std::string previous_procedure_;
+    std::unique_ptr<catalogue::OpenSet> tables_;
+    PagedList<catalogue::FilesListRow> files_;
+    PagedList<catalogue::HistoryListRow> history_;
+    int files_selected_ = -1;
+    int history_selected_ = -1;
+    std::string filtro_archivo_;
+    int limit_ = 0;
+    bool copy_all_ = false;
+    Respuesta respuesta_;
+    bool busy_ = false;
+    bool opened_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,238 @@
+#include "ui/qt/main_window.h"
+
+#include <QApplication>
+#include <QScopedValueRollback>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QUrl>
+
+#include "ui/qt/confirmation_dialog.h"
+#include "ui/qt/file_dialogs.h"
+#include "ui/qt/list_model.h"
+#include "ui/qt/list_view.h"
+#include "ui/qt/progress_dialog.h"
+#include "ui/qt/qt_units.h"
+
+namespace ui {
+namespace {
+
+std::size_t IndexOf(ListId list) { return list == ListId::kFiles ? 0 : 1; }
+
+bool IsUserInput(const QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+MainWindow::MainWindow(WindowContext& context)
+    : font_(WindowFont(kWindowPoints, logicalDpiY())),
+      units_(UnitsOf(font_)),
+      logic_(std::make_unique<MainWindowLogic>(context, *this)) {
+    setObjectName(kMainProcedure);
+    setWindowTitle(QString::fromUtf8(kMainTitle));
+    setFont(font_);
+    setFixedSize(ToPixels(units_, QSize(kMainWidth, kMainHeight)));
+    SetUpControls();
+    logic_->Open();
+    views_[IndexOf(ListId::kFiles)]->setFocus();
+}
+
+MainWindow::~MainWindow() {
+    // The lists ask the logic for their rows: they go before it does.
+    for (ListView* view : views_) delete view;
+    for (ListModel* model : models_) delete model;
+}
+
+void MainWindow::SetUpControls() {
+    for (const ControlLayout& layout : kMainControls) {
+        const QFont control_font = WindowFont(layout.points, logicalDpiY());
+        QWidget* widget = nullptr;
+        switch (layout.kind) {
+            case ControlKind::kList: {
+                const ListId list =
+                    layout.control == Control::kFilesList ? ListId::kFiles : ListId::kHistory;
+                auto* model = new ListModel(*logic_, list, this);
+                auto* view = new ListView(model, units_, control_font, this);
+                models_[IndexOf(list)] = model;
+                views_[IndexOf(list)] = view;
+                connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                        [this, list, view] {
+                            if (!showing_) logic_->OnSelection(list, view->SelectedRow());
+                        });
+                widget = view;
+                break;
+            }
+            case ControlKind::kButton: {
+                auto* push = new QPushButton(QString::fromUtf8(layout.text), this);
+                push->setAutoDefault(false);
+                const Control control = layout.control;
+                connect(push, &QPushButton::clicked, this,
+                        [this, control] { logic_->OnAccepted(control); });
+                widget = push;
+                break;
+            }
+            case ControlKind::kSpinBox: {
+                limit_ = new QSpinBox(this);
+                limit_->setRange(catalogue::kLowestLimit, catalogue::kHighestLimit);
+                limit_->setSingleStep(1);
+                // A typed value is kept within the range by the box and handed on when it is
+                // accepted (Enter, or the focus leaving); each arrow step at once.
+                limit_->setKeyboardTracking(false);
+                limit_->setAccessibleName(QString::fromUtf8(layout.text));
+                connect(limit_, &QSpinBox::valueChanged, this, [this](int value) {
+                    if (!showing_) logic_->OnLimitAccepted(value);
+                });
+                widget = limit_;
+                break;
+            }
+            case ControlKind::kPrompt: {
+                auto* prompt = new QLabel(QString::fromUtf8(layout.text), this);
+                prompt->setBuddy(limit_);
+                widget = prompt;
+                break;
+            }
+        }
+        widget->setObjectName(QString::fromUtf8(layout.name));
+        widget->setFont(control_font);
+        widget->setGeometry(PlaceOf(units_, layout.x, layout.y, layout.width, layout.height,
+                                    widget->sizeHint()));
+    }
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { logic_->OnHelp(); });
+}
+
+ListView* MainWindow::ViewOf(ListId list) const { return views_[IndexOf(list)]; }
+
+// --- WindowFace ---
+
+void MainWindow::ShowRows(ListId list, int /*rows*/, int selected) {
+    const QScopedValueRollback<bool> showing(showing_, true);
+    models_[IndexOf(list)]->Reset();
+    ViewOf(list)->SelectRow(selected);
+    update();
+}
+
+void MainWindow::ShowLimit(int limit) {
+    const QScopedValueRollback<bool> showing(showing_, true);
+    limit_->setValue(limit);
+}
+
+ConfirmationAnswer MainWindow::Confirm(const ConfirmationDialog& dialog) {
+    ConfirmationWindow window(dialog, this);
+    return window.Run();
+}
+
+std::vector<std::string> MainWindow::ChooseFiles(const FileDialogTexts& dialog,
+                                                 const std::string& folder) {
+    // Each dialog is made at its first use (making one costs more than the rest of the
+    // window's start) and then lives as long as the window.
+    QFileDialog*& add = add_dialogs_[static_cast<std::size_t>(dialog.which)];
+    if (add == nullptr) add = NewAddFilesDialog(dialog, this);
+    return RunAddFilesDialog(*add, QString::fromStdString(folder));
+}
+
+void MainWindow::ShowNotice(const Notice& notice) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(notice.title),
+                    QString::fromStdString(notice.text), QMessageBox::Ok, this);
+    box.setObjectName(notice.kind == NoticeKind::kPassIncomplete ? QStringLiteral("PassNotice")
+                                                                 : QStringLiteral("NotRunNotice"));
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.exec();
+}
+
+void MainWindow::SetBusy(bool busy) {
+    if (busy) {
+        busy_ = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        qApp->installEventFilter(this);
+        return;
+    }
+    // What the user did meanwhile waits in the queue: it is taken out and dropped before the
+    // window takes input again.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
+    busy_ = false;
+}
+
+void MainWindow::ShowProgress(const ProgressTexts& progress) {
+    if (!progress_) progress_ = std::make_unique<ProgressDialog>(this);
+    progress_->Show(progress);
+    // Paint, but take no click or key: the operation is still running.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MainWindow::CloseProgress() { progress_.reset(); }
+
+void MainWindow::Redisplay() {
+    update();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MainWindow::ApplyPlacement(const Placement& placement) {
+    ApplyPlacementTo(*this, placement, units_);
+}
+
+Placement MainWindow::CurrentPlacement() const { return PlacementOf(*this, units_); }
+
+void MainWindow::EndWindow() { close(); }
+
+void MainWindow::OpenDocument(const std::string& native_path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(native_path.c_str())));
+}
+
+// --- events ---
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (logic_->OnCloseRequest()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // A button that is not a default lets Enter through to its window.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // While busy the main window and its controls take no input; other windows (a message of
+    // the error manager waiting for its OK) do.
+    if (busy_ && watched->isWidgetType() && IsUserInput(event) &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace ui

@@ -1,0 +1,20 @@
+// The interactive run: the only place that creates the QApplication. It shows the error
+// manager's messages as message boxes, speaks Spanish in Qt's own dialogs too (Qt's
+// translation "qtbase_es" when it is installed, and Spanish dates), and runs the main window
+// until it closes. Without a display it writes one line on standard error and returns
+// kNoDisplayStatus at once.
+#pragma once
+
+#include "ui/window_context.h"
+
+namespace ui {
+
+inline constexpr int kNoDisplayStatus = 2;
+
+int RunWindow(WindowContext& context, int argc, char** argv);
+
+}  // namespace ui
+
+// The entry of the window's module, which start-up loads only for the interactive run, so
+// that a scheduled /BACKUP never loads Qt.
+extern "C" int ArcavexRunWindow(ui::WindowContext* context, int argc, char** argv);

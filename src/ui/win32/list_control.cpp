@@ -1,0 +1,149 @@
+#include "ui/win32/list_control.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "platform/wide_win.h"
+#include "ui/win32/dialog_metrics.h"
+#include "ui/window_layout.h"
+
+namespace ui::win32 {
+namespace {
+
+using platform::internal::Widen;
+
+}  // namespace
+
+ListControl::ListControl(HWND list, const char* first_header, HFONT font, RowTexts texts,
+                         Selected selected)
+    : list_(list), texts_(std::move(texts)), selected_(std::move(selected)) {
+    SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    for (int column = 0; column < kColumns; ++column) {
+        const ColumnFormat& format = kColumnFormats[static_cast<std::size_t>(column)];
+        std::wstring header = Widen(format.header != nullptr ? format.header : first_header);
+        LVCOLUMNW added{};
+        added.mask = LVCF_FMT | LVCF_TEXT | LVCF_SUBITEM;
+        added.fmt = format.align == Align::kLeft ? LVCFMT_LEFT : LVCFMT_CENTER;
+        added.pszText = header.data();
+        added.iSubItem = column;
+        ListView_InsertColumn(list_, column, &added);
+    }
+    FitColumns();
+}
+
+void ListControl::Show(int rows, int selected) {
+    showing_ = true;
+    cached_row_ = -1;
+    ListView_SetItemCountEx(list_, rows, LVSICF_NOSCROLL);
+    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    if (selected >= 0 && selected < rows) {
+        ListView_SetItemState(list_, selected, LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(list_, selected, FALSE);
+    }
+    told_selected_ = selected;
+    showing_ = false;
+    FitColumns();
+    InvalidateRect(list_, nullptr, FALSE);
+}
+
+void ListControl::FitColumns() {
+    RECT inside{};
+    GetClientRect(list_, &inside);
+    const std::array<int, kColumns> widths =
+        ui::FitColumns(inside.right - inside.left, UnitsOf(GetParent(list_)));
+    for (int column = 0; column < kColumns; ++column) {
+        if (ListView_GetColumnWidth(list_, column) != widths[static_cast<std::size_t>(column)]) {
+            ListView_SetColumnWidth(list_, column, widths[static_cast<std::size_t>(column)]);
+        }
+    }
+}
+
+void ListControl::SetFont(HFONT font) {
+    SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    FitColumns();
+}
+
+bool ListControl::OnNotify(const NMHDR& header, LRESULT& result) {
+    switch (header.code) {
+        case LVN_GETDISPINFOW:
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the list's own request
+            GiveTexts(*reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header)));
+            result = 0;
+            return true;
+        case LVN_ITEMCHANGED:
+            OnItemChanged(*reinterpret_cast<const NMLISTVIEW*>(&header));
+            result = 0;
+            return true;
+        case NM_CUSTOMDRAW:
+            result = OnCustomDraw(*reinterpret_cast<const NMLVCUSTOMDRAW*>(&header));
+            return true;
+        default: return false;
+    }
+}
+
+void ListControl::GiveTexts(NMLVDISPINFOW& request) {
+    LVITEMW& item = request.item;
+    if (!(item.mask & LVIF_TEXT) || item.pszText == nullptr || item.cchTextMax <= 0) return;
+    if (item.iItem != cached_row_) {
+        const ListRowTexts row = texts_(item.iItem);
+        for (std::size_t cell = 0; cell < cached_cells_.size(); ++cell) {
+            cached_cells_[cell] = Widen(row.cells[cell]);
+        }
+        cached_row_ = item.iItem;
+    }
+    const std::wstring& text =
+        cached_cells_[static_cast<std::size_t>(std::clamp(item.iSubItem, 0, kColumns - 1))];
+    const std::size_t length = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax - 1));
+    text.copy(item.pszText, length);
+    item.pszText[length] = L'\0';
+}
+
+int ListControl::SelectedInList() const { return ListView_GetNextItem(list_, -1, LVNI_SELECTED); }
+
+void ListControl::OnItemChanged(const NMLISTVIEW& change) {
+    if (showing_ || !(change.uChanged & LVIF_STATE)) return;
+    const bool was = change.uOldState & LVIS_SELECTED;
+    const bool is = change.uNewState & LVIS_SELECTED;
+    if (is && !was && change.iItem >= 0) {
+        if (change.iItem != told_selected_) {
+            told_selected_ = change.iItem;
+            selected_(change.iItem);
+        }
+    } else if (was && !is) {
+        // Moving the selection first takes it from the old row, then gives it to the new one:
+        // whether it was lost is known once the list is done.
+        PostMessageW(GetParent(list_), kSelectionLostMessage,
+                     static_cast<WPARAM>(GetDlgCtrlID(list_)), 0);
+    }
+}
+
+void ListControl::CheckSelectionLost() {
+    if (SelectedInList() >= 0 || told_selected_ < 0) return;
+    told_selected_ = -1;
+    selected_(-1);
+}
+
+LRESULT ListControl::OnCustomDraw(const NMLVCUSTOMDRAW& draw) {
+    if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYPOSTPAINT;
+    if (draw.nmcd.dwDrawStage != CDDS_POSTPAINT) return CDRF_DODEFAULT;
+    HWND header = ListView_GetHeader(list_);
+    RECT inside{};
+    GetClientRect(list_, &inside);
+    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW));
+    HGDIOBJ previous = SelectObject(draw.nmcd.hdc, pen);
+    for (int column = 0; column < kColumns; ++column) {
+        RECT item{};
+        Header_GetItemRect(header, column, &item);
+        MapWindowPoints(header, list_, reinterpret_cast<POINT*>(&item), 2);
+        MoveToEx(draw.nmcd.hdc, item.right - 1, item.bottom, nullptr);
+        LineTo(draw.nmcd.hdc, item.right - 1, inside.bottom);
+    }
+    SelectObject(draw.nmcd.hdc, previous);
+    DeleteObject(pen);
+    return CDRF_DODEFAULT;
+}
+
+}  // namespace ui::win32

@@ -1,0 +1,36 @@
+#include "ui/win32/run_window.h"
+
+#include <cstdio>
+
+#include "ui/win32/main_dialog.h"
+#include "ui/win32/message_box_sink.h"
+
+namespace ui::win32 {
+
+int RunWindow(WindowContext& context) {
+    MessageBoxSink message_boxes;
+    platform::MessageSink& without_window = context.errors.sink();
+    {
+        MainDialog window(context);
+        if (window.hwnd() == nullptr) {
+            std::fputs(
+                "arcavex: the window needs a display and none was found; \"arcavex /BACKUP\" "
+                "runs the unattended backup pass without one\n",
+                stderr);
+            return kNoDisplayStatus;
+        }
+        context.errors.SetSink(message_boxes);
+        window.Open();
+        MSG message;
+        while (!window.ended() && GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (window.TakeMessage(message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    // Messages of the shutdown come after the last window.
+    context.errors.SetSink(without_window);
+    return 0;
+}
+
+}  // namespace ui::win32

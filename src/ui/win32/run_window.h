@@ -1,0 +1,14 @@
+// The interactive run on Windows: the error manager's messages shown as message boxes, and the
+// main window run until it closes. Without a display (wine with no X server) it writes one line
+// on standard error and returns kNoDisplayStatus at once.
+#pragma once
+
+#include "ui/window_context.h"
+
+namespace ui::win32 {
+
+inline constexpr int kNoDisplayStatus = 2;
+
+int RunWindow(WindowContext& context);
+
+}  // namespace ui::win32
