@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run the Windows programs under wine. wine_session_start PREFIX
 # starts a display of the session's own (wine 8 makes no window without an X server) and a wine
 # server for PREFIX, set up by wine-settings.reg, and stops both when the calling script ends,
