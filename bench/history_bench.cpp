@@ -21,10 +21,10 @@
 
 #include "backup/backup.h"
 #include "backup/version_name.h"
+#include "catalogue/list_pages.h"
 #include "catalogue/tables.h"
 #include "platform/error_manager.h"
 #include "platform/file_system.h"
-#include "catalogue/list_pages.h"
 #include "seed_rows.h"
 
 namespace {

@@ -27,56 +27,18 @@
 #include "platform/ini_file.h"
 #include "platform/text.h"
 #include "ui/qt/list_view.h"
-#include "ui/qt/qt_units.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/qt_units.h"
+#include "window_catalogue.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr int kFiles = 10'000;
-constexpr int kVersionsPerFile = 20;
-
-class QuietSink : public platform::MessageSink {
-public:
-    void Show(platform::MessageLevel, const std::string& title, const std::string& text) override {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    }
-};
-
-std::string FilePath(int i) {
-    return "/HOME/ANA/PROYECTOS/F" + std::to_string(100000 + i) + ".APP";
-}
-
-void Prepare(const std::filesystem::path& folder) {
-    std::filesystem::create_directories(folder / "backups");
-    std::filesystem::current_path(folder);
-    QuietSink sink;
-    platform::ErrorManager errors(sink, "ABCError.Log");
-    catalogue::Catalogue catalogue(errors);
-    const catalogue::OpenSet tables{&catalogue.archivos(), &catalogue.historial()};
-    catalogue::Archivos& archivos = catalogue.archivos();
-    catalogue::Historial& historial = catalogue.historial();
-    archivos.BeginTransaction();
-    historial.BeginTransaction();
-    for (int i = 0; i < kFiles; ++i) {
-        archivos.ARC = {FilePath(i), 1234567, 77986, platform::PackTime(3'420'001)};
-        archivos.Add();
-        for (int v = 0; v < kVersionsPerFile; ++v) {
-            historial.HIS = {FilePath(i),
-                             ".\\BACKUPS\\V" + std::to_string(i) + "-" + std::to_string(v), 1234567,
-                             77986 - v, platform::PackTime(3'420'001)};
-            historial.Add();
-        }
-    }
-    historial.Commit();
-    archivos.Commit();
-}
-
 // The child: shows the window (or Qt's empty floor), says "shown" and ends.
 int Child(const std::string& what, int argc, char** argv) {
     QApplication application(argc, argv);
-    QuietSink sink;
+    bench::WritingSink sink;
     platform::ErrorManager errors(sink, "ABCError.Log");
     catalogue::Catalogue catalogue(errors);
     platform::IniFile ini("ARCAVEX.INI");
@@ -97,13 +59,12 @@ int Child(const std::string& what, int argc, char** argv) {
         auto* files_view = window->findChild<ui::ListView*>("LIST");
         auto* history_view = window->findChild<ui::ListView*>("LIST_2");
         std::printf("rows in the lists once shown: files %d of %d, history %d\n",
-                    files_view->model()->rowCount(), kFiles, history_view->model()->rowCount());
+                    files_view->model()->rowCount(), bench::kWindowFiles,
+                    history_view->model()->rowCount());
         QElapsedTimer timer;
         timer.start();
-        constexpr int kSelections = 50;
-        for (int i = 1; i <= kSelections; ++i) files_view->SelectRow(i);
-        std::printf("new selection refills the history list: %.2f ms each (target 20 ms)\n",
-                    static_cast<double>(timer.nsecsElapsed()) / 1e6 / kSelections);
+        for (int i = 1; i <= bench::kSelections; ++i) files_view->SelectRow(i);
+        bench::ReportSelection(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         return 0;
     }
     std::puts("shown");
@@ -136,11 +97,6 @@ double TimeToShown(const std::string& self, const std::string& what) {
     return std::chrono::duration<double, std::milli>(shown - start).count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,27 +109,15 @@ int main(int argc, char** argv) {
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    std::filesystem::remove_all(scratch);
-    Prepare(scratch);
-    std::printf("catalogue: %d watched files, %d versions\n", kFiles, kFiles * kVersionsPerFile);
+    bench::PrepareWindowCatalogue(scratch);
 
-    std::vector<double> window, empty, ratios;
+    std::vector<double> window, empty;
     TimeToShown(self, "window");  // warm-up
     for (int run = 0; run < runs; ++run) {
         window.push_back(TimeToShown(self, "window"));
         empty.push_back(TimeToShown(self, "empty"));
-        ratios.push_back(window.back() / empty.back());
     }
-    std::printf(
-        "process start to window shown, lists filled: median %.1f ms (min %.1f, max %.1f;"
-        " target 300 ms)\n",
-        Median(window), *std::min_element(window.begin(), window.end()),
-        *std::max_element(window.begin(), window.end()));
-    std::printf("Qt's floor, an empty window: median %.1f ms (min %.1f, max %.1f)\n", Median(empty),
-                *std::min_element(empty.begin(), empty.end()),
-                *std::max_element(empty.begin(), empty.end()));
-    std::printf("window / floor, run by run: median %.2f (target 2)\n", Median(ratios));
-    std::fflush(stdout);
+    bench::ReportStartTimes(window, empty, "Qt's floor, an empty window");
     std::string child = "--child", mode = "select";
     char* select_argv[] = {const_cast<char*>(self.c_str()), child.data(), mode.data(), nullptr};
     pid_t pid = 0;

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Cross-builds arcavex for 64-bit Windows (every library, arcavex.exe with its Win32 window and
-# the unattended /BACKUP, arcavex-tps.exe and the test suites) with Debian's MinGW-w64, and runs
-# the tests through wine, on a display of their own (Xvfb). SQLite's amalgamation is made from
-# Debian's own source package of sqlite3, fetched through an apt configuration of the build's
-# own (the machine's apt state is left alone); GoogleTest is built from Debian's googletest
-# sources.
+# Cross-builds arcavex for 64-bit Windows (arcavex.exe with its Win32 window and the
+# unattended /BACKUP, arcavex-tps.exe, the window's benchmark and the test suites) with
+# Debian's MinGW-w64, and runs the tests through wine, on a display of their own (Xvfb).
+# SQLite's amalgamation is made from Debian's own source package of sqlite3, fetched through an
+# apt configuration of the build's own (the machine's apt state is left alone); GoogleTest is
+# built from Debian's googletest sources.
 # Usage: scripts/build-windows.sh [--configure-only] [build folder]   (default: build-windows)
 # --configure-only installs, fetches and configures, and builds nothing (for the scripts that
 # build a few targets of their own).
@@ -59,7 +59,7 @@ fi
 
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARCAVEX_WERROR="$werror" -DARCAVEX_BUILD_WINDOW=ON \
-    -DARCAVEX_BUILD_BENCH=OFF -DARCAVEX_BUILD_TESTS=ON \
+    -DARCAVEX_BUILD_BENCH=ON -DARCAVEX_BUILD_TESTS=ON \
     -DARCAVEX_SQLITE_AMALGAMATION="$amalgamation" -DARCAVEX_GTEST_SOURCE=/usr/src/googletest \
     >/dev/null
 if "$configure_only"; then

@@ -34,6 +34,16 @@ std::vector<std::string> WithoutDisplay(const std::vector<std::string>& added = 
     return variables;
 }
 
+// An environment in which the window can show: Qt's offscreen platform, or on Windows the
+// display that wine draws on (this environment's DISPLAY).
+std::vector<std::string> WithADisplay() {
+#ifdef _WIN32
+    return testing_support::ThisEnvironment();
+#else
+    return WithoutDisplay({"QT_QPA_PLATFORM=offscreen"});
+#endif
+}
+
 // Runs `program` in the current folder with `arguments` (as typed on a command line: the
 // program splits its command line itself) and `environment` to its end.
 Outcome RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
@@ -93,6 +103,11 @@ std::string WindowCannotStartLine() {
 }
 
 TEST(ArcavexCli, WithoutTheSwitchAndWithoutADisplayOneLineSaysSoAndTheStatusIsTwo) {
+#if defined(_WIN32) && ARCAVEX_BUILD_WINDOW
+    // Windows always has a display; wine gives a program it starts its parent's X server,
+    // whatever the environment handed to it says.
+    GTEST_SKIP() << "no program started from here can be without a display";
+#endif
     TempWorkingFolder folder;
     folder.MakeFolder("backups");
     const Outcome outcome = RunArcavex({"/BACKUP=yes", "-BACKUP"});
@@ -107,8 +122,7 @@ TEST(ArcavexCli, WithADisplayTheWindowOpensOnTheCatalogue) {
 #endif
     TempWorkingFolder folder;
     folder.MakeFolder("backups");
-    ProgramRun run(ARCAVEX_BINARY, {}, testing_support::kNullDevice,
-                   WithoutDisplay({"QT_QPA_PLATFORM=offscreen"}));
+    ProgramRun run(ARCAVEX_BINARY, {}, testing_support::kNullDevice, WithADisplay());
     ASSERT_TRUE(run.started());
     // The window has opened once its settings row exists; it is still open then.
     bool opened = false;
@@ -121,8 +135,8 @@ TEST(ArcavexCli, WithADisplayTheWindowOpensOnTheCatalogue) {
 }
 
 TEST(ArcavexCli, AProgramWithoutItsWindowModuleSaysSoAndTheStatusIsTwo) {
-#if !ARCAVEX_BUILD_WINDOW
-    GTEST_SKIP() << "this build holds no window module to miss";
+#if !ARCAVEX_BUILD_WINDOW || defined(_WIN32)
+    GTEST_SKIP() << "this build holds no window module to miss (on Windows it is linked in)";
 #endif
     TempWorkingFolder folder;
     folder.MakeFolder("backups");

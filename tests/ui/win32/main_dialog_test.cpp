@@ -18,11 +18,10 @@
 #include "catalogue/tables.h"
 #include "dialog_driver.h"
 #include "platform/file_system.h"
-#include "platform/ini_file.h"
 #include "platform/text.h"
-#include "support/catalogue_fixture.h"
 #include "ui/win32/message_box_sink.h"
 #include "ui/win32/resource_ids.h"
+#include "ui/window_catalogue.h"
 #include "ui/window_layout.h"
 
 namespace {
@@ -67,18 +66,17 @@ private:
 class MainDialogTest : public ::testing::Test {
 protected:
     MainDialogTest()
-        : ini_(Utf8Of(folder().path() / "ARCAVEX.INI")),
-          real_files_(platform::NewRealFileSystem()),
-          files_(*real_files_),
-          context_{fixture_.errors,
-                   ini_,
-                   fixture_.catalogue,
+        : files_(catalogue_.faults()),
+          context_{catalogue_.context().errors,
+                   catalogue_.ini(),
+                   catalogue_.catalogue(),
                    files_,
                    Utf8Of(folder().path()),
                    [this](const std::string& path) { opened_documents_.push_back(path); }} {}
     ~MainDialogTest() override { window_.reset(); }
 
-    testing_support::TempWorkingFolder& folder() { return fixture_.folder; }
+    testing_support::TempWorkingFolder& folder() { return catalogue_.folder(); }
+    platform::IniFile& ini() { return catalogue_.ini(); }
 
     ui::win32::MainDialog& Open() {
         window_ = std::make_unique<ui::win32::MainDialog>(context_);
@@ -103,7 +101,7 @@ protected:
         SendMessageW(Item(id), BM_CLICK, 0, 0);
         Pump();
     }
-    // Runs `click` with the next confirmation answered by its yes-button or "No-Cancelar".
+    // Clicks `id` with the next confirmation answered by its yes-button or "No-Cancelar".
     void ClickConfirmed(int id, bool yes, const char* title = "Confirma la restauracion:") {
         ModalAnswers answers(hwnd());
         answers.Expect(title, [yes](HWND dialog) {
@@ -114,45 +112,20 @@ protected:
 
     // --- the catalogue ---
     std::string CataloguePath(const std::string& relative) {
-        return platform::UpperCase(Utf8Of(folder().path() / relative));
+        return catalogue_.CataloguePath(relative);
     }
     void Watch(const std::string& archivo, std::uint32_t size = 0,
                platform::DayNumber date = platform::kNoDate,
                platform::StoredTime time = platform::kEmptyTime) {
-        const catalogue::OpenSet tables{&fixture_.catalogue.archivos()};
-        catalogue::Archivos& archivos = fixture_.catalogue.archivos();
-        archivos.Clear();
-        archivos.ARC = {archivo, size, date, time};
-        ASSERT_TRUE(archivos.Add().ok());
+        ASSERT_TRUE(catalogue_.Watch(archivo, size, date, time));
     }
     void AddVersion(const std::string& archivo, const std::string& destino, std::uint32_t size,
                     platform::DayNumber date, platform::StoredTime time) {
-        const catalogue::OpenSet tables{&fixture_.catalogue.historial()};
-        catalogue::Historial& historial = fixture_.catalogue.historial();
-        historial.Clear();
-        historial.HIS = {archivo, destino, size, date, time};
-        ASSERT_TRUE(historial.Add().ok());
+        ASSERT_TRUE(catalogue_.AddVersion(archivo, destino, size, date, time));
     }
-    std::vector<std::string> WatchedPaths() {
-        const catalogue::OpenSet tables{&fixture_.catalogue.archivos()};
-        catalogue::Archivos& archivos = fixture_.catalogue.archivos();
-        std::vector<std::string> paths;
-        archivos.Set();
-        while (!archivos.Eof() && archivos.Next().ok()) paths.push_back(archivos.ARC.ARCHIVO.str());
-        return paths;
-    }
-    int HistoryRows() {
-        const catalogue::OpenSet tables{&fixture_.catalogue.historial()};
-        return static_cast<int>(fixture_.catalogue.historial().Records());
-    }
-    std::vector<int> StoredLimits() {
-        const catalogue::OpenSet tables{&fixture_.catalogue.config()};
-        catalogue::Config& config = fixture_.catalogue.config();
-        std::vector<int> limits;
-        config.Set();
-        while (!config.Eof() && config.Next().ok()) limits.push_back(config.CON.TOPE);
-        return limits;
-    }
+    std::vector<std::string> WatchedPaths() { return catalogue_.WatchedPaths(); }
+    int HistoryRows() { return catalogue_.HistoryRows(); }
+    std::vector<int> StoredLimits() { return catalogue_.StoredLimits(); }
     // Working files, watched, the window open, and (when `copied`) one version of each stored.
     void WatchFiles(std::initializer_list<std::pair<const char*, const char*>> files,
                     bool copied = true) {
@@ -164,9 +137,7 @@ protected:
         if (copied) Click(IDC_BUTTON1_2);
     }
 
-    testing_support::CatalogueFixture fixture_;
-    platform::IniFile ini_;
-    std::unique_ptr<platform::FileSystem> real_files_;
+    ui_testing::WindowCatalogue catalogue_;
     MeanwhileFileSystem files_;
     ui::WindowContext context_;
     std::unique_ptr<ui::win32::MainDialog> window_;
@@ -386,8 +357,8 @@ TEST_F(MainDialogTest, TheHistoryFollowsTheFilesSelection) {
 TEST_F(MainDialogTest, TheListKnowsItsWholeRowCountAndEndReachesTheLastRow) {
     constexpr int kFiles = 300;
     {
-        const catalogue::OpenSet tables{&fixture_.catalogue.archivos()};
-        catalogue::Archivos& archivos = fixture_.catalogue.archivos();
+        const catalogue::OpenSet tables{&catalogue_.catalogue().archivos()};
+        catalogue::Archivos& archivos = catalogue_.catalogue().archivos();
         for (int i = 0; i < kFiles; ++i) {
             archivos.Clear();
             archivos.ARC.ARCHIVO = "C:\\P\\F" + std::to_string(1000 + i) + ".APP";
@@ -474,11 +445,11 @@ TEST_F(MainDialogTest, TheAddButtonsAddEveryFileChosenInTheSystemsDialog) {
             folder().WriteFile(name, "bytes");
         }
         {
-            const catalogue::OpenSet tables{&fixture_.catalogue.archivos()};
-            while (fixture_.catalogue.archivos().Records() > 0) {
-                fixture_.catalogue.archivos().Set();
-                fixture_.catalogue.archivos().Next();
-                fixture_.catalogue.archivos().Delete();
+            const catalogue::OpenSet tables{&catalogue_.catalogue().archivos()};
+            while (catalogue_.catalogue().archivos().Records() > 0) {
+                catalogue_.catalogue().archivos().Set();
+                catalogue_.catalogue().archivos().Next();
+                catalogue_.catalogue().archivos().Delete();
             }
         }
         Watch(CataloguePath("tres.app"));
@@ -592,8 +563,8 @@ TEST_F(MainDialogTest, RecuperarHistorialShowsTheImportedVersions) {
     const std::string a = CataloguePath("a.app");
     Watch(a);
     {
-        const catalogue::OpenSet tables{&fixture_.catalogue.historial2()};
-        catalogue::Historial2& older = fixture_.catalogue.historial2();
+        const catalogue::OpenSet tables{&catalogue_.catalogue().historial2()};
+        catalogue::Historial2& older = catalogue_.catalogue().historial2();
         older.Clear();
         older.HIS2 = {a, ".\\BACKUPS\\OLD", 3, kJuly5th2014, At(7, 0), 1};
         ASSERT_TRUE(older.Add().ok());
@@ -618,11 +589,11 @@ TEST_F(MainDialogTest, SalirStoresThePlacementAndASecondStartTakesIt) {
                  DialogRect(hwnd(), 40, 24, 0, 0).top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     Click(IDC_BUTTON1_3);
     EXPECT_TRUE(window_->ended());
-    EXPECT_EQ(fixture_.catalogue.archivos().use_count(), 0);
-    EXPECT_EQ(ini_.Read("Main", "Maximize"), "No");
-    EXPECT_EQ(ini_.Read("Main", "Minimize"), "No");
-    EXPECT_EQ(ini_.Read("Main", "XPos"), "40");
-    EXPECT_EQ(ini_.Read("Main", "YPos"), "24");
+    EXPECT_EQ(catalogue_.catalogue().archivos().use_count(), 0);
+    EXPECT_EQ(ini().Read("Main", "Maximize"), "No");
+    EXPECT_EQ(ini().Read("Main", "Minimize"), "No");
+    EXPECT_EQ(ini().Read("Main", "XPos"), "40");
+    EXPECT_EQ(ini().Read("Main", "YPos"), "24");
     window_.reset();
     Open();
     RECT at{};
@@ -632,25 +603,25 @@ TEST_F(MainDialogTest, SalirStoresThePlacementAndASecondStartTakesIt) {
     // A close request closes as "Salir" does.
     SendMessageW(hwnd(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(window_->ended());
-    EXPECT_EQ(ini_.Read("Main", "XPos"), "40");
+    EXPECT_EQ(ini().Read("Main", "XPos"), "40");
 }
 
 TEST_F(MainDialogTest, AWindowMinimizedAtClosingKeepsWhereItStood) {
-    ini_.Write("Main", "Maximize", "No");
-    ini_.Write("Main", "XPos", "60");
-    ini_.Write("Main", "YPos", "30");
+    ini().Write("Main", "Maximize", "No");
+    ini().Write("Main", "XPos", "60");
+    ini().Write("Main", "YPos", "30");
     Open();
     ShowWindow(hwnd(), SW_MINIMIZE);
     SendMessageW(hwnd(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(ini_.Read("Main", "Minimize"), "Yes");
-    EXPECT_EQ(ini_.Read("Main", "XPos"), "60");
+    EXPECT_EQ(ini().Read("Main", "Minimize"), "Yes");
+    EXPECT_EQ(ini().Read("Main", "XPos"), "60");
 }
 
 TEST_F(MainDialogTest, EachConfirmationKeepsItsOwnPlacement) {
-    ini_.Write("confirmar", "Maximize", "No");
-    ini_.Write("confirmar", "Minimize", "No");
-    ini_.Write("confirmar", "XPos", "30");
-    ini_.Write("confirmar", "YPos", "20");
+    ini().Write("confirmar", "Maximize", "No");
+    ini().Write("confirmar", "Minimize", "No");
+    ini().Write("confirmar", "XPos", "30");
+    ini().Write("confirmar", "YPos", "20");
     Open();
     RECT confirmar_at{}, confirma_2_at{}, expected{};
     {
@@ -666,8 +637,8 @@ TEST_F(MainDialogTest, EachConfirmationKeepsItsOwnPlacement) {
     }
     EXPECT_EQ(confirmar_at.left, expected.left);
     EXPECT_EQ(confirmar_at.top, expected.top);
-    EXPECT_EQ(ini_.Read("confirmar", "XPos"), "50");
-    EXPECT_EQ(ini_.Read("confirmar", "YPos"), "60");
+    EXPECT_EQ(ini().Read("confirmar", "XPos"), "50");
+    EXPECT_EQ(ini().Read("confirmar", "YPos"), "60");
     {
         ModalAnswers answers(hwnd());
         answers.Expect("Confirma la eliminacion de Archivos de Respaldo ?", [&](HWND dialog) {
@@ -677,10 +648,10 @@ TEST_F(MainDialogTest, EachConfirmationKeepsItsOwnPlacement) {
         Click(IDC_BUTTON1_8);
     }
     EXPECT_NE(confirma_2_at.left, expected.left);
-    EXPECT_EQ(ini_.Read("confirma_2", "Maximize"), "No");
-    EXPECT_FALSE(ini_.Read("confirma_2", "XPos").empty());
-    EXPECT_EQ(ini_.Read("confirmar", "XPos"), "50");
-    EXPECT_EQ(fixture_.errors.procedure(), "Main");
+    EXPECT_EQ(ini().Read("confirma_2", "Maximize"), "No");
+    EXPECT_FALSE(ini().Read("confirma_2", "XPos").empty());
+    EXPECT_EQ(ini().Read("confirmar", "XPos"), "50");
+    EXPECT_EQ(catalogue_.context().errors.procedure(), "Main");
 }
 
 TEST_F(MainDialogTest, WhileAnOperationRunsClicksKeysAndCloseRequestsAreDropped) {
