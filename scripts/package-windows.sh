@@ -2,17 +2,14 @@
 # Makes the Windows package arcavex-VERSION-windows-x64.zip (VERSION is the project's version
 # in CMake) in the Windows build folder: arcavex.exe and arcavex-tps.exe without their debugging
 # information, and README.txt, the README with Windows line ends. The build folder is configured
-# by build-windows.sh if it is not yet, and both programs are brought up to date first. Fails
+# as build-windows.sh configures it, and both programs are brought up to date first. Fails
 # when a program needs a DLL that Windows does not have itself, as the package holds none.
 # Usage: scripts/package-windows.sh [build folder]   (default: build-windows)
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath -m "${1:-$top/build-windows}")
 
-"$top/scripts/install-deps.sh" windows
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    "$top/scripts/build-windows.sh" --configure-only "$build"
-fi
+"$top/scripts/build-windows.sh" --configure-only "$build"
 cmake --build "$build" --parallel "$(nproc)" --target arcavex arcavex-tps
 
 # The DLLs every Windows has: the C runtime and the system's own libraries.

@@ -13,9 +13,7 @@ output=$(realpath -m "${1:-$top/docs/main-window-windows.png}")
 title="Quelvar - Tivasco"
 
 "$top/scripts/install-deps.sh" windows-screenshot
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    "$top/scripts/build-windows.sh" --configure-only "$build"
-fi
+"$top/scripts/build-windows.sh" --configure-only "$build"
 cmake --build "$build" --parallel "$(nproc)" --target window_screenshot
 
 # A prefix apart from the tests', so that a test run at the same time keeps its wine server.
