@@ -38,19 +38,14 @@ namespace {
 // The child: shows the window (or Qt's empty floor), says "shown" and ends.
 int Child(const std::string& what, int argc, char** argv) {
     QApplication application(argc, argv);
-    bench::WritingSink sink;
-    platform::ErrorManager errors(sink, "ABCError.Log");
-    catalogue::Catalogue catalogue(errors);
-    platform::IniFile ini("ARCAVEX.INI");
-    const auto files = platform::NewRealFileSystem();
-    ui::WindowContext context{errors, ini, catalogue, *files, "."};
+    bench::WindowSession session;
     std::unique_ptr<QWidget> window;
     if (what == "empty") {
         window = std::make_unique<QWidget>();
         window->setFont(ui::WindowFont(10, window->logicalDpiY()));
         window->setFixedSize(ui::ToPixels(ui::UnitsOf(window->font()), QSize(483, 228)));
     } else {
-        window = std::make_unique<ui::MainWindow>(context);
+        window = std::make_unique<ui::MainWindow>(session.context);
     }
     window->show();
     QApplication::processEvents();

@@ -20,9 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/tables.h"
-#include "platform/file_system.h"
-#include "platform/ini_file.h"
 #include "ui/win32/main_dialog.h"
 #include "ui/win32/resource_ids.h"
 #include "window_catalogue.h"
@@ -71,14 +68,9 @@ int Child(const std::string& what) {
         UpdateWindow(dialog);
         PaintPending();
     } else {
-        bench::WritingSink sink;
-        platform::ErrorManager errors(sink, "ABCError.Log");
         // Not released: the figure is up to the window shown, not its teardown.
-        auto* catalogue = new catalogue::Catalogue(errors);
-        auto* ini = new platform::IniFile("ARCAVEX.INI");
-        auto* files = platform::NewRealFileSystem().release();
-        auto* context = new ui::WindowContext{errors, *ini, *catalogue, *files, "."};
-        auto* window = new ui::win32::MainDialog(*context);
+        auto* session = new bench::WindowSession;
+        auto* window = new ui::win32::MainDialog(session->context);
         window->Open();
         PaintPending();
     }
@@ -119,13 +111,8 @@ double TimeToShown(const std::wstring& self, const std::wstring& what) {
 // In this process: selections made one after the other, each refilling and painting the
 // history list.
 void MeasureSelections() {
-    bench::WritingSink sink;
-    platform::ErrorManager errors(sink, "ABCError.Log");
-    catalogue::Catalogue catalogue(errors);
-    platform::IniFile ini("ARCAVEX.INI");
-    const auto files = platform::NewRealFileSystem();
-    ui::WindowContext context{errors, ini, catalogue, *files, "."};
-    ui::win32::MainDialog window(context);
+    bench::WindowSession session;
+    ui::win32::MainDialog window(session.context);
     window.Open();
     PaintPending();
     HWND files_list = GetDlgItem(window.hwnd(), IDC_LIST);

@@ -4,10 +4,15 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "catalogue/tables.h"
 #include "platform/error_manager.h"
+#include "platform/file_system.h"
+#include "platform/ini_file.h"
+#include "ui/window_context.h"
 
 namespace bench {
 
@@ -19,6 +24,16 @@ class WritingSink : public platform::MessageSink {
 public:
     void Show(platform::MessageLevel level, const std::string& title,
               const std::string& text) override;
+};
+
+// What a window opens over, in the current working folder, as start-up gives it.
+struct WindowSession {
+    WritingSink sink;
+    platform::ErrorManager errors{sink, "ABCError.Log"};
+    catalogue::Catalogue catalogue{errors};
+    platform::IniFile ini{"ARCAVEX.INI"};
+    std::unique_ptr<platform::FileSystem> files = platform::NewRealFileSystem();
+    ui::WindowContext context{errors, ini, catalogue, *files, "."};
 };
 
 // Makes `folder` (emptied first) the working folder, with kWindowFiles watched files of

@@ -9,10 +9,12 @@ set -euo pipefail
 # Spanish texts, and Liberation Serif, the metric twin of "Times New Roman".
 packages=(cmake g++ make pkg-config libsqlite3-dev qt6-base-dev libgl-dev qt6-translations-l10n
           fonts-liberation)
-# The tests: GoogleTest, clang with its sanitizer and fuzzer runtimes, the time zones, and
-# clang-format and clang-tidy at the version the checks name.
+# The tests: GoogleTest, clang with its sanitizer and fuzzer runtimes, the time zones,
+# clang-format and clang-tidy at the version the checks name, and Qt's private headers, through
+# which the window's tests queue clicks as a display server does.
 if [ "${1:-}" = "test" ]; then
-    packages+=(libgtest-dev clang libclang-rt-14-dev tzdata clang-format-14 clang-tidy-14)
+    packages+=(libgtest-dev clang libclang-rt-14-dev tzdata clang-format-14 clang-tidy-14
+               qt6-base-private-dev)
 fi
 # The Windows build: MinGW-w64 with POSIX threads, wine to run it with its own fonts (the
 # window's glyphs: arrows, check marks) and Liberation Serif, a virtual X server for the windows

@@ -55,10 +55,10 @@ enum class BackupOutcome {
 // What kept a changed file from being stored and recorded, so that a window can say it in its
 // own words.
 enum class FileProblem {
-    kNotCopied,     // the copy could not be made (or its journal note written)
-    kChanged,       // the file changed while it was copied
-    kNotRecorded,   // copied, but its history row could not be written
-    kNotDurable,    // stored and recorded, but the backup folder could not be flushed
+    kNotCopied,    // the copy could not be made (or its journal note written)
+    kChanged,      // the file changed while it was copied
+    kNotRecorded,  // copied, but its history row could not be written
+    kNotDurable,   // stored and recorded, but the backup folder could not be flushed
 };
 
 // A watched file a pass has something to say about.
@@ -102,10 +102,10 @@ struct PassResult {
 // of its ARC:ARCHIVO, platform::SourcePath) whose listing gave `entry`. The current ARCHIVOS
 // row must be that file's row: on success it is updated in place with the entry's size, date
 // and time. HISTORIAL must be open. The version's name is chosen by ChooseVersionName
-// (backup/version_owners.h), so it never replaces another watched file's version. A name this
-// file has no history row for gets one; a version of this file already recorded for the minute
-// (the file changed twice within one minute, or was copied again unchanged) is copied over and
-// its history row keeps the size and time it was written with.
+// (backup/version_owners.h), so it never replaces another watched file's version nor one of
+// another state: a file changed twice within one minute gets a numbered version for its second
+// state. A name this file has no history row for gets one; the version of this very state
+// (copied again unchanged) is copied over and keeps its one row.
 // The watched file's row is written only once the version has its history row. Where the backup
 // folder's lock refuses the operation (OperationHold::refusal) nothing is touched: kCopyFailed.
 BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
@@ -133,12 +133,12 @@ namespace internal {
 class Operation;
 }
 
-// The backup folder's lock held for an operation that reads or writes versions (a restore;
-// the engine's own operations hold one too), with the file system's operation begun once it
-// is held. Holding it, the operation first removes the temporaries that operations which died
-// left, wherever their copies went (beside working files too), as the folder's intent journal
-// names them; and then, before any copy makes a temporary in a folder, it notes that folder in
-// the journal (once per folder), so that the next holder can do the same should this one die.
+// The backup folder's lock held for an operation that reads or writes versions (the engine's
+// operations and a restore's RestoreHold, backup/restore_hold.h), with the file system's operation
+// begun once it is held. Holding it, the operation first removes the temporaries that operations
+// which died left, wherever their copies went (beside working files too), as the folder's intent
+// journal names them; and then, before any copy makes a temporary in a folder, it notes that folder
+// in the journal (once per folder), so that the next holder can do the same should this one die.
 // The journal goes at the end unless a version a pass named may still lack its history row
 // (backup/backup_operation.h).
 class OperationHold {

@@ -83,6 +83,11 @@ inline bool NextRow(catalogue::TableManager& table, platform::Status* ended_earl
     return false;
 }
 
+// Adds the history row of a version just copied under `name` with the state `entry` (through
+// InsertRow, which shows its own notice); false when it could not be written.
+bool AddHistoryRow(catalogue::Historial& historial, std::string_view source_path,
+                   std::string_view name, const platform::DirectoryEntry& entry);
+
 // What storing one version came to, and why when it did not store and record it (for a
 // version in place whose folder could not be flushed, a StatusKind::kNotDurable beside
 // kCopied).

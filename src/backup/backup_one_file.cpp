@@ -10,9 +10,7 @@
 
 namespace backup {
 namespace internal {
-namespace {
 
-// Adds the history row of a version just copied; false when it could not be written.
 bool AddHistoryRow(catalogue::Historial& historial, std::string_view source_path,
                    std::string_view name, const platform::DirectoryEntry& entry) {
     historial.Clear();
@@ -24,8 +22,6 @@ bool AddHistoryRow(catalogue::Historial& historial, std::string_view source_path
     // InsertRow shows its own notice.
     return historial.InsertRow() == 0;
 }
-
-}  // namespace
 
 std::string_view FileSystemPath(std::string_view catalogue_path) {
     return platform::TrimTrailingBlanks(catalogue_path);

@@ -157,8 +157,7 @@ PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSyste
 // A pass that must not run: it touches nothing, and says why.
 PassResult Refused(const platform::Status& refusal) {
     PassResult result;
-    result.unfinished.push_back(
-        {PassStop::Kind::kRefused, refusal.message(), refusal.path(), 0});
+    result.unfinished.push_back({PassStop::Kind::kRefused, refusal.message(), refusal.path(), 0});
     return result;
 }
 

@@ -40,7 +40,7 @@ std::string RecordedStateVersion(catalogue::Catalogue& catalogue, std::string_vi
     if (!archivos.Get(catalogue::Archivos::INDICE).ok()) return {};
     const std::optional<std::string> destino =
         RecordedVersion(catalogue.historial(), source_path, archivos.ARC.DATE,
-                        platform::UnpackTime(archivos.ARC.TIME));
+                        platform::UnpackTime(archivos.ARC.TIME), archivos.ARC.SIZE);
     return destino ? FoldedVersion(*destino) : std::string();
 }
 

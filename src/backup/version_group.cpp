@@ -100,9 +100,13 @@ bool VersionGroup::Add(std::int64_t position, std::string_view source_path,
     for (int attempt = 1;; ++attempt) {
         std::string name = ChooseVersionName(owners_, file_system_, source_path, entry);
         if (name.empty()) return false;
-        // A copy that cannot be staged is still a step: the view gives it its failure.
-        const platform::Status staged = batch_->AddAsListed(from, name, entry);
-        const std::size_t outcome = staged_++;
+        // A copy that cannot be staged is still a step: the view gives it its failure. A file
+        // another program holds is tried again a few times.
+        std::size_t outcome = 0;
+        const platform::Status staged = platform::RetryWhileInUse([&] {
+            outcome = staged_++;
+            return batch_->AddAsListed(from, name, entry);
+        });
         // A file written to while it is copied is copied again as it lists then, under the
         // name of that state; one that keeps changing is given up, its row left as it was.
         std::optional<platform::DirectoryEntry> now;

@@ -55,7 +55,9 @@ public:
     // Stages a version of the file at ARCHIVOS row `position` as its listing gave `entry`.
     // False, with nothing staged, when its path has no base name (the file gets no version and
     // no catalogue step). A file that changes while it is copied is listed and copied again,
-    // up to kMostAttempts times in all; the group then holds the state it copied.
+    // up to kMostAttempts times in all; the group then holds the state it copied. A file another
+    // program holds open without sharing is tried again as platform::RetryWhileInUse does,
+    // then left with its failure (StatusKind::kInUse) for the next pass.
     bool Add(std::int64_t position, std::string_view source_path, platform::DirectoryEntry entry);
     bool full() const { return files_.size() >= kMostFiles || bytes_ >= kMostBytes; }
     bool empty() const { return files_.empty(); }

@@ -16,6 +16,21 @@ constexpr platform::ClockTime kHundredthsPerMinute = 6'000;
 // The minute of the day a clock time falls in; "no time" is midnight, as in a version name.
 int MinuteOf(platform::ClockTime time) { return time > 0 ? (time - 1) / kHundredthsPerMinute : 0; }
 
+// The second of the day, the precision of a listing.
+int SecondOf(platform::ClockTime time) { return time > 0 ? (time - 1) / 100 : 0; }
+
+// Whether a history row describes the state `entry`.
+bool RowIsState(const catalogue::HistorialRecord& row, const platform::DirectoryEntry& entry) {
+    return row.SIZE == entry.size && row.DATE == entry.date &&
+           SecondOf(platform::UnpackTime(row.TIME)) == SecondOf(entry.time);
+}
+
+// The text by which the claims of one operation find a file's state.
+std::string StateKey(std::string_view source_path, const platform::DirectoryEntry& entry) {
+    return KeyOf(source_path) + '\n' + std::to_string(entry.size) + ' ' +
+           std::to_string(entry.date) + ' ' + std::to_string(SecondOf(entry.time));
+}
+
 // Calls `visit` with each history row of `source_path` of the minute of `date` and `time`, in
 // key order, until it returns false.
 template <typename Visit>
@@ -55,14 +70,35 @@ std::string FoldedVersion(std::string_view destino) {
 
 std::optional<std::string> RecordedVersion(catalogue::Historial& historial,
                                            std::string_view source_path, platform::DayNumber date,
-                                           platform::ClockTime time) {
+                                           platform::ClockTime time, std::uint32_t size) {
     std::optional<std::string> found;
+    bool exact_time = false;
     const platform::StoredTime exact = platform::PackTime(time);
     ForEachRowOfMinute(historial, source_path, date, time,
                        [&](const catalogue::HistorialRecord& row) {
-                           if (!found || row.TIME == exact) found = row.DESTINO.str();
-                           return row.TIME != exact;
+                           if (row.TIME == exact && row.SIZE == size) {
+                               found = row.DESTINO.str();
+                               return false;
+                           }
+                           if (!found || (row.TIME == exact && !exact_time)) {
+                               found = row.DESTINO.str();
+                               exact_time = row.TIME == exact;
+                           }
+                           return true;
                        });
+    return found;
+}
+
+std::optional<std::string> VersionOfState(catalogue::Historial& historial,
+                                          std::string_view source_path,
+                                          const platform::DirectoryEntry& entry) {
+    std::optional<std::string> found;
+    ForEachRowOfMinute(
+        historial, source_path, entry.date, entry.time, [&](const catalogue::HistorialRecord& row) {
+            const std::string_view version = internal::VersionFile(row.DESTINO.view());
+            if (RowIsState(row, entry) && !version.empty()) found = version;
+            return !found;
+        });
     return found;
 }
 
@@ -126,25 +162,39 @@ VersionOwners::Owner VersionOwners::OwnerOf(std::string_view version_name,
     return *holder == KeyOf(source_path) ? Owner::kThisFile : Owner::kAnotherFile;
 }
 
-void VersionOwners::Claim(std::string_view version_name, std::string_view source_path) {
+void VersionOwners::Claim(std::string_view version_name, std::string_view source_path,
+                          const platform::DirectoryEntry& entry) {
     std::string folded = FoldedVersion(version_name);
-    if (!folded.empty()) holders_.insert_or_assign(std::move(folded), KeyOf(source_path));
+    if (folded.empty()) return;
+    holders_.insert_or_assign(std::move(folded), KeyOf(source_path));
+    claimed_states_.insert_or_assign(StateKey(source_path, entry), std::string(version_name));
+}
+
+std::optional<std::string> VersionOwners::NameOfState(std::string_view source_path,
+                                                      const platform::DirectoryEntry& entry) {
+    std::optional<std::string> name;
+    if (const auto claimed = claimed_states_.find(StateKey(source_path, entry));
+        claimed != claimed_states_.end()) {
+        name = claimed->second;
+    } else {
+        name = VersionOfState(historial_, source_path, entry);
+    }
+    if (name && OwnerOf(*name, source_path) != Owner::kThisFile) return std::nullopt;
+    return name;
 }
 
 std::string ChooseVersionName(VersionOwners& owners, platform::FileSystem& file_system,
                               std::string_view source_path, const platform::DirectoryEntry& entry) {
+    if (platform::BaseName(source_path).empty()) return {};
+    if (std::optional<std::string> kept = owners.NameOfState(source_path, entry)) return *kept;
     for (int sequence = kFirstSequence; sequence <= kLastSequence; ++sequence) {
         std::string name =
             BuildVersionName(kBackupFolder, source_path, entry.date, entry.time, sequence);
         if (name.empty()) return {};
-        switch (owners.OwnerOf(name, source_path)) {
-            case VersionOwners::Owner::kThisFile: return name;
-            case VersionOwners::Owner::kAnotherFile: continue;
-            case VersionOwners::Owner::kNobody: break;
-        }
+        if (owners.OwnerOf(name, source_path) != VersionOwners::Owner::kNobody) continue;
         const platform::PathInfo there = file_system.Examine(name);
         if (there.exists && there.entry != entry) continue;
-        owners.Claim(name, source_path);
+        owners.Claim(name, source_path, entry);
         return name;
     }
     return {};

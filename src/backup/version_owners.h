@@ -8,6 +8,7 @@
 // Single-threaded; every function here moves HISTORIAL's scan and buffer.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,13 +22,20 @@
 namespace backup {
 
 // The HIS:DESTINO of a history row of `source_path` whose date is `date` and whose time lies in
-// the minute of `time` (the minute a version name carries): the row of exactly that time when
-// there is one, else the earliest of that minute (the file changed again within the minute, so
-// the watched file's row holds a later time than the history row of the version). nullopt when
-// there is none or HISTORIAL cannot be read.
+// the minute of `time` (the minute a version name carries): the row of exactly that time and
+// `size` when there is one, else of exactly that time, else the earliest of that minute (a
+// catalogue of an earlier program, which copied a second state of a minute over the first one's
+// version and kept the first one's row). nullopt when there is none or HISTORIAL cannot be read.
 std::optional<std::string> RecordedVersion(catalogue::Historial& historial,
                                            std::string_view source_path, platform::DayNumber date,
-                                           platform::ClockTime time);
+                                           platform::ClockTime time, std::uint32_t size);
+
+// The version (a HIS:DESTINO naming a version file in the backup folder, without blanks) that a
+// history row of `source_path` records for exactly the state `entry`: same size, date and time
+// to the second. nullopt when no row does.
+std::optional<std::string> VersionOfState(catalogue::Historial& historial,
+                                          std::string_view source_path,
+                                          const platform::DirectoryEntry& entry);
 
 // Whether a history row of `source_path` of the minute of `date` and `time` names the version
 // `name` (letter case and separators ignored).
@@ -54,8 +62,15 @@ public:
 
     Owner OwnerOf(std::string_view version_name, std::string_view source_path);
 
-    // Records that `version_name` now belongs to `source_path`, for the rest of the operation.
-    void Claim(std::string_view version_name, std::string_view source_path);
+    // Records that `version_name` now belongs to `source_path` and is to hold its state `entry`,
+    // for the rest of the operation.
+    void Claim(std::string_view version_name, std::string_view source_path,
+               const platform::DirectoryEntry& entry);
+
+    // The version this file's rows (or this operation's claims) give to exactly the state
+    // `entry` (VersionOfState), when it is still this file's alone.
+    std::optional<std::string> NameOfState(std::string_view source_path,
+                                           const platform::DirectoryEntry& entry);
 
 private:
     // The key of the only file whose rows name the version; empty when rows of several do;
@@ -71,18 +86,21 @@ private:
     platform::TextMap<std::vector<std::string>> files_by_base_;
     // Upper-cased file name in the backup folder -> its holder, once asked or claimed.
     platform::TextMap<Holder> holders_;
+    // A file's key and a state (StateKey) -> the name claimed for it in this operation.
+    platform::TextMap<std::string> claimed_states_;
 };
 
 // The name under which a new version of `source_path`, whose listing gave `entry`, is stored:
-// the first of the minute's names (sequence 1, 2, ...) that is
-//   - already this file's (a row of it names the name: the file changed again within the
-//     minute, or is copied again unchanged), so that version is replaced as before; or
+// the version this file already has of this very state (NameOfState: "Copia TODO" of an
+// unchanged file copies it again under its name, and it keeps its one row); otherwise the first
+// of the minute's names (sequence 1, 2, ...) that is
 //   - free: no history row names it and nothing is there; or
 //   - a file no row names that is this very state of the source (same size, date and time
 //     to the second: a copy whose row was never written), which then gets its row.
-// A name that another watched file's row names, or that holds anything else, is passed by.
-// The chosen name is claimed for the rest of the operation. Empty when the path has no base
-// name or every sequence number is taken.
+// A name that a row names (another watched file's, or this file's for another state: the file
+// changed again within the minute), or that holds anything else, is passed by, so a version is
+// never replaced by a different state. The chosen name is claimed for the rest of the
+// operation. Empty when the path has no base name or every sequence number is taken.
 std::string ChooseVersionName(VersionOwners& owners, platform::FileSystem& file_system,
                               std::string_view source_path, const platform::DirectoryEntry& entry);
 

@@ -38,8 +38,8 @@ ListPage<Row> ReadPage(TableManager& table, const std::optional<ListCursor>& aft
 
 }  // namespace
 
-ListPage<FilesListRow> ReadFilesPage(Catalogue& catalogue,
-                                     const std::optional<ListCursor>& after, std::size_t count) {
+ListPage<FilesListRow> ReadFilesPage(Catalogue& catalogue, const std::optional<ListCursor>& after,
+                                     std::size_t count) {
     Archivos& archivos = catalogue.archivos();
     archivos.Clear(ClearMode::kLowest);
     if (after) archivos.ARC.ARCHIVO = after->key;
@@ -57,8 +57,7 @@ ListPage<FilesListRow> ReadFilesPage(Catalogue& catalogue,
         });
 }
 
-ListPage<HistoryListRow> ReadHistoryPage(Catalogue& catalogue,
-                                         std::string_view filtro_archivo,
+ListPage<HistoryListRow> ReadHistoryPage(Catalogue& catalogue, std::string_view filtro_archivo,
                                          const std::optional<ListCursor>& after,
                                          std::size_t count) {
     const std::string wanted = platform::KeyText(filtro_archivo);

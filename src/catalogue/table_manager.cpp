@@ -27,7 +27,8 @@ int CodeOf(const Status& status) {
     switch (status.kind()) {
         case StatusKind::kOk: return 0;
         case StatusKind::kNotFound: return kRecordNotFound;
-        case StatusKind::kBusy: return 5;
+        case StatusKind::kBusy:
+        case StatusKind::kInUse: return 5;
         case StatusKind::kCorrupt: return 47;
         case StatusKind::kInvalidArgument: return 5;
         case StatusKind::kIoError:

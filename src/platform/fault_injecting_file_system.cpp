@@ -11,6 +11,10 @@ void FaultInjectingFileSystem::FailCall(FileOperation operation, int nth) {
     failing_calls_[Index(operation)].insert(Calls(operation) + nth);
 }
 
+void FaultInjectingFileSystem::FailCallInUse(FileOperation operation, int nth) {
+    in_use_calls_[Index(operation)].insert(Calls(operation) + nth);
+}
+
 void FaultInjectingFileSystem::FailCopyPartway(int nth, std::uint64_t bytes_written) {
     copy_faults_[Calls(FileOperation::kCopy) + nth].write_limit = bytes_written;
 }
@@ -79,6 +83,10 @@ FaultInjectingFileSystem::CopyCall FaultInjectingFileSystem::NextCopyCall(std::s
         chosen.failure = Status::IoError(
             "cannot copy " + std::string(from) + " to " + std::string(to) + ": injected fault",
             std::string(to));
+    } else if (in_use_calls_[Index(FileOperation::kCopy)].erase(call) != 0) {
+        chosen.failure = Status::InUse("cannot copy " + std::string(from) + " to " +
+                                           std::string(to) + ": in use by another program",
+                                       std::string(from));
     }
     if (const auto faults = copy_faults_.find(call); faults != copy_faults_.end()) {
         chosen.faults = faults->second;
@@ -92,6 +100,10 @@ Status FaultInjectingFileSystem::Delete(std::string_view path) {
     if (failing_calls_[Index(FileOperation::kDelete)].erase(call) != 0) {
         return Status::IoError("cannot delete " + std::string(path) + ": injected fault",
                                std::string(path));
+    }
+    if (in_use_calls_[Index(FileOperation::kDelete)].erase(call) != 0) {
+        return Status::InUse("cannot delete " + std::string(path) + ": in use by another program",
+                             std::string(path));
     }
     return wrapped_.Delete(path);
 }

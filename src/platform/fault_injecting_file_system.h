@@ -27,6 +27,10 @@ public:
     // no entry); the failed copy or delete touches nothing and returns StatusKind::kIoError.
     void FailCall(FileOperation operation, int nth);
 
+    // The same for a copy or a delete, failed as on a file another program holds open without
+    // sharing it: StatusKind::kInUse.
+    void FailCallInUse(FileOperation operation, int nth);
+
     // Copies are counted as they are added to a batch (a single Copy is a batch of one).
     // Makes the nth copy from now on (1: the next one) fail partway through the wrapped file
     // system's own code: its writes fail as on a full disk once `bytes_written` bytes have gone
@@ -77,6 +81,7 @@ private:
     FileSystem& wrapped_;
     std::array<int, 3> calls_{};
     std::array<std::set<int>, 3> failing_calls_;        // call numbers that fail outright
+    std::array<std::set<int>, 3> in_use_calls_;         // call numbers that fail as in use
     std::map<int, CopyBatch::CopyFaults> copy_faults_;  // copy call number → its faults
 };
 

@@ -1,7 +1,21 @@
-// What every file system shares: a single copy is a batch of one.
+// What every file system shares: a single copy is a batch of one, and a file in use is tried
+// again a few times.
 #include "platform/file_system.h"
 
+#include <chrono>
+#include <thread>
+
 namespace platform {
+
+Status RetryWhileInUse(const std::function<Status()>& attempt) {
+    int wait_ms = kFirstInUseWaitMs;
+    for (int tried = 1;; ++tried) {
+        Status outcome = attempt();
+        if (outcome.kind() != StatusKind::kInUse || tried == kInUseAttempts) return outcome;
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+        wait_ms *= 2;
+    }
+}
 
 Status FileSystem::Copy(std::string_view from, std::string_view to) {
     return CopyTelling(from, to, {});

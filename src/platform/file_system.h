@@ -17,6 +17,8 @@
 //                    so that nobody takes a file that may be there for one that is gone.
 //   too long         a path longer than the system allows: Examine and Exists report it
 //                    missing; Copy and Delete fail with StatusKind::kInvalidArgument.
+//   in use           a file another program holds open without sharing it (Windows): Copy
+//                    and Delete fail with StatusKind::kInUse, "in use by another program".
 //   other failures   StatusKind::kIoError. A failed Status's message is a whole sentence
 //                    naming the operation, both paths and the system's reason ("cannot copy
 //                    A to B: No space left on device"); its path is the catalogue path at
@@ -154,6 +156,16 @@ public:
     using TemporaryNotice = std::function<Status(const std::string& native_folder)>;
     virtual void SetTemporaryNotice(TemporaryNotice notice) = 0;
 };
+
+// How often RetryWhileInUse tries, and how long it waits before the second try (doubled before
+// each later one): a program that holds a file for a moment (a scanner, an editor saving) has
+// let go of it by then, one that keeps it open is left for the next operation.
+inline constexpr int kInUseAttempts = 4;
+inline constexpr int kFirstInUseWaitMs = 100;
+
+// Runs `attempt` until it gives anything but StatusKind::kInUse, at most kInUseAttempts times,
+// waiting between tries; returns its last outcome.
+Status RetryWhileInUse(const std::function<Status()>& attempt);
 
 // The file system of this machine, with its own folder-listing cache.
 std::unique_ptr<FileSystem> NewRealFileSystem();

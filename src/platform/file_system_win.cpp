@@ -102,9 +102,19 @@ bool CannotExist(std::string_view path) {
     return false;
 }
 
+// Another program holds the file open without sharing it (or has locked a part of it).
+bool MeansInUse(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 Status Failure(DWORD error, const std::string& what, std::string_view at_fault) {
-    std::string message = what + ": " + SystemErrorText(static_cast<int>(error));
     std::string path(at_fault);
+    if (MeansInUse(error)) {
+        return Status::InUse(
+            what + ": in use by another program (" + SystemErrorText(static_cast<int>(error)) + ")",
+            std::move(path));
+    }
+    std::string message = what + ": " + SystemErrorText(static_cast<int>(error));
     if (error == ERROR_FILENAME_EXCED_RANGE ||
         (internal::MeansAbsent(error) && CannotExist(path))) {
         return Status::InvalidArgument(std::move(message), std::move(path));
@@ -225,6 +235,14 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
         (existing & FILE_ATTRIBUTE_READONLY) != 0) {
         return Status::InvalidArgument(what + ": the target is read-only", copy.to);
+    }
+
+    // A target another program holds open without sharing cannot be replaced: said before
+    // any temporary is made, in the words of the program holding it.
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        const UniqueHandle target = OpenNative(copy.native_to, DELETE, OPEN_EXISTING);
+        const DWORD error = target ? 0 : GetLastError();
+        if (MeansInUse(error)) return Failure(error, what, copy.to);
     }
 
     if (temporary_notice_) {

@@ -19,6 +19,7 @@ enum class StatusKind {
     kBusy,             // another program holds a lock that did not go away in time
     kChanged,          // a file changed while it was read, so what was read is no whole state
     kNotDurable,       // done and in place, but the system did not confirm it reached the disk
+    kInUse,            // another program holds the file open without sharing it (Windows)
 };
 
 class Status {
@@ -46,6 +47,9 @@ public:
     }
     static Status NotDurable(std::string message, std::string path = {}) {
         return Status(StatusKind::kNotDurable, std::move(message), std::move(path));
+    }
+    static Status InUse(std::string message, std::string path = {}) {
+        return Status(StatusKind::kInUse, std::move(message), std::move(path));
     }
 
     bool ok() const { return kind_ == StatusKind::kOk; }

@@ -1,5 +1,5 @@
 // Importing the rows of the older history HISTORIAL2 that the current history lacks.
-#include "restore/restore.h"
+#include "restore/history_recovery.h"
 
 namespace restore {
 namespace {

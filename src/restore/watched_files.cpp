@@ -1,5 +1,7 @@
 // Adding watched files to ARCHIVOS and removing one from it.
-#include "restore/restore.h"
+#include "restore/watched_files.h"
+
+#include "platform/text.h"
 
 namespace restore {
 

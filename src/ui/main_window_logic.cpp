@@ -7,8 +7,10 @@
 #include "catalogue/settings_row.h"
 #include "platform/path.h"
 #include "platform/text.h"
-#include "restore/restore.h"
+#include "restore/history_recovery.h"
+#include "restore/watched_files.h"
 #include "ui/pass_notice.h"
+#include "ui/restore_notice.h"
 
 namespace ui {
 namespace {
@@ -22,10 +24,11 @@ MainWindowLogic::MainWindowLogic(WindowContext& context, WindowFace& face, Milli
     : context_(context),
       face_(face),
       now_(std::move(now)),
-      files_([&catalogue = context.catalogue](const auto& after, std::size_t count) {
-          return catalogue::ReadFilesPage(catalogue, after, count);
-      },
-             [&catalogue = context.catalogue] { return catalogue::CountFilesRows(catalogue); }),
+      files_(
+          [&catalogue = context.catalogue](const auto& after, std::size_t count) {
+              return catalogue::ReadFilesPage(catalogue, after, count);
+          },
+          [&catalogue = context.catalogue] { return catalogue::CountFilesRows(catalogue); }),
       history_(
           [this](const auto& after, std::size_t count) {
               return catalogue::ReadHistoryPage(context_.catalogue, filtro_archivo_, after, count);
@@ -219,6 +222,16 @@ void MainWindowLogic::ShowNotRun(const platform::Status& why) {
     face_.ShowNotice({NoticeKind::kNotRun, kNotRunTitle, LockRefusalText(why.path())});
 }
 
+void MainWindowLogic::ShowRestoreNotice(const restore::RestoreResult& result) {
+    if (!result.refusal.ok()) {
+        ShowNotRun(result.refusal);
+        return;
+    }
+    const std::string text = RestoreNoticeText(result);
+    if (!text.empty())
+        face_.ShowNotice({NoticeKind::kRestoreIncomplete, kRestoreNoticeTitle, text});
+}
+
 void MainWindowLogic::AddChosen(FileDialog which) {
     const std::vector<std::string> chosen =
         face_.ChooseFiles(FileDialogTextsOf(which), context_.working_folder);
@@ -245,17 +258,17 @@ void MainWindowLogic::RunPass(bool copy_all) {
 
 void MainWindowLogic::RestoreAll() {
     if (!Confirmed(Confirmation::kRestore)) return;
-    platform::Status ran;
+    restore::RestoreResult ran;
     RunBusy([&](const backup::ProgressCallback& progress) {
         ran = restore::RestoreAllFiles(context_.catalogue, context_.files, progress);
     });
-    ShowNotRun(ran);
+    ShowRestoreNotice(ran);
 }
 
 void MainWindowLogic::RemoveSelected() {
     const catalogue::FilesListRow* row = files_.At(files_selected_);
-    restore::RemoveSelectedFile(context_.catalogue,
-                                row ? std::optional<std::string>(row->archivo.str()) : std::nullopt);
+    restore::RemoveSelectedFile(
+        context_.catalogue, row ? std::optional<std::string>(row->archivo.str()) : std::nullopt);
     ReloadFiles();
 }
 
@@ -265,11 +278,11 @@ void MainWindowLogic::RestoreSelectedFile() {
     const catalogue::FilesListRow* selected = files_.At(files_selected_);
     const std::optional<catalogue::FilesListRow> row =
         selected ? std::optional(*selected) : std::nullopt;
-    platform::Status ran;
+    restore::RestoreResult ran;
     RunBusy([&](const backup::ProgressCallback& progress) {
         ran = restore::RestoreSelectedFile(context_.catalogue, context_.files, row, progress);
     });
-    ShowNotRun(ran);
+    ShowRestoreNotice(ran);
 }
 
 void MainWindowLogic::RestoreSelectedVersion() {
@@ -277,11 +290,11 @@ void MainWindowLogic::RestoreSelectedVersion() {
     if (history_.count() == 0 || selected == nullptr) return;
     const catalogue::HistoryListRow row = *selected;
     if (!Confirmed(Confirmation::kRestore)) return;
-    platform::Status ran;
+    restore::RestoreResult ran;
     RunBusy([&](const backup::ProgressCallback& progress) {
-        ran = restore::RestoreSelectedVersion(context_.files, row, progress);
+        ran = restore::RestoreSelectedVersion(context_.catalogue, context_.files, row, progress);
     });
-    ShowNotRun(ran);
+    ShowRestoreNotice(ran);
 }
 
 void MainWindowLogic::PruneAll() {

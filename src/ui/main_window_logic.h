@@ -32,6 +32,7 @@
 #include <string>
 
 #include "catalogue/tables.h"
+#include "restore/restore.h"
 #include "ui/confirmations.h"
 #include "ui/list_rows.h"
 #include "ui/progress_window.h"
@@ -99,6 +100,8 @@ private:
     bool Close();
     bool Confirmed(Confirmation which);
     void ShowNotRun(const platform::Status& why);
+    // What a restore did not do: why it did not run, or the files it did not restore.
+    void ShowRestoreNotice(const restore::RestoreResult& result);
     // Runs a long operation: busy face, lists not reading, progress window as it goes.
     void RunBusy(const std::function<void(const backup::ProgressCallback&)>& operation);
 

@@ -28,10 +28,8 @@ ProgressTexts ProgressWindow::TextsOf(const backup::Progress& progress, const st
     ProgressTexts texts;
     texts.title = title;
     texts.count = PictureN13(static_cast<std::uint32_t>(progress.files_done)) + " de " +
-                  PictureN13(static_cast<std::uint32_t>(progress.files_to_examine)) +
-                  " archivos";
-    texts.files_to_examine =
-        static_cast<int>(std::max<std::int64_t>(progress.files_to_examine, 1));
+                  PictureN13(static_cast<std::uint32_t>(progress.files_to_examine)) + " archivos";
+    texts.files_to_examine = static_cast<int>(std::max<std::int64_t>(progress.files_to_examine, 1));
     texts.files_done = static_cast<int>(std::min<std::int64_t>(
         std::max<std::int64_t>(progress.files_done, 0), texts.files_to_examine));
     if (progress.waiting_for_lock) {

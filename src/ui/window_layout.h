@@ -10,22 +10,22 @@ namespace ui {
 
 // The control numbers, by which events name the controls.
 enum class Control {
-    kFilesList = 1,       // ?LIST
-    kAddApps = 2,         // ?LOOKUPFILE      "Agregar Apps"
-    kAddDcts = 3,         // ?LOOKUPFILE:3    "Agregar DCTs"
-    kCopyAll = 4,         // ?BUTTON1         "Copia TODO"
-    kChangesOnly = 5,     // ?BUTTON1:2       "Solo Cambios"
-    kExit = 6,            // ?BUTTON1:3       "Salir"
-    kAddOthers = 7,       // ?LOOKUPFILE:2    "Agregar Otros"
-    kRestoreAll = 8,      // ?BUTTON1:4       "Restaurar Todos"
-    kRemoveFile = 9,      // ?BUTTON1:5       "Quitar del Listado"
-    kRestoreFile = 10,    // ?BUTTON1:6       "Restaurar Uno" beside the files list
-    kHistoryList = 11,    // ?LIST:2
-    kRestoreVersion = 12, // ?BUTTON1:7       "Restaurar Uno" beside the history list
-    kLimit = 13,          // ?CON:TOPE        the spin box, 1 to 50
-    kLimitPrompt = 14,    // ?PROMPT1         "Limite de Versiones"
-    kPruneAll = 15,       // ?BUTTON1:8       "Quitar Versiones excedentes"
-    kRecoverHistory = 16, // ?BUTTON1:9       "Recuperar Historial"
+    kFilesList = 1,        // ?LIST
+    kAddApps = 2,          // ?LOOKUPFILE      "Agregar Apps"
+    kAddDcts = 3,          // ?LOOKUPFILE:3    "Agregar DCTs"
+    kCopyAll = 4,          // ?BUTTON1         "Copia TODO"
+    kChangesOnly = 5,      // ?BUTTON1:2       "Solo Cambios"
+    kExit = 6,             // ?BUTTON1:3       "Salir"
+    kAddOthers = 7,        // ?LOOKUPFILE:2    "Agregar Otros"
+    kRestoreAll = 8,       // ?BUTTON1:4       "Restaurar Todos"
+    kRemoveFile = 9,       // ?BUTTON1:5       "Quitar del Listado"
+    kRestoreFile = 10,     // ?BUTTON1:6       "Restaurar Uno" beside the files list
+    kHistoryList = 11,     // ?LIST:2
+    kRestoreVersion = 12,  // ?BUTTON1:7       "Restaurar Uno" beside the history list
+    kLimit = 13,           // ?CON:TOPE        the spin box, 1 to 50
+    kLimitPrompt = 14,     // ?PROMPT1         "Limite de Versiones"
+    kPruneAll = 15,        // ?BUTTON1:8       "Quitar Versiones excedentes"
+    kRecoverHistory = 16,  // ?BUTTON1:9       "Recuperar Historial"
 };
 
 enum class ControlKind { kList, kButton, kSpinBox, kPrompt };
@@ -51,27 +51,23 @@ inline constexpr std::array<ControlLayout, 16> kMainControls{{
     {Control::kAddApps, ControlKind::kButton, "LOOKUPFILE", "Agregar Apps", 5, 184, 78, 12, 8},
     {Control::kAddDcts, ControlKind::kButton, "LOOKUPFILE_3", "Agregar DCTs", 94, 184, 68, 12, 8},
     {Control::kCopyAll, ControlKind::kButton, "BUTTON1", "Copia TODO", 169, 184, 69, 0, 8},
-    {Control::kChangesOnly, ControlKind::kButton, "BUTTON1_2", "Solo Cambios", 169, 203, 69, 12,
-     8},
+    {Control::kChangesOnly, ControlKind::kButton, "BUTTON1_2", "Solo Cambios", 169, 203, 69, 12, 8},
     {Control::kExit, ControlKind::kButton, "BUTTON1_3", "Salir", 398, 184, 69, 30, 8},
-    {Control::kAddOthers, ControlKind::kButton, "LOOKUPFILE_2", "Agregar Otros", 5, 203, 78, 12,
-     8},
+    {Control::kAddOthers, ControlKind::kButton, "LOOKUPFILE_2", "Agregar Otros", 5, 203, 78, 12, 8},
     {Control::kRestoreAll, ControlKind::kButton, "BUTTON1_4", "Restaurar Todos", 398, 14, 69, 12,
      8},
-    {Control::kRemoveFile, ControlKind::kButton, "BUTTON1_5", "Quitar del Listado", 94, 203, 69,
-     12, 8},
-    {Control::kRestoreFile, ControlKind::kButton, "BUTTON1_6", "Restaurar Uno", 398, 33, 69, 12,
+    {Control::kRemoveFile, ControlKind::kButton, "BUTTON1_5", "Quitar del Listado", 94, 203, 69, 12,
      8},
-    {Control::kHistoryList, ControlKind::kList, "LIST_2", "Historial de Versiones", 5, 98, 390,
-     79, 8},
-    {Control::kRestoreVersion, ControlKind::kButton, "BUTTON1_7", "Restaurar Uno", 398, 106, 69,
-     12, 8},
-    {Control::kLimit, ControlKind::kSpinBox, "CON_TOPE", "Limite de Versiones", 321, 184, 0, 0,
-     10},
+    {Control::kRestoreFile, ControlKind::kButton, "BUTTON1_6", "Restaurar Uno", 398, 33, 69, 12, 8},
+    {Control::kHistoryList, ControlKind::kList, "LIST_2", "Historial de Versiones", 5, 98, 390, 79,
+     8},
+    {Control::kRestoreVersion, ControlKind::kButton, "BUTTON1_7", "Restaurar Uno", 398, 106, 69, 12,
+     8},
+    {Control::kLimit, ControlKind::kSpinBox, "CON_TOPE", "Limite de Versiones", 321, 184, 0, 0, 10},
     {Control::kLimitPrompt, ControlKind::kPrompt, "PROMPT1", "Limite de Versiones", 248, 186, 0, 0,
      8},
-    {Control::kPruneAll, ControlKind::kButton, "BUTTON1_8", "Quitar Versiones excedentes", 248,
-     203, 102, 12, 8},
+    {Control::kPruneAll, ControlKind::kButton, "BUTTON1_8", "Quitar Versiones excedentes", 248, 203,
+     102, 12, 8},
     {Control::kRecoverHistory, ControlKind::kButton, "BUTTON1_9", "Recuperar Historial", 398, 126,
      69, 12, 8},
 }};

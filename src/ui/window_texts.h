@@ -57,8 +57,9 @@ struct FileDialogTexts {
 FileDialogTexts FileDialogTextsOf(FileDialog which);
 
 enum class NoticeKind {
-    kPassIncomplete,  // "Copia incompleta": what a pass did not store
-    kNotRun,          // an operation the backup folder's lock refused
+    kPassIncomplete,     // "Copia incompleta": what a pass did not store
+    kRestoreIncomplete,  // "Restauración incompleta": the files a restore did not restore
+    kNotRun,             // an operation the backup folder's lock refused
 };
 
 struct Notice {

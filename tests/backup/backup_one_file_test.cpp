@@ -69,24 +69,42 @@ TEST_F(BackupOneFileTest, SourceThatCannotBeCopiedChangesNothing) {
     EXPECT_EQ(Watched(), before);
 }
 
-TEST_F(BackupOneFileTest, SecondCopyWithinTheMinuteKeepsOneNameAndTheFirstRow) {
+// Issue 18: a second state within one minute was copied over the first one's version, whose row
+// kept the first state's size and time.
+TEST_F(BackupOneFileTest, EachStateWithinOneMinuteKeepsItsOwnVersionAndRow) {
     const auto first = Local(2014, 7, 5, 9, 30, 10);
     const auto second = Local(2014, 7, 5, 9, 30, 50);
+    const auto third = Local(2014, 7, 5, 9, 30, 55);
     const std::string path = CataloguePath("proy/VENTAS.APP");
+    const std::string v1 = ".\\BACKUPS\\140705-0930-VENTAS.APP";
+    const std::string v2 = ".\\BACKUPS\\140705-0930~2-VENTAS.APP";
+    const std::string v3 = ".\\BACKUPS\\140705-0930~3-VENTAS.APP";
     folder().WriteFile("proy/VENTAS.APP", "first", first);
     Watch(path);
-    OpenAsMainWindow(20);
+    OpenAsMainWindow(2);
     RunBackupPass(catalogue(), files(), false);
 
     folder().WriteFile("proy/VENTAS.APP", "second, longer", second);
     RunBackupPass(catalogue(), files(), false);
 
-    EXPECT_EQ(BackupFolder(), "140705-0930-VENTAS.APP (14)\n");
-    EXPECT_EQ(folder().ReadFile("backups/140705-0930-VENTAS.APP"), "second, longer");
-    EXPECT_EQ(folder().Modified("backups/140705-0930-VENTAS.APP"), second);
-    EXPECT_EQ(History(), (std::vector<HistoryRow>{{path, ".\\BACKUPS\\140705-0930-VENTAS.APP", 5,
-                                                   first.date, Stored(first)}}));
+    EXPECT_EQ(BackupFolder(), "140705-0930-VENTAS.APP (5)\n140705-0930~2-VENTAS.APP (14)\n");
+    EXPECT_EQ(folder().ReadFile("backups/140705-0930-VENTAS.APP"), "first");
+    EXPECT_EQ(folder().Modified("backups/140705-0930-VENTAS.APP"), first);
+    EXPECT_EQ(folder().ReadFile("backups/140705-0930~2-VENTAS.APP"), "second, longer");
+    EXPECT_EQ(folder().Modified("backups/140705-0930~2-VENTAS.APP"), second);
+    EXPECT_EQ(History(), (std::vector<HistoryRow>{{path, v1, 5, first.date, Stored(first)},
+                                                  {path, v2, 14, second.date, Stored(second)}}));
     EXPECT_EQ(Watched(), (std::vector<WatchedRow>{{path, 14, second.date, Stored(second)}}));
+
+    // The same size within the same minute is another state all the same; with a limit of 2 the
+    // oldest of the minute goes, as any version does.
+    folder().WriteFile("proy/VENTAS.APP", "third, longer!", third);
+    RunBackupPass(catalogue(), files(), false);
+
+    EXPECT_EQ(BackupFolder(), "140705-0930~2-VENTAS.APP (14)\n140705-0930~3-VENTAS.APP (14)\n");
+    EXPECT_EQ(folder().ReadFile("backups/140705-0930~3-VENTAS.APP"), "third, longer!");
+    EXPECT_EQ(History(), (std::vector<HistoryRow>{{path, v2, 14, second.date, Stored(second)},
+                                                  {path, v3, 14, third.date, Stored(third)}}));
 }
 
 TEST_F(BackupOneFileTest, FailedCopyLeavesTheVersionThereUntouched) {
@@ -115,7 +133,7 @@ TEST_F(BackupOneFileTest, FailedCopyLeavesTheVersionThereUntouched) {
         const std::vector<HistoryRow> history_before = History();
         const std::vector<WatchedRow> watched_before = Watched();
 
-        // Changed within the same minute, so the failed copy aims at the version's own name.
+        // Changed within the same minute, so the failed copy aims at the minute's next name.
         folder().WriteFile(source, "second version, much longer", Local(2014, 7, 5, 9, 30, 40));
         platform::FaultInjectingFileSystem faults(files());
         c.inject(faults);

@@ -263,6 +263,79 @@ struct MidPassFailure {
 };
 void PrintTo(const MidPassFailure& c, std::ostream* out) { *out << c.name; }
 
+// A watched file another program holds for a moment is copied at a later try; one it keeps is
+// named "in use by another program", left as it was for the next pass, and the others go on.
+TEST_F(BackupPassTest, AFileInUseIsTriedAgainThenLeftForTheNextPass) {
+    const auto at = Local(2014, 7, 5, 9, 30, 47);
+    struct Case {
+        const char* name;
+        int in_use_tries;  // of A's copy
+        bool stored;
+    } const cases[] = {
+        {"in use at the first three tries", platform::kInUseAttempts - 1, true},
+        {"in use at every try", platform::kInUseAttempts, false},
+    };
+    OpenAsMainWindow(20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string relative = std::string("proy/") + (c.stored ? "a1" : "a2") + ".app";
+        const std::string a = CataloguePath(relative);
+        const std::string b = CataloguePath("proy/b" + relative.substr(6));
+        folder().WriteFile(relative, "held", at);
+        folder().WriteFile("proy/b" + relative.substr(6), "free", at);
+        Watch(a);
+        Watch(b);
+        platform::FaultInjectingFileSystem faults(files());
+        for (int i = 1; i <= c.in_use_tries; ++i) {
+            faults.FailCallInUse(platform::FileOperation::kCopy, i);
+        }
+
+        const PassResult result = RunBackupPass(catalogue(), faults, false);
+
+        EXPECT_EQ(HistoryRowsOf(a), c.stored ? 1 : 0);
+        EXPECT_EQ(HistoryRowsOf(b), 1);
+        if (c.stored) {
+            EXPECT_TRUE(result.AllStored());
+            continue;
+        }
+        ASSERT_EQ(result.not_stored.size(), 1u);
+        EXPECT_EQ(result.not_stored[0].path, a);
+        EXPECT_NE(result.not_stored[0].reason.find("in use by another program"), std::string::npos)
+            << result.not_stored[0].reason;
+        EXPECT_EQ(Watched().back().size, 4u);  // B, stored
+        EXPECT_EQ(Watched()[Watched().size() - 2], (WatchedRow{a, 0, 0, 0}));
+
+        // Let go of: the next pass stores it.
+        EXPECT_TRUE(RunBackupPass(catalogue(), files(), false).AllStored());
+        EXPECT_EQ(HistoryRowsOf(a), 1);
+    }
+}
+
+// Windows: a watched file another program holds open without sharing. POSIX has no such open.
+TEST_F(BackupPassTest, AWatchedFileAnotherProgramHoldsIsNamedInUseAndLeftForTheNextPass) {
+    const auto at = Local(2014, 7, 5, 9, 30, 47);
+    const std::string a = CataloguePath("proy/A.APP");
+    folder().WriteFile("proy/A.APP", "held", at);
+    Watch(a);
+    OpenAsMainWindow(20);
+    PassResult result;
+    {
+        const testing_support::UnsharedOpen other_program(folder().path() / "proy/A.APP");
+        if (!other_program.held()) GTEST_SKIP() << "this system has no unshared open";
+        result = RunBackupPass(catalogue(), files(), false);
+    }
+
+    ASSERT_EQ(result.not_stored.size(), 1u);
+    EXPECT_EQ(result.not_stored[0].path, a);
+    EXPECT_NE(result.not_stored[0].reason.find("in use by another program"), std::string::npos)
+        << result.not_stored[0].reason;
+    EXPECT_EQ(Watched(), (std::vector<WatchedRow>{{a, 0, 0, 0}}));
+    EXPECT_EQ(BackupFolder(), "");
+
+    EXPECT_TRUE(RunBackupPass(catalogue(), files(), false).AllStored());
+    EXPECT_EQ(BackupFolder(), "140705-0930-A.APP (4)\n");
+}
+
 class CopyFailingMidPass : public BackupPassTest,
                            public ::testing::WithParamInterface<MidPassFailure> {};
 

@@ -1,9 +1,12 @@
 // A backup folder on a full disk: `arcavex /BACKUP` on a file system of 8 MiB of its own (a
 // tmpfs the test mounts) with more to copy than fits. The files that fit are stored and
 // recorded, every other one is named on standard error, the exit status says so, and nothing
-// half-written is left; once there is room, the next pass stores the rest.
+// half-written is left; once there is room, the next pass stores the rest. And working files on
+// a full disk: "Restaurar Todos" restores those that fit and names each other one, which keeps
+// its bytes.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,10 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "backup/backup.h"
 #include "catalogue/tables.h"
+#include "restore/restore.h"
+#include "restore/watched_files.h"
 #include "support/catalogue_fixture.h"
 #include "support/program_runs.h"
 #include "support/temp_working_folder.h"
+#include "support/test_files.h"
+#include "support/working_catalogue.h"
 
 namespace backup {
 namespace {
@@ -133,6 +141,65 @@ TEST(DiskFull, APassOnAFullDiskNamesEachFileNotStoredAndTheNextPassStoresThem) {
         EXPECT_EQ(catalogue.historial().Records(), kFiles);
     }
     ASSERT_EQ(chdir(sources.path().c_str()), 0);
+}
+
+TEST(DiskFull, ARestoreOntoAFullDiskNamesEachFileNotRestoredAndLeavesItAsItWas) {
+    testing_support::WorkingCatalogue upkeep{{.window_open = true}};
+    const std::filesystem::path small_path = upkeep.folder().path() / "small";
+    SmallFileSystem small(small_path, "2m");
+    if (!small.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs of 2 MiB here (" << small.error() << ")";
+    }
+    const std::size_t sizes[] = {100 << 10, 300 << 10, 600 << 10};
+    std::vector<std::string> paths;
+    const auto copied = testing_support::Local(2014, 7, 5, 9, 30, 47);
+    const auto edited = testing_support::Local(2014, 8, 1, 17, 2, 9);
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        const std::string name = "small/f" + std::to_string(i) + ".app";
+        upkeep.folder().WriteFile(name, std::string(sizes[i], 'c'), copied);
+        paths.push_back(upkeep.CataloguePath(name));
+        restore::AddWatchedFile(upkeep.catalogue(), paths.back());
+    }
+    ASSERT_TRUE(RunBackupPass(upkeep.catalogue(), upkeep.files(), false).AllStored());
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        upkeep.folder().WriteFile("small/f" + std::to_string(i) + ".app",
+                                  std::string(sizes[i], 'e'), edited);
+    }
+    // Room for the smallest file's temporary only.
+    struct statvfs room {};
+    ASSERT_EQ(statvfs(small_path.c_str(), &room), 0);
+    const std::uint64_t free_bytes = std::uint64_t{room.f_bavail} * room.f_frsize;
+    ASSERT_GT(free_bytes, std::uint64_t{200} << 10);
+    upkeep.folder().WriteFile("small/filler",
+                              std::string(free_bytes - (std::uint64_t{200} << 10), 'f'));
+
+    const restore::RestoreResult result =
+        restore::RestoreAllFiles(upkeep.catalogue(), upkeep.files());
+
+    ASSERT_EQ(result.files.size(), std::size(sizes));
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(paths[i]);
+        const restore::FileRestore& file = result.files[i];
+        EXPECT_EQ(file.path, paths[i]);
+        // Each edited state is kept in the backup folder, which has room, before the copy back.
+        EXPECT_FALSE(file.kept_as.empty());
+        const bool fits = i == 0;
+        EXPECT_EQ(file.outcome,
+                  fits ? restore::RestoreOutcome::kRestored : restore::RestoreOutcome::kNotRestored)
+            << file.problem.ToString();
+        EXPECT_EQ(upkeep.folder().ReadFile("small/f" + std::to_string(i) + ".app"),
+                  std::string(sizes[i], fits ? 'c' : 'e'));
+        if (!fits) {
+            EXPECT_NE(file.problem.message().find(testing_support::FullDiskText()),
+                      std::string::npos)
+                << file.problem.message();
+        }
+    }
+    EXPECT_EQ(result.NotRestored().size(), 2u);
+    // Nothing half-written is left beside the working files.
+    for (const auto& entry : std::filesystem::directory_iterator(small_path)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
 }
 
 }  // namespace

@@ -221,10 +221,10 @@ TEST_F(PassGroupsTest, ACopyThatFailsAsItsVersionIsNamedChangesNothingOfItsFile)
     folder().WriteFile("proy/a.app", "first", at);
     folder().WriteFile("proy/b.app", "second", at);
     folder().WriteFile("proy/c.app", "third", at);
-    // A folder (not empty) where B's version of this minute is recorded: B's bytes are staged
-    // for that name, the rename fails.
+    // A folder (not empty) where B's version of this very state is recorded: B's bytes are
+    // staged for that name, the rename fails.
     folder().WriteFile("backups/140705-0930-B.APP/kept", "someone's file");
-    const HistoryRow b_row{b, Version(b, at), 1, at.date, Stored(at)};
+    const HistoryRow b_row{b, Version(b, at), 6, at.date, Stored(at)};
     AddHistoryRow(b_row);
     for (const std::string& path : {a, b, c}) Watch(path);
     OpenAsMainWindow(20);

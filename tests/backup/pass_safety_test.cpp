@@ -324,9 +324,10 @@ TEST(PassSafety, AFailedFlushEitherFailsTheCopyOrIsReportedAsInPlace) {
         SCOPED_TRACE(c.name);
         Working w;
         const std::string version = Version(w.a, At());
-        // A copy of the same minute is there with its row: "Copia TODO" copies over it.
+        // A version of this very state is there with its row, holding other bytes (as an earlier
+        // program could leave it): "Copia TODO" copies over it.
         w.folder().WriteFile("backups/" + version.substr(10), "old", At());
-        w.AddHistoryRow(RowOf(w.a, "old", At()));
+        w.AddHistoryRow(RowOf(w.a, "first", At()));
         w.folder().WriteFile("proy/a.app", "first", At());
         w.Watch(w.a);
         w.OpenAsMainWindow(20);
@@ -338,7 +339,7 @@ TEST(PassSafety, AFailedFlushEitherFailsTheCopyOrIsReportedAsInPlace) {
 
         EXPECT_EQ(w.folder().ReadFile("backups/" + version.substr(10)),
                   c.in_place ? "first" : "old");
-        EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "old", At())});
+        EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "first", At())});
         EXPECT_EQ(w.Watched(), c.in_place ? std::vector<WatchedRow>{Copied(w.a, "first", At())}
                                           : watched_before);
         EXPECT_EQ(NotStoredPaths(result),

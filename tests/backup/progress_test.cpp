@@ -135,14 +135,14 @@ TEST_F(ProgressTest, ALongCopyBackTellsItsBytesUnderItsFilesName) {
         {"the selected file",
          [&](const ProgressCallback& progress) {
              restore::RestoreVersion(catalogue(), files(), path, version.date, version.time,
-                                     progress);
+                                     version.size, progress);
          },
          LongCopyReports(one)},
         {"the selected version",
          [&](const ProgressCallback& progress) {
              restore::RestoreSelectedVersion(
-                 files(), {version.destino, version.size, version.date, version.time, path},
-                 progress);
+                 catalogue(), files(),
+                 {version.destino, version.size, version.date, version.time, path}, progress);
          },
          LongCopyReports(one)},
     };

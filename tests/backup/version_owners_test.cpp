@@ -28,7 +28,7 @@ protected:
     static std::string FileOf(const std::string& name) { return "backups/" + name.substr(10); }
 };
 
-TEST_F(VersionOwnersTest, ChoosesTheFirstNameThatIsThisFilesOrFree) {
+TEST_F(VersionOwnersTest, ChoosesThisStatesVersionOrTheFirstFreeName) {
     const auto modified = Local(2014, 7, 5, 1, 59, 10);
     const platform::DirectoryEntry entry{5, modified.date, modified.time};
     const std::string p1 = CataloguePath("p1/MAIN.APP");
@@ -42,6 +42,7 @@ TEST_F(VersionOwnersTest, ChoosesTheFirstNameThatIsThisFilesOrFree) {
     struct Row {
         std::string archivo;
         std::string destino;
+        bool this_state = false;  // the row describes the state copied now, else an earlier one
     };
     enum class There { kNothing, kOtherBytes, kThisState, kFolder };
     struct Case {
@@ -51,19 +52,29 @@ TEST_F(VersionOwnersTest, ChoosesTheFirstNameThatIsThisFilesOrFree) {
         std::string chosen;
     } const cases[] = {
         {"a free minute gives the first name", {}, There::kNothing, first},
-        {"this file's version of the minute is replaced", {{p1, first}}, There::kOtherBytes, first},
-        {"this file's row whose copy is gone is used again", {{p1, first}}, There::kNothing, first},
-        {"this file's row in other letter case and with blanks",
-         {{platform::UpperCase(p1) + "  ", ".\\backups\\140705-0159-main.app"}},
+        {"this file's version of the minute holding another state is passed by",
+         {{p1, first}},
+         There::kOtherBytes,
+         second},
+        {"this file's row of another state whose copy is gone is passed by",
+         {{p1, first}},
+         There::kNothing,
+         second},
+        {"this file's row of this very state is copied over",
+         {{p1, first, true}},
          There::kOtherBytes,
          first},
+        {"this file's row of this state in other letter case and with blanks",
+         {{platform::UpperCase(p1) + "  ", ".\\backups\\140705-0159-main.app", true}},
+         There::kOtherBytes,
+         ".\\backups\\140705-0159-main.app"},
         {"another file's version is passed by", {{p2, first}}, There::kOtherBytes, second},
         {"another file's row whose copy is gone is passed by",
          {{p2, first}},
          There::kNothing,
          second},
         {"rows of this and another file naming one copy: nobody's alone",
-         {{p1, first}, {p2, first}},
+         {{p1, first, true}, {p2, first}},
          There::kOtherBytes,
          second},
         {"a file no row names, of another state, is passed by", {}, There::kOtherBytes, second},
@@ -73,15 +84,24 @@ TEST_F(VersionOwnersTest, ChoosesTheFirstNameThatIsThisFilesOrFree) {
          {{p2, first}, {p3, second}},
          There::kOtherBytes,
          third},
-        {"this file's numbered version of the minute is replaced",
+        {"this file's numbered version of this state is copied over",
+         {{p2, first}, {p1, second, true}},
+         There::kOtherBytes,
+         second},
+        {"this file's numbered version of another state is passed by",
          {{p2, first}, {p1, second}},
          There::kOtherBytes,
+         third},
+        {"a pruned first name is free, but this state's version stays the one",
+         {{p1, second, true}},
+         There::kNothing,
          second},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const Row& row : c.rows) {
-            AddHistoryRow({row.archivo, row.destino, 5, modified.date, Stored(earlier_in_minute)});
+            AddHistoryRow({row.archivo, row.destino, 5, modified.date,
+                           Stored(row.this_state ? modified : earlier_in_minute)});
         }
         switch (c.at_first) {
             case There::kNothing: break;
@@ -155,6 +175,7 @@ TEST_F(VersionOwnersTest, RecordedVersionIsTheRowOfTheMinuteAndExactTimeFirst) {
     const auto at = Local(2014, 7, 5, 1, 59, 30);
     AddHistoryRow({p1, "early", 5, at.date, Stored(Local(2014, 7, 5, 1, 59, 2))});
     AddHistoryRow({p1, "exact", 5, at.date, Stored(at)});
+    AddHistoryRow({p1, "exact, other size", 9, at.date, Stored(at)});
     AddHistoryRow({p1, "next minute", 5, at.date, Stored(Local(2014, 7, 5, 2, 0, 0))});
     AddHistoryRow({CataloguePath("p2/MAIN.APP"), "other file", 5, at.date, Stored(at)});
     const auto midnight = Local(2014, 7, 6, 0, 0, 0);
@@ -165,8 +186,11 @@ TEST_F(VersionOwnersTest, RecordedVersionIsTheRowOfTheMinuteAndExactTimeFirst) {
         std::string path;
         platform::LocalStamp when;
         std::optional<std::string> destino;
+        std::uint32_t size = 5;
     } const cases[] = {
         {"the exact time wins", p1, at, "exact"},
+        {"of two rows of the exact time, the one of the size", p1, at, "exact, other size", 9},
+        {"of two rows of the exact time, the first when neither has the size", p1, at, "exact", 7},
         {"a later time of the minute finds its earliest row", p1, Local(2014, 7, 5, 1, 59, 50),
          "early"},
         {"the key ignores letter case", platform::UpperCase(p1), at, "exact"},
@@ -179,7 +203,8 @@ TEST_F(VersionOwnersTest, RecordedVersionIsTheRowOfTheMinuteAndExactTimeFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(RecordedVersion(historial(), c.path, c.when.date, c.when.time), c.destino);
+        EXPECT_EQ(RecordedVersion(historial(), c.path, c.when.date, c.when.time, c.size),
+                  c.destino);
     }
 }
 
@@ -205,21 +230,36 @@ TEST_F(VersionOwnersTest, TwoFilesOfOneBaseNameInOneMinuteKeepAVersionEach) {
     EXPECT_EQ(folder().ReadFile(FileOf(first)), "P1 one");
     EXPECT_EQ(folder().ReadFile(FileOf(second)), "P2 one");
 
-    // Each changed again within the minute, P2 walked first this time: each replaces its own
-    // version of the minute, and the rows stay as they were.
+    // Each changed again within the minute: each new state gets a version and a row of its own,
+    // and the first states stay as they were stored.
     const auto p1_later = Local(2014, 7, 5, 1, 59, 40);
     const auto p2_later = Local(2014, 7, 5, 1, 59, 50);
     folder().WriteFile("p1/main.app", "P1 two!", p1_later);
     folder().WriteFile("p2/main.app", "P2 two!", p2_later);
     RunBackupPass(catalogue(), files(), false);
 
-    EXPECT_EQ(History(), (std::vector<HistoryRow>{{p1, first, 6, p1_at.date, Stored(p1_at)},
-                                                  {p2, second, 6, p2_at.date, Stored(p2_at)}}));
-    EXPECT_EQ(BackupFolder(), "140705-0159-MAIN.APP (7)\n140705-0159~2-MAIN.APP (7)\n");
-    EXPECT_EQ(folder().ReadFile(FileOf(first)), "P1 two!");
-    EXPECT_EQ(folder().ReadFile(FileOf(second)), "P2 two!");
+    const std::string third = ".\\BACKUPS\\140705-0159~3-MAIN.APP";
+    const std::string fourth = ".\\BACKUPS\\140705-0159~4-MAIN.APP";
+    EXPECT_EQ(History(),
+              (std::vector<HistoryRow>{{p1, first, 6, p1_at.date, Stored(p1_at)},
+                                       {p2, second, 6, p2_at.date, Stored(p2_at)},
+                                       {p1, third, 7, p1_later.date, Stored(p1_later)},
+                                       {p2, fourth, 7, p2_later.date, Stored(p2_later)}}));
+    EXPECT_EQ(folder().ReadFile(FileOf(first)), "P1 one");
+    EXPECT_EQ(folder().ReadFile(FileOf(second)), "P2 one");
+    EXPECT_EQ(folder().ReadFile(FileOf(third)), "P1 two!");
+    EXPECT_EQ(folder().ReadFile(FileOf(fourth)), "P2 two!");
     EXPECT_EQ(Watched(), (std::vector<WatchedRow>{{p1, 7, p1_later.date, Stored(p1_later)},
                                                   {p2, 7, p2_later.date, Stored(p2_later)}}));
+
+    // "Copia TODO" of the unchanged files copies each state again under its own version: no
+    // row is added.
+    const std::vector<HistoryRow> rows = History();
+    RunBackupPass(catalogue(), files(), true);
+    EXPECT_EQ(History(), rows);
+    EXPECT_EQ(BackupFolder(),
+              "140705-0159-MAIN.APP (6)\n140705-0159~2-MAIN.APP (6)\n"
+              "140705-0159~3-MAIN.APP (7)\n140705-0159~4-MAIN.APP (7)\n");
 }
 
 // A copy whose row was never written (an insert that failed) is that file's, once the file is

@@ -1,12 +1,13 @@
 // Importing the older history: which rows come over and with what, how often, from which
 // file, and how the tables the recovery opens are shared with the window and closed again.
+#include "restore/history_recovery.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "restore/restore.h"
 #include "support/catalogue_fixture.h"
 #include "support/working_catalogue.h"
 

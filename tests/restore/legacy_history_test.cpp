@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalogue/tables.h"
-#include "restore/restore.h"
+#include "restore/history_recovery.h"
 #include "support/legacy_catalogue.h"
 #include "support/working_catalogue.h"
 

@@ -18,6 +18,8 @@
 #include "backup/version_name.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/operation_lock.h"
+#include "restore/watched_files.h"
+#include "support/test_files.h"
 #include "support/working_catalogue.h"
 
 namespace restore {
@@ -33,9 +35,11 @@ using testing_support::WatchedRow;
 using testing_support::WorkingCatalogue;
 
 // The files-list row of the watched file `path`, as the window would have loaded it.
-std::optional<catalogue::FilesListRow> FilesRowOf(WorkingCatalogue& upkeep, const std::string& path) {
+std::optional<catalogue::FilesListRow> FilesRowOf(WorkingCatalogue& upkeep,
+                                                  const std::string& path) {
     for (const WatchedRow& row : upkeep.Watched()) {
-        if (row.archivo == path) return catalogue::FilesListRow{row.archivo, row.size, row.date, row.time};
+        if (row.archivo == path)
+            return catalogue::FilesListRow{row.archivo, row.size, row.date, row.time};
     }
     return std::nullopt;
 }
@@ -44,7 +48,8 @@ std::optional<catalogue::FilesListRow> FilesRowOf(WorkingCatalogue& upkeep, cons
 catalogue::HistoryListRow HistoryRowOf(WorkingCatalogue& upkeep, const std::string& destino) {
     for (const HistoryRow& row : upkeep.History()) {
         if (row.destino == destino) {
-            return catalogue::HistoryListRow{row.destino, row.size, row.date, row.time, row.archivo};
+            return catalogue::HistoryListRow{row.destino, row.size, row.date, row.time,
+                                             row.archivo};
         }
     }
     ADD_FAILURE() << "no history row names " << destino;
@@ -111,9 +116,10 @@ struct WalkRow {
     LocalStamp working_stamp;
     const char* bytes_after;  // null: no file there afterwards
     LocalStamp stamp_after;
+    RestoreOutcome outcome;
 };
 
-TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently) {
+TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSaysWhatBecameOfTheOthers) {
     const LocalStamp copied = Local(2014, 7, 5, 9, 30, 47);
     const LocalStamp edited = Local(2014, 8, 1, 17, 2, 9);
     const LocalStamp midnight = Local(2010, 1, 1, 0, 0, 0);
@@ -130,7 +136,7 @@ TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently
     const WalkRow rows[] = {
         {"a changed working file gets its last copy back", "PROY/VENTAS.APP", copied.date,
          Stored(copied), "140705-0930-VENTAS.APP", "as copied", copied, "edited since", edited,
-         "as copied", copied},
+         "as copied", copied, RestoreOutcome::kRestored},
         {"a file never copied (date 0, empty time) restores nothing",
          "PROY/NUEVO.APP",
          platform::kNoDate,
@@ -141,7 +147,8 @@ TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently
          "never copied",
          edited,
          "never copied",
-         edited},
+         edited,
+         RestoreOutcome::kNothingStored},
         {"a stored copy deleted by hand is skipped",
          "PROY/BORRADO.DCT",
          copied.date,
@@ -152,10 +159,11 @@ TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently
          "kept as it is",
          edited,
          "kept as it is",
-         edited},
+         edited,
+         RestoreOutcome::kNoStoredCopy},
         {"a path without a base name restores nothing", "SINCARPETA.APP", copied.date,
          Stored(copied), "140705-0930-SINCARPETA.APP", "stored", copied, "working", edited,
-         "working", edited},
+         "working", edited, RestoreOutcome::kNothingStored},
         {"a working folder that is gone is not created again",
          "GONE/PERDIDO.APP",
          copied.date,
@@ -166,7 +174,8 @@ TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently
          nullptr,
          {},
          nullptr,
-         {}},
+         {},
+         RestoreOutcome::kNotRestored},
         {"a path of 999 characters restores nothing",
          long_path,
          copied.date,
@@ -177,7 +186,8 @@ TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently
          nullptr,
          {},
          nullptr,
-         {}},
+         {},
+         RestoreOutcome::kNotRestored},
         {"a working file deleted after its copy at midnight comes back",
          "PROY/MEDIANOCHE.DCT",
          midnight.date,
@@ -188,7 +198,8 @@ TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently
          nullptr,
          {},
          "from midnight",
-         midnight},
+         midnight,
+         RestoreOutcome::kRestored},
     };
     upkeep.folder().MakeFolder("DEEP");
     for (const WalkRow& row : rows) {
@@ -207,10 +218,16 @@ TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently
     const std::vector<WatchedRow> watched = upkeep.Watched();
     const std::string backups_before = upkeep.FilesBesideCatalogue({"PROY", "DEEP"});
 
-    RestoreAllFiles(upkeep.catalogue(), upkeep.files());
+    const RestoreResult result = RestoreAllFiles(upkeep.catalogue(), upkeep.files());
 
-    for (const WalkRow& row : rows) {
+    ASSERT_TRUE(result.refusal.ok());
+    ASSERT_EQ(result.files.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const WalkRow& row = rows[i];
         SCOPED_TRACE(row.name);
+        EXPECT_EQ(result.files[i].outcome, row.outcome) << result.files[i].problem.ToString();
+        EXPECT_EQ(result.files[i].problem.ok(), row.outcome == RestoreOutcome::kRestored ||
+                                                    row.outcome == RestoreOutcome::kNothingStored);
         if (row.bytes_after == nullptr) {
             EXPECT_FALSE(upkeep.folder().Exists(row.relative));
             continue;
@@ -221,9 +238,16 @@ TEST(RestoreTest, RestoreAllFilesRestoresEveryFileItCanAndSkipsTheOthersSilently
     }
     EXPECT_FALSE(upkeep.folder().Exists("GONE"));
     EXPECT_FALSE(upkeep.folder().Exists("DEEP/SUBFOLDER"));
-    EXPECT_EQ(upkeep.FilesBesideCatalogue({"PROY", "DEEP"}), backups_before);
+    // The one working file written over had a state without a version: it is kept.
+    const std::string kept = ".\\BACKUPS\\140801-1702-VENTAS.APP";
+    EXPECT_EQ(result.files[0].kept_as, kept);
+    EXPECT_EQ(upkeep.FilesBesideCatalogue({"PROY", "DEEP"}),
+              backups_before + "backups/140801-1702-VENTAS.APP (12)\n");
+    EXPECT_EQ(upkeep.folder().ReadFile("backups/140801-1702-VENTAS.APP"), "edited since");
+    EXPECT_EQ(upkeep.History(), (std::vector<HistoryRow>{{upkeep.CataloguePath("PROY/VENTAS.APP"),
+                                                          kept, 12, edited.date, Stored(edited)}}));
     EXPECT_EQ(upkeep.Watched(), watched);
-    EXPECT_TRUE(upkeep.History().empty());
+    EXPECT_EQ(result.NotRestored().size(), 3u);
     EXPECT_TRUE(upkeep.messages().shown.empty());
 }
 
@@ -262,9 +286,16 @@ TEST(RestoreTest, RestoreAllFilesGoesOnAfterATargetTheSystemRefuses) {
                                      std::filesystem::perms::others_read);
     FaultInjectingFileSystem counting(upkeep.files());
 
-    RestoreAllFiles(upkeep.catalogue(), counting);
+    const RestoreResult result = RestoreAllFiles(upkeep.catalogue(), counting);
 
-    EXPECT_EQ(counting.Calls(FileOperation::kCopy), 3);
+    // Each edited state is kept first, then the version copied back.
+    EXPECT_EQ(counting.Calls(FileOperation::kCopy), 6);
+    ASSERT_EQ(result.files.size(), 3u);
+    EXPECT_EQ(result.files[0].outcome, RestoreOutcome::kRestored);
+    EXPECT_EQ(result.files[1].outcome, RestoreOutcome::kNotRestored);
+    EXPECT_EQ(result.files[1].problem.kind(), platform::StatusKind::kInvalidArgument);
+    EXPECT_EQ(result.files[1].path, upkeep.CataloguePath("PROY/DOS.APP"));
+    EXPECT_EQ(result.files[2].outcome, RestoreOutcome::kRestored);
     EXPECT_EQ(upkeep.folder().ReadFile("PROY/UNO.APP"), "stored");
     EXPECT_EQ(upkeep.folder().ReadFile("PROY/DOS.APP"), "edited");
     EXPECT_EQ(upkeep.folder().Modified("PROY/DOS.APP"), edited);
@@ -273,59 +304,274 @@ TEST(RestoreTest, RestoreAllFilesGoesOnAfterATargetTheSystemRefuses) {
     EXPECT_TRUE(upkeep.messages().shown.empty());
 }
 
+// The three restores, each over the watched file `path` whose version is `version`.
+struct RestoreOperation {
+    const char* name;
+    std::function<RestoreResult(WorkingCatalogue&, platform::FileSystem&, const std::string& path,
+                                const std::string& version)>
+        run;
+};
+const RestoreOperation kRestores[] = {
+    {"the selected file",
+     [](WorkingCatalogue& upkeep, platform::FileSystem& files, const std::string& path,
+        const std::string&) {
+         return RestoreSelectedFile(upkeep.catalogue(), files, FilesRowOf(upkeep, path));
+     }},
+    {"all files", [](WorkingCatalogue& upkeep, platform::FileSystem& files, const std::string&,
+                     const std::string&) { return RestoreAllFiles(upkeep.catalogue(), files); }},
+    {"the selected version",
+     [](WorkingCatalogue& upkeep, platform::FileSystem& files, const std::string&,
+        const std::string& version) {
+         return RestoreSelectedVersion(upkeep.catalogue(), files, HistoryRowOf(upkeep, version));
+     }},
+};
+
+// The working state is kept first (copy 1), then the version copied back (copy 2): a failure of
+// either leaves the working file as it was, and one of the first keeps it from being written.
 TEST(RestoreTest, AFailedOrTornCopyLeavesTheWorkingFileExactlyAsItWas) {
     const LocalStamp copied = Local(2014, 7, 5, 9, 30, 47);
     const LocalStamp edited = Local(2014, 8, 1, 17, 2, 9);
     const std::string stored(1 << 20, 'S');  // large enough to be torn partway
-    struct Operation {
-        const char* name;
-        std::function<void(WorkingCatalogue&, platform::FileSystem&, const std::string& path)> run;
-    } const operations[] = {
-        {"the selected file",
-         [](WorkingCatalogue& upkeep, platform::FileSystem& files, const std::string& path) {
-             RestoreSelectedFile(upkeep.catalogue(), files, FilesRowOf(upkeep, path));
-         }},
-        {"all files", [](WorkingCatalogue& upkeep, platform::FileSystem& files,
-                         const std::string&) { RestoreAllFiles(upkeep.catalogue(), files); }},
-        {"the selected version",
-         [](WorkingCatalogue& upkeep, platform::FileSystem& files, const std::string&) {
-             RestoreSelectedVersion(files,
-                                    HistoryRowOf(upkeep, ".\\BACKUPS\\140705-0930-VENTAS.APP"));
-         }},
-    };
+    const std::string working(200 << 10, 'W');
+    const std::string version = ".\\BACKUPS\\140705-0930-VENTAS.APP";
     struct Fault {
         const char* name;
         std::function<void(FaultInjectingFileSystem&)> arm;
+        int copies;
+        RestoreOutcome outcome;
     } const faults[] = {
-        {"copy refused", [](FaultInjectingFileSystem& f) { f.FailCall(FileOperation::kCopy, 1); }},
-        {"copy torn after 64 KiB",
-         [](FaultInjectingFileSystem& f) { f.FailCopyPartway(1, std::uint64_t{64} * 1024); }},
+        {"keeping the working state refused",
+         [](FaultInjectingFileSystem& f) { f.FailCall(FileOperation::kCopy, 1); }, 1,
+         RestoreOutcome::kKept},
+        {"keeping the working state torn after 64 KiB",
+         [](FaultInjectingFileSystem& f) { f.FailCopyPartway(1, std::uint64_t{64} * 1024); }, 1,
+         RestoreOutcome::kKept},
+        {"keeping the working state not flushed",
+         [](FaultInjectingFileSystem& f) { f.FailCopyFlush(1); }, 1, RestoreOutcome::kKept},
+        {"copy back refused",
+         [](FaultInjectingFileSystem& f) { f.FailCall(FileOperation::kCopy, 2); }, 2,
+         RestoreOutcome::kNotRestored},
+        {"copy back torn after 64 KiB",
+         [](FaultInjectingFileSystem& f) { f.FailCopyPartway(2, std::uint64_t{64} * 1024); }, 2,
+         RestoreOutcome::kNotRestored},
     };
-    for (const Operation& operation : operations) {
+    for (const RestoreOperation& operation : kRestores) {
         for (const Fault& fault : faults) {
             SCOPED_TRACE(std::string(operation.name) + ", " + fault.name);
             WorkingCatalogue upkeep{{.window_open = true}};
             const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
             upkeep.Watch(
                 {path, static_cast<std::uint32_t>(stored.size()), copied.date, Stored(copied)});
-            upkeep.AddHistoryRow({path, ".\\BACKUPS\\140705-0930-VENTAS.APP",
-                                  static_cast<std::uint32_t>(stored.size()), copied.date,
-                                  Stored(copied)});
+            upkeep.AddHistoryRow({path, version, static_cast<std::uint32_t>(stored.size()),
+                                  copied.date, Stored(copied)});
             upkeep.folder().WriteFile("backups/140705-0930-VENTAS.APP", stored, copied);
-            upkeep.folder().WriteFile("PROY/VENTAS.APP", "the working state", edited);
+            upkeep.folder().WriteFile("PROY/VENTAS.APP", working, edited);
             const std::string before = upkeep.FilesBesideCatalogue();
+            const std::vector<HistoryRow> history_before = upkeep.History();
             FaultInjectingFileSystem faulty(upkeep.files());
             fault.arm(faulty);
 
-            operation.run(upkeep, faulty, path);
+            const RestoreResult result = operation.run(upkeep, faulty, path, version);
 
-            EXPECT_EQ(faulty.Calls(FileOperation::kCopy), 1);
-            EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "the working state");
+            EXPECT_EQ(faulty.Calls(FileOperation::kCopy), fault.copies);
+            ASSERT_EQ(result.files.size(), 1u);
+            EXPECT_EQ(result.files[0].outcome, fault.outcome);
+            EXPECT_FALSE(result.files[0].problem.ok());
+            EXPECT_FALSE(result.AllDone());
+            EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), working);
             EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), edited);
-            // No temporary is left beside the working file or anywhere else.
-            EXPECT_EQ(upkeep.FilesBesideCatalogue(), before);
+            // No temporary is left beside the working file or anywhere else; a working state
+            // kept before the copy back failed stays as a version with its row.
+            if (fault.outcome == RestoreOutcome::kKept) {
+                EXPECT_EQ(upkeep.FilesBesideCatalogue(), before);
+                EXPECT_EQ(upkeep.History(), history_before);
+                EXPECT_TRUE(result.files[0].kept_as.empty());
+            } else {
+                EXPECT_EQ(result.files[0].kept_as, ".\\BACKUPS\\140801-1702-VENTAS.APP");
+                EXPECT_EQ(upkeep.FilesBesideCatalogue(),
+                          before + "backups/140801-1702-VENTAS.APP (204800)\n");
+                EXPECT_EQ(upkeep.History().size(), 2u);
+            }
             EXPECT_TRUE(upkeep.messages().shown.empty());
         }
+    }
+}
+
+// Issue 18: a restore wrote over the day's work, which existed nowhere else. Each restore keeps
+// it as a version with its row, and one "Restaurar Uno" of that row undoes the restore.
+TEST(RestoreTest, EachRestoreKeepsTheStateItWritesOverAndOneRestoreOfItUndoesIt) {
+    const LocalStamp copied = Local(2014, 7, 5, 9, 30, 47);
+    const LocalStamp worked = Local(2014, 7, 5, 18, 4, 12);
+    const std::string version = ".\\BACKUPS\\140705-0930-VENTAS.APP";
+    const std::string kept = ".\\BACKUPS\\140705-1804-VENTAS.APP";
+    for (const RestoreOperation& operation : kRestores) {
+        SCOPED_TRACE(operation.name);
+        WorkingCatalogue upkeep{{.window_open = true}};
+        const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
+        upkeep.folder().WriteFile("PROY/VENTAS.APP", "as copied", copied);
+        AddWatchedFile(upkeep.catalogue(), path);
+        backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+        upkeep.folder().WriteFile("PROY/VENTAS.APP", "the day's work", worked);
+        const std::vector<WatchedRow> watched = upkeep.Watched();
+
+        const RestoreResult restored = operation.run(upkeep, upkeep.files(), path, version);
+
+        ASSERT_EQ(restored.files.size(), 1u);
+        EXPECT_EQ(restored.files[0].outcome, RestoreOutcome::kRestored);
+        EXPECT_EQ(restored.files[0].kept_as, kept);
+        EXPECT_TRUE(restored.AllDone());
+        EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "as copied");
+        EXPECT_EQ(upkeep.folder().ReadFile("backups/140705-1804-VENTAS.APP"), "the day's work");
+        EXPECT_EQ(upkeep.folder().Modified("backups/140705-1804-VENTAS.APP"), worked);
+        EXPECT_EQ(upkeep.History(),
+                  (std::vector<HistoryRow>{{path, version, 9, copied.date, Stored(copied)},
+                                           {path, kept, 14, worked.date, Stored(worked)}}));
+        // The watched file's row still names the copy of its last backup; nothing was pruned.
+        EXPECT_EQ(upkeep.Watched(), watched);
+
+        // The state written over has its version now, so the undo keeps nothing more.
+        FaultInjectingFileSystem counting(upkeep.files());
+        const RestoreResult undone =
+            RestoreSelectedVersion(upkeep.catalogue(), counting, HistoryRowOf(upkeep, kept));
+
+        EXPECT_EQ(counting.Calls(FileOperation::kCopy), 1);
+        ASSERT_EQ(undone.files.size(), 1u);
+        EXPECT_EQ(undone.files[0].outcome, RestoreOutcome::kRestored);
+        EXPECT_TRUE(undone.files[0].kept_as.empty());
+        EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "the day's work");
+        EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), worked);
+        EXPECT_EQ(upkeep.History().size(), 2u);
+
+        // The next pass finds that state stored and recorded: no second row for it.
+        backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+        EXPECT_EQ(upkeep.History().size(), 2u);
+        EXPECT_EQ(upkeep.Watched(),
+                  (std::vector<WatchedRow>{{path, 14, worked.date, Stored(worked)}}));
+        EXPECT_TRUE(upkeep.messages().shown.empty());
+    }
+}
+
+TEST(RestoreTest, AWorkingStateThatHasAVersionIsNotStoredAgain) {
+    const LocalStamp first = Local(2014, 7, 5, 9, 30, 47);
+    const LocalStamp second = Local(2014, 7, 6, 11, 0, 0);
+    struct Case {
+        const char* name;
+        const char* working;  // the working file's state before the restore: "first", "second"
+    } const cases[] = {
+        {"the state of the watched file's row", "second"},
+        {"the state of an older history row", "first"},
+    };
+    for (const RestoreOperation& operation : kRestores) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(operation.name) + ", " + c.name);
+            WorkingCatalogue upkeep{{.window_open = true}};
+            const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
+            AddWatchedFile(upkeep.catalogue(), path);
+            upkeep.folder().WriteFile("PROY/VENTAS.APP", "first", first);
+            backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+            upkeep.folder().WriteFile("PROY/VENTAS.APP", "second", second);
+            backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+            const bool working_is_first = std::string(c.working) == "first";
+            upkeep.folder().WriteFile("PROY/VENTAS.APP", c.working,
+                                      working_is_first ? first : second);
+            const std::string before = upkeep.FilesBesideCatalogue({"PROY"});
+            const std::vector<HistoryRow> history = upkeep.History();
+            FaultInjectingFileSystem counting(upkeep.files());
+
+            const RestoreResult result =
+                operation.run(upkeep, counting, path, ".\\BACKUPS\\140706-1100-VENTAS.APP");
+
+            EXPECT_EQ(counting.Calls(FileOperation::kCopy), 1);
+            ASSERT_EQ(result.files.size(), 1u);
+            EXPECT_EQ(result.files[0].outcome, RestoreOutcome::kRestored);
+            EXPECT_TRUE(result.files[0].kept_as.empty());
+            EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "second");
+            EXPECT_EQ(upkeep.FilesBesideCatalogue({"PROY"}), before);
+            EXPECT_EQ(upkeep.History(), history);
+        }
+    }
+}
+
+// A file another program holds for a moment is tried again; one it keeps is left alone and
+// said to be in use.
+TEST(RestoreTest, AFileInUseIsTriedAgainAndThenReportedInUse) {
+    const LocalStamp copied = Local(2014, 7, 5, 9, 30, 47);
+    const LocalStamp edited = Local(2014, 8, 1, 17, 2, 9);
+    struct Case {
+        const char* name;
+        std::vector<int> in_use;  // the copy calls that find the file in use
+        int copies;
+        RestoreOutcome outcome;
+    } const cases[] = {
+        {"in use at the first two tries of keeping it", {1, 2}, 4, RestoreOutcome::kRestored},
+        {"in use at every try of keeping it", {1, 2, 3, 4}, 4, RestoreOutcome::kKept},
+        {"in use at three tries of the copy back", {2, 3, 4}, 5, RestoreOutcome::kRestored},
+        {"in use at every try of the copy back", {2, 3, 4, 5}, 5, RestoreOutcome::kNotRestored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingCatalogue upkeep{{.window_open = true}};
+        const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
+        upkeep.Watch({path, 6, copied.date, Stored(copied)});
+        upkeep.folder().WriteFile("backups/140705-0930-VENTAS.APP", "stored", copied);
+        upkeep.folder().WriteFile("PROY/VENTAS.APP", "edited", edited);
+        FaultInjectingFileSystem faulty(upkeep.files());
+        for (const int call : c.in_use) faulty.FailCallInUse(FileOperation::kCopy, call);
+
+        const RestoreResult result =
+            RestoreSelectedFile(upkeep.catalogue(), faulty, FilesRowOf(upkeep, path));
+
+        EXPECT_EQ(faulty.Calls(FileOperation::kCopy), c.copies);
+        ASSERT_EQ(result.files.size(), 1u);
+        EXPECT_EQ(result.files[0].outcome, c.outcome);
+        const bool restored = c.outcome == RestoreOutcome::kRestored;
+        EXPECT_EQ(result.files[0].problem.kind(),
+                  restored ? platform::StatusKind::kOk : platform::StatusKind::kInUse);
+        EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), restored ? "stored" : "edited");
+    }
+}
+
+// Windows: a working file another program holds open without sharing, changed since its copy
+// (its state cannot be read to be kept) or not (it cannot be replaced). POSIX has no such open.
+TEST(RestoreTest, AWorkingFileAnotherProgramHoldsIsLeftAsItIsAndSaidToBeInUse) {
+    const LocalStamp copied = Local(2014, 7, 5, 9, 30, 47);
+    const LocalStamp edited = Local(2014, 8, 1, 17, 2, 9);
+    struct Case {
+        const char* name;
+        bool changed;
+        RestoreOutcome outcome;
+    } const cases[] = {
+        {"changed since its copy: its state cannot be kept", true, RestoreOutcome::kKept},
+        {"as copied: it cannot be replaced", false, RestoreOutcome::kNotRestored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingCatalogue upkeep{{.window_open = true}};
+        const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
+        upkeep.Watch({path, 6, copied.date, Stored(copied)});
+        upkeep.AddHistoryRow(
+            {path, ".\\BACKUPS\\140705-0930-VENTAS.APP", 6, copied.date, Stored(copied)});
+        upkeep.folder().WriteFile("backups/140705-0930-VENTAS.APP", "stored", copied);
+        upkeep.folder().WriteFile("PROY/VENTAS.APP", c.changed ? "edited" : "copied",
+                                  c.changed ? edited : copied);
+        const std::string before = upkeep.FilesBesideCatalogue();
+        RestoreResult result;
+        {
+            const testing_support::UnsharedOpen other_program(upkeep.folder().path() /
+                                                              "PROY/VENTAS.APP");
+            if (!other_program.held()) GTEST_SKIP() << "this system has no unshared open";
+            result =
+                RestoreSelectedFile(upkeep.catalogue(), upkeep.files(), FilesRowOf(upkeep, path));
+        }
+
+        ASSERT_EQ(result.files.size(), 1u);
+        EXPECT_EQ(result.files[0].outcome, c.outcome);
+        EXPECT_EQ(result.files[0].problem.kind(), platform::StatusKind::kInUse)
+            << result.files[0].problem.ToString();
+        EXPECT_NE(result.files[0].problem.message().find("in use by another program"),
+                  std::string::npos);
+        EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), c.changed ? "edited" : "copied");
+        EXPECT_EQ(upkeep.FilesBesideCatalogue(), before);
     }
 }
 
@@ -339,19 +585,22 @@ TEST(RestoreTest, RestoreSelectedVersionCopiesTheChosenCopyOverItsSource) {
         const char* relative;
         const char* bytes_after;  // null: no file there afterwards
         LocalStamp stamp_after;
+        RestoreOutcome outcome;
     } const cases[] = {
         {"an older version replaces the working file", ".\\BACKUPS\\140705-0930-VENTAS.APP", false,
-         "PROY/VENTAS.APP", "older version", older},
+         "PROY/VENTAS.APP", "older version", older, RestoreOutcome::kRestored},
         {"paths in another letter case, with blanks around them, name the same files",
-         "  .\\backups\\140705-0930-ventas.app  ", true, "PROY/VENTAS.APP", "older version", older},
+         "  .\\backups\\140705-0930-ventas.app  ", true, "PROY/VENTAS.APP", "older version", older,
+         RestoreOutcome::kRestored},
         {"a stored copy that is gone restores nothing", ".\\BACKUPS\\140101-0000-VENTAS.APP", false,
-         "PROY/VENTAS.APP", "working", edited},
+         "PROY/VENTAS.APP", "working", edited, RestoreOutcome::kNoStoredCopy},
         {"a working folder that is gone is not created again",
          ".\\BACKUPS\\140705-0930-VENTAS.APP",
          false,
          "GONE/VENTAS.APP",
          nullptr,
-         {}},
+         {},
+         RestoreOutcome::kNotRestored},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,7 +614,8 @@ TEST(RestoreTest, RestoreSelectedVersionCopiesTheChosenCopyOverItsSource) {
         }
         const std::string backups_before = upkeep.FilesBesideCatalogue({"PROY"});
 
-        RestoreSelectedVersion(upkeep.files(), {c.destino, 13, older.date, Stored(older), source});
+        const RestoreResult result = RestoreSelectedVersion(
+            upkeep.catalogue(), upkeep.files(), {c.destino, 13, older.date, Stored(older), source});
 
         if (c.bytes_after == nullptr) {
             EXPECT_FALSE(upkeep.folder().Exists("GONE"));
@@ -373,9 +623,22 @@ TEST(RestoreTest, RestoreSelectedVersionCopiesTheChosenCopyOverItsSource) {
             EXPECT_EQ(upkeep.folder().ReadFile(c.relative), c.bytes_after);
             EXPECT_EQ(upkeep.folder().Modified(c.relative), c.stamp_after);
         }
-        EXPECT_EQ(upkeep.FilesBesideCatalogue({"PROY"}), backups_before);
+        ASSERT_EQ(result.files.size(), 1u);
+        EXPECT_EQ(result.files[0].outcome, c.outcome) << result.files[0].problem.ToString();
+        // The working state written over, of a file no row records, is kept first.
+        if (c.outcome == RestoreOutcome::kRestored) {
+            const std::string kept = ".\\BACKUPS\\140801-1702-VENTAS.APP";
+            EXPECT_EQ(result.files[0].kept_as, kept);
+            EXPECT_EQ(upkeep.FilesBesideCatalogue({"PROY"}),
+                      backups_before + "backups/140801-1702-VENTAS.APP (7)\n");
+            EXPECT_EQ(upkeep.History(),
+                      (std::vector<HistoryRow>{{upkeep.CataloguePath("PROY/VENTAS.APP"), kept, 7,
+                                                edited.date, Stored(edited)}}));
+        } else {
+            EXPECT_EQ(upkeep.FilesBesideCatalogue({"PROY"}), backups_before);
+            EXPECT_TRUE(upkeep.History().empty());
+        }
         EXPECT_TRUE(upkeep.Watched().empty());
-        EXPECT_TRUE(upkeep.History().empty());
         EXPECT_TRUE(upkeep.messages().shown.empty());
     }
 }
@@ -411,7 +674,7 @@ TEST(RestoreTest, AnOlderVersionRestoredThenBackedUpIsNamedByItsRowAndKeptByPrun
         }
         upkeep.catalogue().config().CON.TOPE = c.limit_at_last_pass;
 
-        RestoreSelectedVersion(upkeep.files(), HistoryRowOf(upkeep, a));
+        RestoreSelectedVersion(upkeep.catalogue(), upkeep.files(), HistoryRowOf(upkeep, a));
 
         EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "first");
         EXPECT_EQ(upkeep.folder().Modified("PROY/VENTAS.APP"), first);
@@ -462,7 +725,8 @@ TEST(RestoreTest, TwoFilesOfOneBaseNameInOneMinuteEachGetTheirOwnBytesBack) {
         {"each version chosen in the history",
          [](WorkingCatalogue& upkeep, const std::string&, const std::string&) {
              for (const HistoryRow& row : upkeep.History()) {
-                 RestoreSelectedVersion(upkeep.files(), HistoryRowOf(upkeep, row.destino));
+                 RestoreSelectedVersion(upkeep.catalogue(), upkeep.files(),
+                                        HistoryRowOf(upkeep, row.destino));
              }
          }},
     };
@@ -611,19 +875,25 @@ TEST(RestoreTest, ARestoreWhoseLockCannotBeOpenedForWritingTouchesNothingAndSays
     std::filesystem::create_directory(lock);
     const std::string destino = upkeep.History().at(0).destino;
 
-    const std::vector<std::function<platform::Status()>> restores{
+    const std::vector<std::function<RestoreResult()>> restores{
         [&] { return RestoreAllFiles(upkeep.catalogue(), upkeep.files()); },
         [&] {
             return RestoreSelectedFile(upkeep.catalogue(), upkeep.files(),
                                        FilesRowOf(upkeep, path));
         },
-        [&] { return RestoreSelectedVersion(upkeep.files(), HistoryRowOf(upkeep, destino)); },
+        [&] {
+            return RestoreSelectedVersion(upkeep.catalogue(), upkeep.files(),
+                                          HistoryRowOf(upkeep, destino));
+        },
     };
     for (std::size_t i = 0; i < restores.size(); ++i) {
         SCOPED_TRACE(i);
-        const platform::Status ran = restores[i]();
-        EXPECT_FALSE(ran.ok());
-        EXPECT_NE(ran.message().find(".arcavex.lock"), std::string::npos) << ran.message();
+        const RestoreResult ran = restores[i]();
+        EXPECT_FALSE(ran.refusal.ok());
+        EXPECT_FALSE(ran.AllDone());
+        EXPECT_TRUE(ran.files.empty());
+        EXPECT_NE(ran.refusal.message().find(".arcavex.lock"), std::string::npos)
+            << ran.refusal.message();
         EXPECT_EQ(upkeep.folder().ReadFile("ventas.app"), "the user's work");
     }
 }
@@ -648,7 +918,7 @@ TEST(RestoreTest, ARestoreRemovesTheTemporariesADeadRestoreNotedBesideWorkingFil
     };
     for (const std::string& name : left) upkeep.folder().WriteFile("proy/" + name, "x");
 
-    EXPECT_TRUE(RestoreAllFiles(upkeep.catalogue(), upkeep.files()).ok());
+    EXPECT_TRUE(RestoreAllFiles(upkeep.catalogue(), upkeep.files()).AllDone());
 
     for (std::size_t i = 0; i < left.size(); ++i) {
         EXPECT_EQ(upkeep.folder().Exists("proy/" + left[i]), i != 0) << left[i];

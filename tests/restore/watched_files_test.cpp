@@ -1,12 +1,13 @@
 // Adding and removing watched files: the name lookup that keeps paths unique, the form and
 // values of a new row, the order of several chosen files, and what a removal leaves standing.
+#include "restore/watched_files.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "restore/restore.h"
 #include "support/working_catalogue.h"
 
 namespace restore {

@@ -43,4 +43,19 @@ bool WritesReadOnlyFiles();
 // The system's words for a full disk, as the platform's messages give them.
 std::string FullDiskText();
 
+// Holds `file` open as a program that shares it with nobody does (Windows: share mode 0, so
+// that no other handle may read, write, rename or delete it) until it goes away. POSIX has no
+// such open: there held() is false and nothing is held.
+class UnsharedOpen {
+public:
+    explicit UnsharedOpen(const std::filesystem::path& file);
+    ~UnsharedOpen();
+    UnsharedOpen(const UnsharedOpen&) = delete;
+    UnsharedOpen& operator=(const UnsharedOpen&) = delete;
+    bool held() const { return handle_ != 0; }
+
+private:
+    std::intptr_t handle_ = 0;  // the system's handle as a number, 0 for none
+};
+
 }  // namespace testing_support

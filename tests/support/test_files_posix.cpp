@@ -79,4 +79,9 @@ bool WritesReadOnlyFiles() { return geteuid() == 0; }
 
 std::string FullDiskText() { return platform::SystemErrorText(ENOSPC); }
 
+// Any program may open a file on POSIX, whatever another holds: there is nothing to hold, and
+// nothing to let go of.
+UnsharedOpen::UnsharedOpen(const std::filesystem::path& /*file*/) {}
+UnsharedOpen::~UnsharedOpen() {}
+
 }  // namespace testing_support

@@ -134,4 +134,15 @@ bool WritesReadOnlyFiles() {
 
 std::string FullDiskText() { return platform::SystemErrorText(ERROR_DISK_FULL); }
 
+UnsharedOpen::UnsharedOpen(const std::filesystem::path& file) {
+    const HANDLE handle = CreateFileW(file.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) handle_ = reinterpret_cast<std::intptr_t>(handle);
+}
+
+UnsharedOpen::~UnsharedOpen() {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the handle made a number goes back as it came
+    if (held()) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
 }  // namespace testing_support

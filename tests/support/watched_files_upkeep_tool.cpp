@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "restore/restore.h"
+#include "restore/watched_files.h"
 #include "support/catalogue_fixture.h"
 
 int main(int argc, char** argv) {

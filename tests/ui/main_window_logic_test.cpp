@@ -79,8 +79,10 @@ protected:
         return logic().RowTexts(list, row).cells.at(static_cast<std::size_t>(column));
     }
     std::vector<std::string> Paths(ListId list) {
-        std::vector<std::string> paths;
-        for (int row = 0; row < logic().RowCount(list); ++row) paths.push_back(Cell(list, row));
+        std::vector<std::string> paths(static_cast<std::size_t>(logic().RowCount(list)));
+        for (std::size_t row = 0; row < paths.size(); ++row) {
+            paths[row] = Cell(list, static_cast<int>(row));
+        }
         return paths;
     }
 
@@ -118,7 +120,8 @@ TEST_F(MainWindowLogicTest, OpeningSelectsTheFirstFileAndTheFirstOfItsVersions) 
     EXPECT_EQ(logic().filtro_archivo(), a);
     EXPECT_EQ(face_.history.rows, 2);
     EXPECT_EQ(face_.history.selected, 0);
-    EXPECT_EQ(Paths(ListId::kHistory), (std::vector<std::string>{".\\BACKUPS\\A1", ".\\BACKUPS\\A2"}));
+    EXPECT_EQ(Paths(ListId::kHistory),
+              (std::vector<std::string>{".\\BACKUPS\\A1", ".\\BACKUPS\\A2"}));
     logic().OnSelection(ListId::kFiles, 1);
     EXPECT_EQ(logic().filtro_archivo(), b);
     EXPECT_EQ(Paths(ListId::kHistory), std::vector<std::string>{".\\BACKUPS\\B1"});
@@ -293,14 +296,14 @@ TEST_P(ConfirmedOperationTest, RunsOnlyAfterYes) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachConfirmation, ConfirmedOperationTest,
-    ::testing::Values(
-        ConfirmedCase{"RestaurarTodos", Control::kRestoreAll, Confirmation::kRestore, "confirmar"},
-        ConfirmedCase{"RestaurarUnoFiles", Control::kRestoreFile, Confirmation::kRestore,
-                      "confirmar"},
-        ConfirmedCase{"RestaurarUnoHistory", Control::kRestoreVersion, Confirmation::kRestore,
-                      "confirmar"},
-        ConfirmedCase{"QuitarVersiones", Control::kPruneAll, Confirmation::kDeleteVersions,
-                      "confirma_2"}),
+    ::testing::Values(ConfirmedCase{"RestaurarTodos", Control::kRestoreAll, Confirmation::kRestore,
+                                    "confirmar"},
+                      ConfirmedCase{"RestaurarUnoFiles", Control::kRestoreFile,
+                                    Confirmation::kRestore, "confirmar"},
+                      ConfirmedCase{"RestaurarUnoHistory", Control::kRestoreVersion,
+                                    Confirmation::kRestore, "confirmar"},
+                      ConfirmedCase{"QuitarVersiones", Control::kPruneAll,
+                                    Confirmation::kDeleteVersions, "confirma_2"}),
     [](const ::testing::TestParamInfo<ConfirmedCase>& param) { return param.param.name; });
 
 TEST_F(MainWindowLogicTest, TheConfirmationsCarryTheirTitlesAndButtons) {
@@ -311,8 +314,7 @@ TEST_F(MainWindowLogicTest, TheConfirmationsCarryTheirTitlesAndButtons) {
     EXPECT_STREQ(face_.confirmations[0].title, "Confirma la restauracion:");
     EXPECT_STREQ(face_.confirmations[0].yes_text, "Si-Sobreescribir archivos");
     EXPECT_STREQ(face_.confirmations[0].no_text, "No-Cancelar");
-    EXPECT_STREQ(face_.confirmations[1].title,
-                 "Confirma la eliminacion de Archivos de Respaldo ?");
+    EXPECT_STREQ(face_.confirmations[1].title, "Confirma la eliminacion de Archivos de Respaldo ?");
     EXPECT_STREQ(face_.confirmations[1].yes_text, "Si-Eliminar Archivos");
     EXPECT_STREQ(face_.confirmations[1].no_text, "No-Cancelar");
 }
@@ -394,8 +396,8 @@ TEST_F(MainWindowLogicTest, RemovingExcessVersionsAfterYesKeepsTheNewestUpToTheL
     const std::string a = CataloguePath("a.app");
     ASSERT_TRUE(Watch(a));
     for (int minute = 0; minute < 3; ++minute) {
-        const std::string name = backup::BuildVersionName(
-            backup::kBackupFolder, a, kJuly5th2014, platform::ClockTimeFrom(9, minute, 0, 0));
+        const std::string name = backup::BuildVersionName(backup::kBackupFolder, a, kJuly5th2014,
+                                                          platform::ClockTimeFrom(9, minute, 0, 0));
         folder().WriteFile("backups/" + name.substr(10), "v");
         ASSERT_TRUE(AddVersion(a, name, 1, kJuly5th2014, At(9, minute)));
     }
@@ -491,7 +493,8 @@ TEST_F(MainWindowLogicTest, TheListsKnowTheirWholeRowCountAndReadTheRestAsTheFac
     EXPECT_EQ(logic().RowCount(ListId::kFiles), 300);
     // The last row, as End or the scroll bar reach it.
     EXPECT_EQ(Cell(ListId::kFiles, 299), "/P/F1299.APP");
-    for (int row = 0; row < 300; ++row) EXPECT_EQ(Cell(ListId::kFiles, row), "/P/F" + std::to_string(1000 + row) + ".APP");
+    for (int row = 0; row < 300; ++row)
+        EXPECT_EQ(Cell(ListId::kFiles, row), "/P/F" + std::to_string(1000 + row) + ".APP");
     EXPECT_EQ(Cell(ListId::kFiles, 300), "");
     EXPECT_EQ(Cell(ListId::kFiles, -1), "");
 }
@@ -503,8 +506,8 @@ TEST_F(MainWindowLogicTest, BothListsShowTheirRowsThroughThePictures) {
     ASSERT_TRUE(Watch(ventas, 1234567, kJuly5th2014, At(9, 30)));
     ASSERT_TRUE(Watch(nuevo));
     ASSERT_TRUE(Watch(largo, 5, kJuly5th2014, platform::kEmptyTime));
-    ASSERT_TRUE(AddVersion(largo, ".\\BACKUPS\\140705-0000-X.APP", 5, kJuly5th2014,
-                           platform::kEmptyTime));
+    ASSERT_TRUE(
+        AddVersion(largo, ".\\BACKUPS\\140705-0000-X.APP", 5, kJuly5th2014, platform::kEmptyTime));
     Open();
     using Cells = std::array<std::string, 4>;
     // ARC:INDICE order; the long path is cut to 255 characters; a file never copied shows no
@@ -554,6 +557,29 @@ TEST_F(MainWindowLogicTest, AnOperationTheLockRefusesEndsWithASpanishNotice) {
         << face_.notices[0].text;
     EXPECT_NE(face_.notices[0].text.find(".arcavex.lock"), std::string::npos);
     EXPECT_EQ(folder().ReadFile("a.app"), "changed since");
+}
+
+TEST_F(MainWindowLogicTest, ARestoreThatDidNotRestoreEveryFileEndsWithASpanishNotice) {
+    WatchFiles({{"a.app", "kept"}, {"b.app", "bee"}});
+    std::filesystem::remove(folder().path() / "backups/140705-0930-A.APP");
+    folder().WriteFile("b.app", "changed");
+    face_.confirm_answers = {true};
+    logic().OnAccepted(Control::kRestoreAll);
+    ASSERT_EQ(face_.notices.size(), 1u);
+    EXPECT_EQ(face_.notices[0].kind, NoticeKind::kRestoreIncomplete);
+    EXPECT_EQ(face_.notices[0].title, "Restauración incompleta");
+    EXPECT_NE(face_.notices[0].text.find(CataloguePath("a.app")), std::string::npos)
+        << face_.notices[0].text;
+    EXPECT_EQ(face_.notices[0].text.find(CataloguePath("b.app")), std::string::npos);
+    EXPECT_EQ(folder().ReadFile("b.app"), "bee");
+    // The selected file alone: a.app says so again, b.app, restored, says nothing.
+    face_.confirm_answers = {true};
+    logic().OnAccepted(Control::kRestoreFile);
+    EXPECT_EQ(face_.notices.size(), 2u);
+    face_.confirm_answers = {true};
+    logic().OnSelection(ListId::kFiles, 1);
+    logic().OnAccepted(Control::kRestoreFile);
+    EXPECT_EQ(face_.notices.size(), 2u);
 }
 
 // --- while an operation runs ---
@@ -685,9 +711,10 @@ TEST_F(MainWindowLogicTest, F1OpensTheHelpFileWhenItIsThere) {
     Open();
     logic().OnHelp();
     EXPECT_TRUE(face_.documents.empty());
-    folder().WriteFile("ARCAVEX.CHM", "ITSF");
+    folder().WriteFile("arcavex.chm", "ITSF");
     logic().OnHelp();
-    EXPECT_EQ(face_.documents, std::vector<std::string>{(folder().path() / "ARCAVEX.CHM").string()});
+    EXPECT_EQ(face_.documents,
+              std::vector<std::string>{(folder().path() / "arcavex.chm").string()});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // working folder: its layout and texts, the two lists and their pictures, the spin box, every
 // button with its effect on the files and the catalogue (confirmations answered through the
 // real dialogs), and the placements of its three windows.
+#include <qpa/qwindowsysteminterface.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTranslator>
+#include <QTreeView>
 
 #include "backup/version_name.h"
 #include "support/other_process_lock.h"
@@ -106,6 +109,212 @@ private slots:
         }
     }
 
+    // Liberation Serif at 13 pixels (10 points at 96 dpi) is 15 pixels high and writes the 52
+    // letters in 380 pixels: (380 / 26 + 1) / 2 = 7 pixels a character, so a horizontal unit
+    // is 7/4 pixels and a vertical one 15/8. 483 x 228 units are 845.25 x 427.5 pixels, made
+    // 845 x 428; the files list at 5, 6 of 390 x 88 stands at 8.75, 11.25 (9, 11) and is
+    // 682.5 x 165 (683 x 165).
+    void theDialogUnitsOfTheWindowFontAreAsWorkedOutByHand() {
+        const ui::DialogUnits units = ui::UnitsOf(ui::WindowFont(10, 96));
+        QCOMPARE(units.base_width(), 7);
+        QCOMPARE(units.base_height(), 15);
+        ui::MainWindow& window = fixture_->OpenWindow();
+        QCOMPARE(window.logicalDpiY(), 96);
+        QCOMPARE(window.size(), QSize(845, 428));
+        QCOMPARE(fixture_->FilesList()->geometry(), QRect(9, 11, 683, 165));
+        // "Salir" at 398, 184 of 69 x 30: 696.5, 345 (697, 345), 120.75 x 56.25 (121 x 56).
+        QCOMPARE(fixture_->Find("BUTTON1_3")->geometry(), QRect(697, 345, 121, 56));
+    }
+
+    void everyColumnIsSeenWholeWhenTheListScrolls_data() {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no scroll bar") << 3;
+        QTest::newRow("a scroll bar") << 12;
+        QTest::newRow("many pages") << 300;
+    }
+    void everyColumnIsSeenWholeWhenTheListScrolls() {
+        QFETCH(int, rows);
+        const std::string a = fixture_->CataloguePath("a.app");
+        for (int i = 0; i < rows; ++i) {
+            fixture_->Watch(fixture_->CataloguePath("f" + std::to_string(100 + i) + ".app"), 1234,
+                            kJuly5th2014, At(16, 0));
+            fixture_->AddVersion(fixture_->CataloguePath("f100.app"),
+                                 ".\\BACKUPS\\V" + std::to_string(100 + i), 1, kJuly5th2014 + i,
+                                 At(16, 0));
+        }
+        fixture_->OpenWindow();
+        for (ui::ListView* view : {fixture_->FilesList(), fixture_->HistoryList()}) {
+            QTRY_COMPARE(view->verticalScrollBar()->isVisible(), rows > 8);
+            const int hora_right = view->columnViewportPosition(3) + view->columnWidth(3);
+            QVERIFY2(hora_right <= view->viewport()->width(),
+                     qPrintable(QStringLiteral("Hora ends at %1 of %2")
+                                    .arg(hora_right)
+                                    .arg(view->viewport()->width())));
+            QCOMPARE(view->horizontalScrollBar()->value(), 0);
+            QCOMPARE(view->model()->index(0, 3).data().toString(), QString("16:00"));
+        }
+    }
+
+    void endGoesToTheLastRowOfTheWholeListAndNothingScrollsSideways() {
+        constexpr int kFiles = 5004;
+        {
+            const catalogue::OpenSet tables{&fixture_->catalogue().archivos()};
+            catalogue::Archivos& archivos = fixture_->catalogue().archivos();
+            QVERIFY(archivos.BeginTransaction().ok());
+            for (int i = 0; i < kFiles; ++i) {
+                archivos.Clear();
+                archivos.ARC.ARCHIVO = "/P/F" + std::to_string(10000 + i) + ".APP";
+                QVERIFY(archivos.Add().ok());
+            }
+            QVERIFY(archivos.Commit().ok());
+        }
+        fixture_->OpenWindow();
+        ui::ListView* view = fixture_->FilesList();
+        view->setFocus();
+        QCOMPARE(view->model()->rowCount(), kFiles);
+        for (const QKeyCombination keys :
+             {QKeyCombination(Qt::Key_End), QKeyCombination(Qt::ControlModifier, Qt::Key_End)}) {
+            QTest::keyClick(view, keys.key(), keys.keyboardModifiers());
+            QCOMPARE(view->SelectedRow(), kFiles - 1);
+            QCOMPARE(view->currentIndex().data().toString(), QString("/P/F15003.APP"));
+            QCOMPARE(fixture_->window().filtro_archivo(), std::string("/P/F15003.APP"));
+            QCOMPARE(view->horizontalScrollBar()->value(), 0);
+            QTest::keyClick(view, Qt::Key_Home);
+            QCOMPARE(view->SelectedRow(), 0);
+        }
+        // The scroll bar reaches the last row too.
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        QTRY_VERIFY(view->indexAt(QPoint(1, view->viewport()->height() - 2)).row() >= kFiles - 2);
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_End, Qt::Key_Left}) {
+            QTest::keyClick(view, key);
+            QCOMPARE(view->horizontalScrollBar()->value(), 0);
+            QCOMPARE(view->columnViewportPosition(0), 0);
+        }
+    }
+
+    void enterOnAFocusedButtonPressesIt() {
+        fixture_->OpenWindow();
+        auto* button = fixture_->Find<QPushButton>("BUTTON1_4");  // Restaurar Todos
+        button->setFocus();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            fixture_->ConfirmNext("BUTTON1");
+            QTest::keyClick(button, key);
+            QVERIFY2(fixture_->answered(), qPrintable(QKeySequence(key).toString()));
+        }
+    }
+
+    void aTypedLimitIsStoredOnlyOnceItIsAccepted() {
+        fixture_->OpenWindow();
+        auto* spin = fixture_->Find<QSpinBox>("CON_TOPE");
+        spin->setFocus();
+        spin->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(spin, "35");
+        QCOMPARE(fixture_->StoredLimits(), std::vector<int>{20});
+        QTest::keyClick(spin, Qt::Key_Return);
+        QCOMPARE(fixture_->StoredLimits(), std::vector<int>{35});
+    }
+
+    void whatTheUserDoesDuringAPassIsDroppedNotCarriedOutAfter_data() {
+        QTest::addColumn<bool>("click");
+        QTest::newRow("a click") << true;
+        QTest::newRow("a key") << false;
+    }
+    void whatTheUserDoesDuringAPassIsDroppedNotCarriedOutAfter() {
+        QFETCH(bool, click);
+        WatchFiles({{"a.app", "bytes"}}, false);
+        ui::MainWindow& window = fixture_->window();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        testing_support::OtherProcessLock other;
+        QVERIFY(other.held());
+        auto* restore_all = fixture_->Find<QPushButton>("BUTTON1_4");
+        QWindow* handle = window.windowHandle();
+        // Queued as a display server queues them while the pass waits for the other program:
+        // a press of "Restaurar Todos" and a request to close the window.
+        QTimer::singleShot(100, &window, [&] {
+            if (click) {
+                const QPointF at = restore_all->mapTo(&window, restore_all->rect().center());
+                const QPointF global = window.mapToGlobal(at);
+                QWindowSystemInterface::handleMouseEvent<
+                    QWindowSystemInterface::AsynchronousDelivery>(
+                    handle, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+                QWindowSystemInterface::handleMouseEvent<
+                    QWindowSystemInterface::AsynchronousDelivery>(
+                    handle, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+            } else {
+                restore_all->setFocus();
+                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    QWindowSystemInterface::handleKeyEvent<
+                        QWindowSystemInterface::AsynchronousDelivery>(handle, type, Qt::Key_Space,
+                                                                      Qt::NoModifier, " ");
+                }
+            }
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                handle);
+            QTimer::singleShot(200, &window, [&] { other.Release(); });
+        });
+        fixture_->Click("BUTTON1_2");
+        QCOMPARE(fixture_->HistoryRows(), 1);
+        // Whatever is still queued would run now, in the window's own loop.
+        fixture_->ConfirmNext("BUTTON1");
+        QTest::qWait(200);
+        QVERIFY(!fixture_->answered());
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.logic().closed());
+        QCOMPARE(fixture_->catalogue().archivos().use_count(), 1);
+        // Afterwards the window takes its events again.
+        fixture_->ConfirmNext("BUTTON1");
+        QTest::mouseClick(restore_all, Qt::LeftButton);
+        QVERIFY(fixture_->answered());
+    }
+
+    void theMessagesButtonSaysOkAsTheFatalTextDoes() {
+        QTranslator spanish;
+        QVERIFY(ui::InstallQtSpanish(spanish));
+        ui::MessageBoxSink sink;
+        fixture_->OpenWindow();
+        QString button;
+        fixture_->AnswerNextDialog([&](QWidget* box) {
+            button = qobject_cast<QMessageBox*>(box)->buttons().value(0)->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        sink.Show(platform::MessageLevel::kNotice, "Access Denied", "first");
+        QCoreApplication::removeTranslator(&spanish);
+        QCOMPARE(button, QString("OK"));
+    }
+
+    void theFileDialogsListTypesAndDatesInSpanish() {
+        QTranslator spanish;
+        QVERIFY(ui::InstallQtSpanish(spanish));
+        folder().WriteFile("otro.txt", "texto", Local(2014, 7, 5, 9, 30, 0));
+        fixture_->OpenWindow();
+        QStringList headers, cells;
+        fixture_->AnswerNextDialog([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            dialog->setViewMode(QFileDialog::Detail);
+            auto* view = dialog->findChild<QTreeView*>("treeView");
+            const QAbstractItemModel* model = view->model();
+            for (int column = 0; column < model->columnCount(); ++column) {
+                headers << model->headerData(column, Qt::Horizontal).toString();
+            }
+            QTRY_VERIFY(model->rowCount(view->rootIndex()) > 1);
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                if (model->index(row, 0, view->rootIndex()).data().toString() != "otro.txt") {
+                    continue;
+                }
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    cells << model->index(row, column, view->rootIndex()).data().toString();
+                }
+            }
+            dialog->reject();
+        });
+        fixture_->Click("LOOKUPFILE_2");
+        QCoreApplication::removeTranslator(&spanish);
+        QCOMPARE(headers, (QStringList{"Nombre", "Tamaño", "Tipo", "Última modificación"}));
+        QCOMPARE(cells.size(), 4);
+        QCOMPARE(cells[2], QString("documento de texto sencillo"));
+        QCOMPARE(cells[3], QString("5/7/14 9:30"));
+    }
+
     void theFirstStartAddsTheSettingsRowWithTwentyAndShowsEmptyLists() {
         ui::MainWindow& window = fixture_->OpenWindow();
         QCOMPARE(fixture_->StoredLimits(), std::vector<int>{20});
@@ -189,7 +398,8 @@ private slots:
         const ui::DialogUnits& dlu = fixture_->window().units();
         // The path gives way so that the columns fill the list and no more.
         int widths = 0;
-        for (int column = 0; column < 4; ++column) widths += fixture_->FilesList()->columnWidth(column);
+        for (int column = 0; column < 4; ++column)
+            widths += fixture_->FilesList()->columnWidth(column);
         QCOMPARE(widths, fixture_->FilesList()->viewport()->width());
         QCOMPARE(fixture_->FilesList()->columnWidth(1), dlu.ToPixelsX(52));
         QCOMPARE(fixture_->FilesList()->columnWidth(3), dlu.ToPixelsX(40));
@@ -220,8 +430,11 @@ private slots:
         fixture_->AddVersion(a, ".\\BACKUPS\\A1", 1, kJuly5th2014, At(9, 0));
         fixture_->AddVersion(b, ".\\BACKUPS\\B1", 1, kJuly5th2014, At(8, 0));
         ui::MainWindow& window = fixture_->OpenWindow();
-        // The first row is selected at once; its versions show oldest first.
+        // The first row is selected at once; its versions show oldest first, the first of
+        // them selected.
         QCOMPARE(window.filtro_archivo(), a);
+        QCOMPARE(fixture_->FilesList()->SelectedRow(), 0);
+        QCOMPARE(fixture_->HistoryList()->SelectedRow(), 0);
         QCOMPARE(WindowFixture::Rows(fixture_->HistoryList()),
                  (QStringList{".\\BACKUPS\\A1|1| 5/07/2014| 9:00",
                               ".\\BACKUPS\\A2|2| 5/07/2014|10:00"}));
@@ -430,6 +643,7 @@ private slots:
         QString seen_title, seen_yes, seen_no;
         QSize size, dialog_units;
         bool yes_left = false;
+        bool no_focused = false;
         fixture_->AnswerNextDialog([&](QWidget* dialog) {
             seen_title = dialog->windowTitle();
             auto* yes_button = dialog->findChild<QPushButton*>("BUTTON2");
@@ -437,6 +651,7 @@ private slots:
             seen_yes = yes_button->text();
             seen_no = no_button->text();
             yes_left = yes_button->x() < no_button->x();
+            no_focused = dialog->focusWidget() == no_button;
             size = dialog->size();
             dialog_units = ui::ToPixels(ui::UnitsOf(dialog->font()), QSize(212, 34));
             QTest::mouseClick(no_button, Qt::LeftButton);
@@ -446,6 +661,7 @@ private slots:
         QCOMPARE(seen_yes, yes);
         QCOMPARE(seen_no, QString("No-Cancelar"));
         QVERIFY(yes_left);
+        QVERIFY(no_focused);
         QCOMPARE(size, dialog_units);
     }
 
@@ -739,7 +955,8 @@ private slots:
         std::int64_t now = 0;
         window.SetBusy(true);
         {
-            ui::ProgressWindow busy(window, [&now] { return now; }, "Quelvar - Tivasco");
+            ui::ProgressWindow busy(
+                window, [&now] { return now; }, "Quelvar - Tivasco");
             QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
             const backup::ProgressCallback report = busy.callback();
             report({1, 3, "/P/A.APP", false});  // early: no window yet
@@ -777,7 +994,8 @@ private slots:
 
     void aWaitForAnotherProgramShowsAtOnce() {
         ui::MainWindow& window = fixture_->OpenWindow();
-        ui::ProgressWindow busy(window, [] { return std::int64_t{0}; }, "Quelvar - Tivasco");
+        ui::ProgressWindow busy(
+            window, [] { return std::int64_t{0}; }, "Quelvar - Tivasco");
         busy.callback()({0, 0, {}, true});
         auto* progress = window.findChild<QDialog*>("Progress");
         QVERIFY(progress != nullptr && progress->isVisible());

@@ -21,7 +21,7 @@ struct ShownRows {
 class ScriptedFace : public ui::WindowFace {
 public:
     // --- the script ---
-    std::deque<bool> confirm_answers;  // yes or no, in order; none left answers no
+    std::deque<bool> confirm_answers;                   // yes or no, in order; none left answers no
     std::deque<std::vector<std::string>> chosen_files;  // none left cancels
     ui::Placement placement_at_close;
     std::function<void()> during_operation;

@@ -275,8 +275,8 @@ TEST(RespuestaTest, OnlySiCountsAsYes) {
         const char* text;
         bool yes;
     };
-    for (const Case c : {Case{"SI", true}, Case{"SI ", true}, Case{"si", false},
-                         Case{"  ", false}, Case{" SI", false}, Case{"S", false}}) {
+    for (const Case c : {Case{"SI", true}, Case{"SI ", true}, Case{"si", false}, Case{"  ", false},
+                         Case{" SI", false}, Case{"S", false}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Respuesta{c.text}.Yes(), c.yes);
     }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <cstring>
 
 #include "ui/qt/spanish.h"
@@ -18,6 +19,23 @@ const char* ObjectNameOf(FileDialog which) {
     return "";
 }
 
+// The dialog's listing with its dates in Spanish: Qt's own model writes them in the system's
+// language, which is seldom set for a program of this kind.
+class SpanishDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int kModifiedColumn = 3;
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && index.column() == kModifiedColumn && files != nullptr) {
+            return SpanishLocale().toString(files->lastModified(mapToSource(index)),
+                                            QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 }  // namespace
 
 QFileDialog* NewAddFilesDialog(const FileDialogTexts& texts, QWidget* parent) {
@@ -25,6 +43,7 @@ QFileDialog* NewAddFilesDialog(const FileDialogTexts& texts, QWidget* parent) {
     dialog->setObjectName(QString::fromUtf8(ObjectNameOf(texts.which)));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setLocale(SpanishLocale());
+    dialog->setProxyModel(new SpanishDates(dialog));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(texts.mask_description),

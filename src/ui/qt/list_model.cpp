@@ -38,8 +38,8 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     if (role != Qt::DisplayRole) return {};
     const char* header = kColumnFormats.at(static_cast<std::size_t>(section)).header;
     if (header == nullptr) {
-        header = LayoutOf(list_ == ListId::kFiles ? Control::kFilesList : Control::kHistoryList)
-                     .text;
+        header =
+            LayoutOf(list_ == ListId::kFiles ? Control::kFilesList : Control::kHistoryList).text;
     }
     return QString::fromUtf8(header);
 }

@@ -37,8 +37,9 @@ protected:
         painter->save();
         painter->setPen(palette().color(QPalette::ButtonText));
         painter->drawText(
-            Indented(rect, alignment, units_.ToPixelsX(
-                kColumnFormats.at(static_cast<std::size_t>(logical_index)).header_indent)),
+            Indented(rect, alignment,
+                     units_.ToPixelsX(
+                         kColumnFormats.at(static_cast<std::size_t>(logical_index)).header_indent)),
             static_cast<int>(alignment),
             model()->headerData(logical_index, Qt::Horizontal, Qt::DisplayRole).toString());
         painter->restore();
@@ -66,10 +67,11 @@ public:
         const bool selected = cell.state & QStyle::State_Selected;
         painter->setPen(cell.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter->setFont(cell.font);
-        painter->drawText(Indented(cell.rect, cell.displayAlignment,
-                                   units_.ToPixelsX(
-                kColumnFormats.at(static_cast<std::size_t>(index.column())).cell_indent)),
-                          static_cast<int>(cell.displayAlignment), text);
+        painter->drawText(
+            Indented(cell.rect, cell.displayAlignment,
+                     units_.ToPixelsX(
+                         kColumnFormats.at(static_cast<std::size_t>(index.column())).cell_indent)),
+            static_cast<int>(cell.displayAlignment), text);
         painter->restore();
     }
 

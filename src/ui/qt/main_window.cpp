@@ -1,7 +1,6 @@
 #include "ui/qt/main_window.h"
 
 #include <QApplication>
-#include <QScopedValueRollback>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
@@ -9,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QUrl>
@@ -24,6 +24,15 @@ namespace ui {
 namespace {
 
 std::size_t IndexOf(ListId list) { return list == ListId::kFiles ? 0 : 1; }
+
+const char* ObjectNameOf(NoticeKind kind) {
+    switch (kind) {
+        case NoticeKind::kPassIncomplete: return "PassNotice";
+        case NoticeKind::kRestoreIncomplete: return "RestoreNotice";
+        case NoticeKind::kNotRun: return "NotRunNotice";
+    }
+    return "Notice";
+}
 
 bool IsUserInput(const QEvent* event) {
     switch (event->type()) {
@@ -116,8 +125,8 @@ void MainWindow::SetUpControls() {
         }
         widget->setObjectName(QString::fromUtf8(layout.name));
         widget->setFont(control_font);
-        widget->setGeometry(PlaceOf(units_, layout.x, layout.y, layout.width, layout.height,
-                                    widget->sizeHint()));
+        widget->setGeometry(
+            PlaceOf(units_, layout.x, layout.y, layout.width, layout.height, widget->sizeHint()));
     }
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [this] { logic_->OnHelp(); });
@@ -156,8 +165,7 @@ std::vector<std::string> MainWindow::ChooseFiles(const FileDialogTexts& dialog,
 void MainWindow::ShowNotice(const Notice& notice) {
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(notice.title),
                     QString::fromStdString(notice.text), QMessageBox::Ok, this);
-    box.setObjectName(notice.kind == NoticeKind::kPassIncomplete ? QStringLiteral("PassNotice")
-                                                                 : QStringLiteral("NotRunNotice"));
+    box.setObjectName(QString::fromUtf8(ObjectNameOf(notice.kind)));
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.exec();
 }

@@ -1,5 +1,6 @@
 #include "ui/win32/confirmation_box.h"
 
+#include "ui/win32/message_values.h"
 #include "ui/win32/resource_ids.h"
 #include "ui/win32/window_placement.h"
 
@@ -18,10 +19,10 @@ void Close(HWND window, Running& running, bool yes) {
 }
 
 INT_PTR CALLBACK ConfirmationProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto* running = reinterpret_cast<Running*>(GetWindowLongPtrW(window, DWLP_USER));
+    auto* running = FromMessageValue<Running*>(GetWindowLongPtrW(window, DWLP_USER));
     switch (message) {
         case WM_INITDIALOG: {
-            running = reinterpret_cast<Running*>(lparam);
+            running = FromMessageValue<Running*>(lparam);
             SetWindowLongPtrW(window, DWLP_USER, lparam);
             running->answer.opened = true;
             if (running->dialog.placement) {

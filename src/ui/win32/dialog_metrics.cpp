@@ -1,5 +1,7 @@
 #include "ui/win32/dialog_metrics.h"
 
+#include "ui/win32/message_values.h"
+
 namespace ui::win32 {
 namespace {
 
@@ -29,7 +31,7 @@ DialogUnits UnitsOf(HWND dialog) {
 
 HFONT NewDialogFont(HWND dialog, int points) {
     LOGFONTW font{};
-    const auto dialog_font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+    const auto dialog_font = FromMessageValue<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
     GetObjectW(dialog_font, sizeof font, &font);
     font.lfHeight = -FontPixelSize(points, DotsPerInch(dialog));
     font.lfWidth = 0;

@@ -10,6 +10,7 @@
 #include "platform/wide_win.h"
 #include "ui/win32/confirmation_box.h"
 #include "ui/win32/dialog_metrics.h"
+#include "ui/win32/message_values.h"
 #include "ui/win32/open_file_dialog.h"
 #include "ui/win32/resource_ids.h"
 #include "ui/win32/window_placement.h"
@@ -38,7 +39,7 @@ std::optional<ui::Control> ButtonOf(int id) {
 
 }  // namespace
 
-MainDialog::MainDialog(WindowContext& context) : context_(context) {
+MainDialog::MainDialog(WindowContext& context, MillisecondClock now) : context_(context) {
     const INITCOMMONCONTROLSEX classes{
         sizeof(INITCOMMONCONTROLSEX),
         ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
@@ -48,7 +49,7 @@ MainDialog::MainDialog(WindowContext& context) : context_(context) {
     if (window_ == nullptr) return;
     SetUpControls();
     progress_ = std::make_unique<ProgressDialog>(window_);
-    logic_ = std::make_unique<MainWindowLogic>(context_, *this);
+    logic_ = std::make_unique<MainWindowLogic>(context_, *this, std::move(now));
 }
 
 MainDialog::~MainDialog() {
@@ -84,7 +85,7 @@ void MainDialog::SetUpControls() {
     const auto list = [this](ui::Control control, ListId id) {
         return ListControl(
             ControlWindow(control), LayoutOf(control).text,
-            reinterpret_cast<HFONT>(SendMessageW(ControlWindow(control), WM_GETFONT, 0, 0)),
+            FromMessageValue<HFONT>(SendMessageW(ControlWindow(control), WM_GETFONT, 0, 0)),
             [this, id](int row) { return logic_->RowTexts(id, row); },
             [this, id](int row) { logic_->OnSelection(id, row); });
     };
@@ -117,11 +118,11 @@ ListControl& MainDialog::ListOf(ListId list) {
 INT_PTR CALLBACK MainDialog::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(window, DWLP_USER, lparam);
-        auto* self = reinterpret_cast<MainDialog*>(lparam);
+        auto* self = FromMessageValue<MainDialog*>(lparam);
         self->window_ = window;
         return FALSE;  // the focus is given when the window shows
     }
-    auto* self = reinterpret_cast<MainDialog*>(GetWindowLongPtrW(window, DWLP_USER));
+    auto* self = FromMessageValue<MainDialog*>(GetWindowLongPtrW(window, DWLP_USER));
     if (self == nullptr || self->logic_ == nullptr) return FALSE;
     return self->Handle(message, wparam, lparam);
 }
@@ -130,14 +131,14 @@ INT_PTR MainDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_COMMAND: OnCommand(LOWORD(wparam), HIWORD(wparam)); return TRUE;
         case WM_VSCROLL:
-            if (reinterpret_cast<HWND>(lparam) == GetDlgItem(window_, IDC_CON_TOPE_ARROWS) &&
+            if (FromMessageValue<HWND>(lparam) == GetDlgItem(window_, IDC_CON_TOPE_ARROWS) &&
                 LOWORD(wparam) == SB_THUMBPOSITION) {
                 logic_->OnLimitAccepted(static_cast<int>(
                     SendDlgItemMessageW(window_, IDC_CON_TOPE_ARROWS, UDM_GETPOS32, 0, 0)));
             }
             return TRUE;
         case WM_NOTIFY: {
-            const auto& header = *reinterpret_cast<const NMHDR*>(lparam);
+            const auto& header = *FromMessageValue<const NMHDR*>(lparam);
             LRESULT result = 0;
             for (ListControl* list : {&*files_, &*history_}) {
                 if (header.hwndFrom == list->hwnd() && list->OnNotify(header, result)) {

@@ -30,8 +30,9 @@ namespace ui::win32 {
 
 class MainDialog : public WindowFace {
 public:
-    // Makes the window, hidden; hwnd() is null when it could not be made (no display).
-    explicit MainDialog(WindowContext& context);
+    // Makes the window, hidden; hwnd() is null when it could not be made (no display). `now`
+    // is the logic's clock (tests give theirs).
+    explicit MainDialog(WindowContext& context, MillisecondClock now = SteadyMilliseconds);
     ~MainDialog() override;
     MainDialog(const MainDialog&) = delete;
     MainDialog& operator=(const MainDialog&) = delete;
@@ -46,6 +47,8 @@ public:
     bool TakeMessage(MSG& message);
     // The window has gone ("Salir", or a close request the logic granted).
     bool ended() const { return window_ == nullptr; }
+    // The progress window while one is shown, else null.
+    HWND progress_window() const { return progress_->hwnd(); }
     MainWindowLogic& logic() { return *logic_; }
 
     // WindowFace:

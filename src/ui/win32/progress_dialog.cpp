@@ -12,8 +12,14 @@ namespace {
 
 using platform::internal::Widen;
 
-// Nothing closes it but the operation's end, and it takes the focus from nobody.
-INT_PTR CALLBACK ProgressProcedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+// Nothing closes it but the operation's end, and it takes the focus from nobody. The cursor
+// over it stays the busy one, as over the main window.
+INT_PTR CALLBACK ProgressProcedure(HWND window, UINT message, WPARAM, LPARAM) {
+    if (message != WM_SETCURSOR) return FALSE;
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);
+    return TRUE;
+}
 
 void SetText(HWND window, int id, const std::string& text) {
     SetDlgItemTextW(window, id, Widen(text).c_str());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/wide_win.h"
+#include "ui/win32/message_values.h"
 #include "ui/win32/resource_ids.h"
 
 // Rectangles compared and printed whole in the tests' expectations.
@@ -164,7 +165,7 @@ private:
         if (window != instance_->main_ && IsWindowVisible(window) && IsWindowEnabled(window) &&
             ClassOf(window) == "#32770" && GetDlgItem(window, IDC_PROGRESS_BAR) == nullptr &&
             GetPropW(window, kAnswered) == nullptr) {
-            *reinterpret_cast<HWND*>(found) = window;
+            *ui::win32::FromMessageValue<HWND*>(found) = window;
         }
         return TRUE;
     }

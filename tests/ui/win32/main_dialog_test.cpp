@@ -20,6 +20,7 @@
 #include "platform/file_system.h"
 #include "platform/text.h"
 #include "ui/win32/message_box_sink.h"
+#include "ui/win32/message_values.h"
 #include "ui/win32/resource_ids.h"
 #include "ui/window_catalogue.h"
 #include "ui/window_layout.h"
@@ -40,8 +41,8 @@ platform::StoredTime At(int hours, int minutes) {
     return platform::PackTime(platform::ClockTimeFrom(hours, minutes, 0, 0));
 }
 
-// A file system that passes every call on, and does what it is told at the first examine of
-// an operation: what a user does while the operation runs.
+// A file system that passes every call on, and does what it is told at each examine of an
+// operation: what a user does, or a test looks at, while the operation runs.
 class MeanwhileFileSystem final : public platform::FileSystem {
 public:
     explicit MeanwhileFileSystem(platform::FileSystem& wrapped) : wrapped_(wrapped) {}
@@ -49,7 +50,7 @@ public:
 
     void BeginOperation() override { wrapped_.BeginOperation(); }
     platform::PathInfo Examine(std::string_view path) override {
-        if (meanwhile) std::exchange(meanwhile, nullptr)();
+        if (meanwhile) meanwhile();
         return wrapped_.Examine(path);
     }
     bool Exists(std::string_view path) override { return wrapped_.Exists(path); }
@@ -75,12 +76,19 @@ protected:
                    [this](const std::string& path) { opened_documents_.push_back(path); }} {}
     ~MainDialogTest() override { window_.reset(); }
 
+    void SetUp() override {
+        // Wine makes no window without an X server.
+        HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                     nullptr, nullptr);
+        if (probe == nullptr) GTEST_FAIL() << "no window can be made: DISPLAY names no X server";
+        DestroyWindow(probe);
+    }
+
     testing_support::TempWorkingFolder& folder() { return catalogue_.folder(); }
     platform::IniFile& ini() { return catalogue_.ini(); }
 
-    ui::win32::MainDialog& Open() {
-        window_ = std::make_unique<ui::win32::MainDialog>(context_);
-        EXPECT_NE(window_->hwnd(), nullptr) << "no window: is DISPLAY an X server?";
+    ui::win32::MainDialog& Open(ui::MillisecondClock now = ui::SteadyMilliseconds) {
+        window_ = std::make_unique<ui::win32::MainDialog>(context_, std::move(now));
         window_->Open();
         Pump();
         return *window_;
@@ -174,8 +182,8 @@ TEST_F(MainDialogTest, WindowsLaysTheControlsOutFromTheDialogFontInDialogUnits) 
         }
         // 8 points at 96 dots per inch are 10.67 pixels, made 11; 10 points 13.33, made 13.
         LOGFONTW font{};
-        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
-                   &font);
+        GetObjectW(ui::win32::FromMessageValue<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)),
+                   sizeof font, &font);
         EXPECT_EQ(font.lfHeight, layout.points == 8 ? -11 : -13);
         EXPECT_EQ(win32_testing::Narrow(font.lfFaceName), "Times New Roman");
     }
@@ -660,6 +668,7 @@ TEST_F(MainDialogTest, WhileAnOperationRunsClicksKeysAndCloseRequestsAreDropped)
     Watch(CataloguePath("b.app"));
     Open();
     files_.meanwhile = [this] {
+        files_.meanwhile = nullptr;
         // "Quitar del Listado" clicked, Enter on it, and a close request, all during the pass.
         HWND remove = Item(IDC_BUTTON1_5);
         PostMessageW(remove, WM_LBUTTONDOWN, MK_LBUTTON, 0);
@@ -704,6 +713,53 @@ TEST_F(MainDialogTest, MessagesAreMessageBoxesWithTheirLines) {
         sink.Show(platform::MessageLevel::kNotice, "Access Denied", "first|second");
     }
     EXPECT_EQ(text, "first\r\nsecond");
+}
+
+TEST_F(MainDialogTest, ALongOperationShowsItsProgressAndABusyCursorUntilItEnds) {
+    for (const char* name : {"a.app", "b.app", "c.app"}) {
+        folder().WriteFile(name, name);
+        Watch(CataloguePath(name));
+    }
+    // A clock that runs a second at each look: the progress window shows at the first report.
+    std::int64_t clock = 0;
+    Open([&clock] { return clock += 1000; });
+    std::vector<std::string> counts;
+    std::string title;
+    std::vector<bool> busy;
+    files_.meanwhile = [&] {
+        busy.push_back(GetCursor() == LoadCursorW(nullptr, IDC_WAIT));
+        HWND progress = window_->progress_window();
+        if (progress == nullptr) return;
+        EXPECT_TRUE(IsWindowVisible(progress));
+        title = TextOf(progress);
+        counts.push_back(TextOf(GetDlgItem(progress, IDC_PROGRESS_COUNT)));
+    };
+    Click(IDC_BUTTON1_2);
+    files_.meanwhile = nullptr;
+    ASSERT_FALSE(counts.empty());
+    for (const std::string& count : counts) EXPECT_EQ(count.substr(1), " de 3 archivos");
+    EXPECT_EQ(title, "Quelvar - Tivasco");
+    EXPECT_EQ(busy, std::vector<bool>(busy.size(), true));
+    EXPECT_EQ(window_->progress_window(), nullptr);
+    EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+    EXPECT_EQ(HistoryRows(), 3);
+}
+
+TEST_F(MainDialogTest, APassThatCouldNotStoreEveryFileEndsWithOneNotice) {
+    WatchFiles({{"a.app", "one"}, {"b.app", "two"}}, false);
+    catalogue_.faults().FailCall(platform::FileOperation::kCopy, 1);
+    std::string text;
+    {
+        ModalAnswers answers(hwnd());
+        answers.Expect("Copia incompleta", [&](HWND box) {
+            text = TextOf(GetDlgItem(box, 0xFFFF));
+            ModalAnswers::Press(box, IDOK);
+        });
+        Click(IDC_BUTTON1_2);
+    }
+    EXPECT_NE(text.find(CataloguePath("a.app")), std::string::npos) << text;
+    EXPECT_EQ(text.find(CataloguePath("b.app")), std::string::npos) << text;
+    EXPECT_EQ(HistoryRows(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+// A restore's hold on the backup folder, and the version it stores of a working file's state
+// before writing over it.
+#include "backup/restore_hold.h"
+
+#include "backup/backup_internal.h"
+#include "backup/backup_operation.h"
+
+namespace backup {
+
+RestoreHold::RestoreHold(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                         const ProgressCallback& progress)
+    : catalogue_(catalogue),
+      file_system_(file_system),
+      operation_(std::make_unique<internal::Operation>(catalogue, file_system, progress)),
+      owners_(catalogue.historial()) {
+    if (refusal().ok()) operation_->FinishLeftBehind(catalogue, file_system);
+}
+
+RestoreHold::~RestoreHold() = default;
+
+const platform::Status& RestoreHold::refusal() const { return operation_->refusal(); }
+
+platform::Result<std::string> RestoreHold::KeepState(std::string_view source_path,
+                                                     const platform::DirectoryEntry& entry) {
+    std::string name = ChooseVersionName(owners_, file_system_, source_path, entry);
+    if (name.empty()) {
+        return platform::Status::InvalidArgument(
+            "no version name is left for " + std::string(source_path), std::string(source_path));
+    }
+    // Named without a note, a version a crash left without its row would stay so for good.
+    if (platform::Status noted =
+            operation_->NoteVersions({{0, std::string(source_path), entry, name}});
+        !noted.ok()) {
+        return noted;
+    }
+    const std::string_view from = internal::FileSystemPath(source_path);
+    const platform::Status copied = platform::RetryWhileInUse([&] {
+        const std::unique_ptr<platform::CopyBatch> batch = file_system_.NewCopyBatch();
+        if (platform::Status staged = batch->AddAsListed(from, name, entry); !staged.ok()) {
+            return staged;
+        }
+        return batch->Publish().front();
+    });
+    // In place but of unknown durability is recorded all the same, as a pass records it.
+    if (!copied.ok() && copied.kind() != platform::StatusKind::kNotDurable) return copied;
+    catalogue::Historial& historial = catalogue_.historial();
+    if (!HasVersionRow(historial, source_path, entry.date, entry.time, name) &&
+        !internal::AddHistoryRow(historial, source_path, name, entry)) {
+        // The journal stays, so that the next pass gives the version its row.
+        operation_->KeepJournal();
+        return platform::Status::IoError(
+            "stored as " + name +
+                ", but its history row could not be written: " + historial.ErrorText(),
+            name);
+    }
+    return name;
+}
+
+}  // namespace backup
