@@ -97,10 +97,12 @@ struct Stored {
 };
 
 // BackupOneFile and PruneVersions within an operation already begun; StoreVersion stores the
-// version under `name` (ChooseVersionName), kNoName when it is empty.
+// version under `name` (ChooseVersionName), kNoName when it is empty. When the watched file's
+// row cannot be written (`watched_row_refusal` says why, or its write fails), the version is
+// kNotRecorded: in place with its history row, the watched file's row as it was.
 Stored StoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                     std::string_view source_path, const platform::DirectoryEntry& entry,
-                    const std::string& name);
+                    const std::string& name, const platform::Status& watched_row_refusal);
 void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                      std::string_view source_path, int limit);
 

@@ -29,7 +29,7 @@ std::string_view FileSystemPath(std::string_view catalogue_path) {
 
 Stored StoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                     std::string_view source_path, const platform::DirectoryEntry& entry,
-                    const std::string& name) {
+                    const std::string& name, const platform::Status& watched_row_refusal) {
     if (name.empty()) return {BackupOutcome::kNoName, platform::Status::Ok()};
 
     // A version this file already has a row for keeps that row.
@@ -50,13 +50,27 @@ Stored StoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& file_
                     name)};
     }
 
+    // A row that cannot be written keeps its old values, so the next pass copies again onto
+    // the same name, which has its history row by then; until then the file is not recorded.
+    const auto not_recorded = [&](const platform::Status& why) {
+        return Stored{BackupOutcome::kNotRecorded,
+                      platform::Status::IoError("copied to " + name +
+                                                    " with its history row, but its watched "
+                                                    "file's row could not be written: " +
+                                                    why.message(),
+                                                why.path())};
+    };
+    if (!watched_row_refusal.ok()) return not_recorded(watched_row_refusal);
     catalogue::Archivos& archivos = catalogue.archivos();
     archivos.ARC.SIZE = entry.size;
     archivos.ARC.DATE = entry.date;
     archivos.ARC.TIME = platform::PackTime(entry.time);
-    // A row that cannot be written keeps its old values, so the next pass copies again onto
-    // the same name, which has its history row by then.
-    archivos.Put();
+    // A row that another program deleted meanwhile is a file no longer watched: nothing to
+    // record.
+    if (const platform::Status put = archivos.Put();
+        !put.ok() && put.kind() != platform::StatusKind::kNotFound) {
+        return not_recorded(put);
+    }
     return {BackupOutcome::kCopied, std::move(copied)};
 }
 

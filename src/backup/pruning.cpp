@@ -6,6 +6,7 @@
 
 #include "backup/backup.h"
 #include "backup/backup_internal.h"
+#include "backup/folder_operation.h"
 #include "backup/version_name.h"
 #include "backup/version_owners.h"
 #include "platform/text.h"
@@ -115,8 +116,9 @@ void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file
 platform::Status PruneVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                                std::string_view source_path, int limit,
                                const ProgressCallback& progress) {
-    const OperationHold hold(file_system, progress);
-    if (!hold.refusal().ok()) return hold.refusal();
+    FolderOperation operation(file_system, OperationKind::kPruning, progress);
+    if (!operation.refusal().ok()) return operation.refusal();
+    operation.SweepLeftBehind(catalogue);
     internal::PruneVersionsOf(catalogue, file_system, source_path, limit);
     return platform::Status::Ok();
 }
@@ -124,8 +126,9 @@ platform::Status PruneVersions(catalogue::Catalogue& catalogue, platform::FileSy
 platform::Status PruneAllVersions(catalogue::Catalogue& catalogue,
                                   platform::FileSystem& file_system,
                                   const ProgressCallback& progress) {
-    const OperationHold hold(file_system, progress);
-    if (!hold.refusal().ok()) return hold.refusal();
+    FolderOperation operation(file_system, OperationKind::kPruning, progress);
+    if (!operation.refusal().ok()) return operation.refusal();
+    operation.SweepLeftBehind(catalogue);
     catalogue::Archivos& archivos = catalogue.archivos();
     const int limit = catalogue.config().CON.TOPE;
     Progress told;

@@ -39,6 +39,9 @@ public:
     void SetTemporaryNotice(TemporaryNotice notice) override {
         real_.SetTemporaryNotice(std::move(notice));
     }
+    std::string TemporaryFolderOf(std::string_view to, platform::LinkAtTarget links) override {
+        return real_.TemporaryFolderOf(to, links);
+    }
 
     // The published outcome of the next file's copy; the steps ask for them in the group's
     // order, so anything else is a copy this group never staged.
@@ -101,11 +104,12 @@ bool VersionGroup::Add(std::int64_t position, std::string_view source_path,
         std::string name = ChooseVersionName(owners_, file_system_, source_path, entry);
         if (name.empty()) return false;
         // A copy that cannot be staged is still a step: the view gives it its failure. A file
-        // another program holds is tried again a few times.
+        // another program holds is tried again a few times. A link put under a version's name
+        // is replaced, never written through.
         std::size_t outcome = 0;
         const platform::Status staged = platform::RetryWhileInUse([&] {
             outcome = staged_++;
-            return batch_->AddAsListed(from, name, entry);
+            return batch_->AddAsListed(from, name, entry, platform::LinkAtTarget::kReplace);
         });
         // A file written to while it is copied is copied again as it lists then, under the
         // name of that state; one that keeps changing is given up, its row left as it was.
@@ -151,7 +155,14 @@ void VersionGroup::Finish(bool history_committed) {
 CatalogueTransaction::CatalogueTransaction(catalogue::Catalogue& catalogue)
     : catalogue_(catalogue),
       historial_open_(catalogue.historial().BeginTransaction().ok()),
-      archivos_open_(catalogue.archivos().BeginTransaction().ok()) {}
+      watched_files_refusal_(catalogue.archivos().BeginTransaction()),
+      archivos_open_(watched_files_refusal_.ok()) {
+    if (!archivos_open_) {
+        watched_files_refusal_ = platform::Status::IoError(
+            "the watched files could not be written: " + watched_files_refusal_.ToString(),
+            watched_files_refusal_.path());
+    }
+}
 
 CatalogueTransaction::~CatalogueTransaction() {
     if (historial_open_) catalogue_.historial().Rollback();
@@ -159,25 +170,30 @@ CatalogueTransaction::~CatalogueTransaction() {
 }
 
 CatalogueTransaction::Committed CatalogueTransaction::Commit() {
-    Committed committed{true, platform::Status::Ok()};
+    Committed committed{true, platform::Status::Ok(), archivos_open_, watched_files_refusal_};
     if (historial_open_) {
         historial_open_ = false;
         if (platform::Status status = catalogue_.historial().Commit(); !status.ok()) {
-            committed = {false,
-                         platform::Status::IoError(
-                             "copied, but the history could not be written: " + status.ToString(),
-                             status.path())};
+            committed.history = false;
+            committed.history_failure = platform::Status::IoError(
+                "copied, but the history could not be written: " + status.ToString(),
+                status.path());
         }
     }
-    const bool history_committed = committed.history;
     if (archivos_open_) {
         archivos_open_ = false;
-        if (history_committed) {
-            // A watched-files row that cannot be written keeps its old values: the next pass
-            // copies that file again onto the same name.
-            catalogue_.archivos().Commit();
-        } else {
+        if (!committed.history) {
             catalogue_.archivos().Rollback();
+            committed.watched_files = false;
+        } else if (platform::Status status = catalogue_.archivos().Commit(); !status.ok()) {
+            // The versions have their history rows; their files keep their old rows, so the
+            // next pass copies them again onto the same names.
+            committed.watched_files = false;
+            committed.watched_files_failure = platform::Status::IoError(
+                "copied and recorded in the history, but the watched files could not be "
+                "written: " +
+                    status.ToString(),
+                status.path());
         }
     }
     return committed;

@@ -95,8 +95,10 @@ private:
 };
 
 // The history and the watched files written as one transaction each while a group's catalogue
-// steps run. A table that cannot start one (read-only, held too long by another program)
-// writes each row as before.
+// steps run. A history that cannot start one (read-only, held too long by another program)
+// writes each row as before; watched files that cannot start one get no row written at all
+// (watched_files_refusal), so that no watched file's row says a version is recorded before
+// the history has committed its row.
 class CatalogueTransaction {
 public:
     explicit CatalogueTransaction(catalogue::Catalogue& catalogue);
@@ -104,9 +106,14 @@ public:
     CatalogueTransaction(const CatalogueTransaction&) = delete;
     CatalogueTransaction& operator=(const CatalogueTransaction&) = delete;
 
+    // Ok, or why the watched files' rows cannot be written in this group.
+    const platform::Status& watched_files_refusal() const { return watched_files_refusal_; }
+
     struct Committed {
-        bool history;                      // the history's changes are in the file
-        platform::Status history_failure;  // why not, when they are not
+        bool history;                            // the history's changes are in the file
+        platform::Status history_failure;        // why not, when they are not
+        bool watched_files;                      // the watched files' rows are in the file
+        platform::Status watched_files_failure;  // why not, when they are not
     };
 
     // Commits the history first, then the watched files; when the history cannot commit, the
@@ -116,6 +123,7 @@ public:
 private:
     catalogue::Catalogue& catalogue_;
     bool historial_open_ = false;
+    platform::Status watched_files_refusal_;
     bool archivos_open_ = false;
 };
 

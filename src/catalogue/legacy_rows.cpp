@@ -101,7 +101,13 @@ Status MigrateLegacyFile(const std::string& native_path, const TableDef& def) {
     auto rows = ReadLegacyRows(native_path, def);
     if (!rows.ok()) return rows.status();
     const std::string temporary = platform::TemporaryNameBeside(native_path);
-    if (Status built = SqliteTable::BuildFile(temporary, def, *rows); !built.ok()) return built;
+    if (Status built = SqliteTable::BuildFile(temporary, def, *rows); !built.ok()) {
+        return Status::IoError(
+            "the TopSpeed file could not be migrated into a new catalogue file beside it, "
+            "which is left as it was: " +
+                built.message(),
+            native_path);
+    }
 
     const std::string kept = native_path + ".topspeed";
     Status keep = platform::KeepAs(native_path, kept);
@@ -111,7 +117,7 @@ Status MigrateLegacyFile(const std::string& native_path, const TableDef& def) {
     }
     if (!keep.ok()) {
         platform::RemoveFileQuietly(temporary);
-        return Status::Corrupt("cannot keep the original as " + kept + ": " + keep.message(),
+        return Status::IoError("cannot keep the original as " + kept + ": " + keep.message(),
                                native_path);
     }
     return platform::MoveReplacing(temporary, native_path);

@@ -1,5 +1,6 @@
 #include "catalogue/sqlite_table.h"
 
+#include <cctype>
 #include <climits>
 
 #include "platform/native_file.h"
@@ -41,6 +42,22 @@ std::string KeyColumnList(const KeyDef& key) {
         list += (i == 0 ? "" : ", ") + std::string(key.columns[i]);
     }
     return list;
+}
+
+// The URI that opens the file `path` names as immutable: no lock taken, no journal or
+// write-ahead log looked for or made.
+std::string ImmutableUri(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += c;
+        } else {
+            uri += {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 }  // namespace
@@ -136,9 +153,15 @@ Result<std::unique_ptr<SqliteTable>> SqliteTable::InMemory(
 Result<std::unique_ptr<SqliteTable>> SqliteTable::Open(const std::string& native_path,
                                                        const TableDef& def, Access access,
                                                        std::chrono::milliseconds busy_wait) {
-    const int flags = access == Access::kReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    int flags = access == Access::kReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     sqlite3* raw = nullptr;
-    const platform::SqliteFileName file = platform::SqliteFileNameOf(native_path);
+    platform::SqliteFileName file = platform::SqliteFileNameOf(native_path);
+    // On a read-only file system nothing can change the file, and SQLite could not make the
+    // files it reads a write-ahead-logged one with: it is read as immutable.
+    if (access == Access::kReadOnly && platform::IsOnReadOnlyFileSystem(native_path)) {
+        file.path = ImmutableUri(file.path);
+        flags |= SQLITE_OPEN_URI;
+    }
     const int opened = sqlite3_open_v2(file.path.c_str(), &raw, flags, file.vfs);
     Connection db(raw);
     if (opened != SQLITE_OK) {
@@ -310,6 +333,17 @@ Status SqliteTable::RefoldCompanion(const ColumnDef& field) {
         code = sqlite3_step(update);
         sqlite3_reset(update);
         if (code != SQLITE_DONE) return Fail(code, what);
+    }
+    return Status::Ok();
+}
+
+Status SqliteTable::WritableFile() {
+    // SQLite opens a file it may not write (read-only for this user, or on a read-only file
+    // system) for reading only, in silence, and would refuse only the first write.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        last_code_ = SQLITE_READONLY;
+        return Status::InvalidArgument(
+            "the file cannot be written by this user or on its file system", path_);
     }
     return Status::Ok();
 }

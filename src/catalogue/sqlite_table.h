@@ -50,6 +50,8 @@ public:
     // Drops and makes again every key, and the companion texts they order by, in one
     // transaction: on failure the file is left as it was.
     platform::Status RebuildKeys();
+    // kInvalidArgument when the file was opened for writing but SQLite could only read it.
+    platform::Status WritableFile();
     // Takes and releases the write lock: kBusy when another program holds it past the wait.
     platform::Status ProbeWriteAccess();
     // Write-ahead log on a local disk, the rollback journal on a network file system; full

@@ -117,7 +117,14 @@ void TableManager::OpenFile() {
             return;
         }
         if (const Status migrated = MigrateLegacyFile(native, def_); !migrated.ok()) {
-            RaiseInvalidFile(migrated);
+            // A file that could not be read is damaged; one that could not be written anew (a
+            // full disk) is not, and the user must not be told it is.
+            if (migrated.kind() == StatusKind::kCorrupt ||
+                migrated.kind() == StatusKind::kInvalidArgument) {
+                RaiseInvalidFile(migrated);
+            } else {
+                errors_.Throw(MessageId::kOpenFailed, FieldsFor(migrated));
+            }
             return;
         }
     } else if (!IsOurStore(*start)) {
@@ -126,7 +133,10 @@ void TableManager::OpenFile() {
     }
 
     if (!OpenStore(native, false)) return;
-    Status layout = store_->CheckLayout();
+    // A file SQLite could open only for reading (read-only for this user, or on a read-only
+    // file system) goes the way of a denied write access at once.
+    Status layout = store_->WritableFile();
+    if (layout.ok()) layout = store_->CheckLayout();
     if (layout.ok()) {
         const Status probe = store_->ProbeWriteAccess();
         if (!probe.ok()) layout = probe;
@@ -392,6 +402,11 @@ std::int64_t TableManager::Records() {
         return 0;
     }
     const auto count = store_->Count();
+    // Damaged pages are a damaged file, never an empty table: config would take the default
+    // limit in place of the one stored.
+    if (!count.ok() && count.status().kind() == StatusKind::kCorrupt) {
+        RaiseInvalidFile(count.status());
+    }
     Record(count.ok() ? Status::Ok() : count.status());
     return count.ok() ? count.value() : 0;
 }

@@ -1,5 +1,6 @@
 #include "catalogue/tables.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace catalogue {
@@ -95,7 +96,10 @@ int Config::CheckField(int field, bool show_message) {
 std::vector<Value> Config::BufferFields() const { return {std::int64_t{CON.TOPE}}; }
 
 void Config::LoadBuffer(const std::vector<Value>& fields) {
-    CON.TOPE = static_cast<std::uint8_t>(Number(fields[0]));
+    // Forced into range before it is narrowed: 2^31 or 2^32 + 1 would otherwise keep only
+    // their low byte, 0, and prune all but the newest version.
+    CON.TOPE = static_cast<std::uint8_t>(
+        std::clamp<std::int64_t>(Number(fields[0]), kLowestLimit, kHighestLimit));
 }
 
 Catalogue::Catalogue(platform::ErrorManager& errors, ManagerSettings settings)

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/native_file.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -54,6 +55,10 @@ MessageText TextOf(MessageId id) {
             return {MessageLevel::kNotice, "File Read Error",
                     "An error was experienced while reading %File; the rows after it were "
                     "not read.|Error: %ErrorText."};
+        case MessageId::kIniFileUnusable:
+            return {MessageLevel::kNotice, "INI File Error",
+                    "%File is left as it is: %ErrorText.|Window placements are neither read from "
+                    "it nor written to it."};
     }
     return {MessageLevel::kFatal, "Error", "Unknown message"};
 }
@@ -61,7 +66,8 @@ MessageText TextOf(MessageId id) {
 }  // namespace
 
 void StandardErrorSink::Show(MessageLevel, const std::string& title, const std::string& text) {
-    std::string lines = text;
+    // A path in the text may hold control characters; "|" alone starts a line.
+    std::string lines = EscapeControlCharacters(text);
     for (char& c : lines) {
         if (c == '|') c = '\n';
     }
@@ -135,7 +141,7 @@ void ErrorManager::ShowHeld() {
     for (const Shown& notice : held) sink_->Show(notice.level, notice.title, notice.text);
 }
 
-void ErrorManager::AppendToLog(const std::string& text) const {
+void ErrorManager::AppendToLog(std::string_view text) const {
     const LocalStamp now = LocalStampFromUnixSeconds(std::time(nullptr));
     const CivilDate date = CivilFromDayNumber(now.date);
     const int seconds = now.time > 0 ? (now.time - 1) / 100 : 0;
@@ -143,7 +149,8 @@ void ErrorManager::AppendToLog(const std::string& text) const {
     std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d@%02d:%02d:%02d", date.year, date.month,
                   date.day, seconds / 3600, seconds / 60 % 60, seconds % 60);
     // A log that cannot be written loses the line; the message itself is still shown.
-    (void)AppendToFile(log_path_, std::string(stamp) + " --> " + text + "\n");
+    (void)AppendToFile(log_path_,
+                       std::string(stamp) + " --> " + EscapeControlCharacters(text) + "\n");
 }
 
 }  // namespace platform

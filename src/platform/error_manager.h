@@ -3,7 +3,8 @@
 // fatal message is shown with "  Press OK to end this application" appended and ends the
 // program with a nonzero exit status. Silent: nothing is shown (a fatal message still ends
 // the program). Logging: every message is also appended to the log as one line,
-// "date@time --> text". Where a message is shown depends on the sink chosen at start-up.
+// "date@time --> text", its control characters escaped (platform::EscapeControlCharacters).
+// Where a message is shown depends on the sink chosen at start-up.
 #pragma once
 
 #include <functional>
@@ -16,7 +17,7 @@ namespace platform {
 
 enum class MessageLevel { kNotice, kFatal };
 
-// Every message the table managers can raise.
+// Every message the table managers (and start-up, of the INI file) can raise.
 enum class MessageId {
     kCreateFailed,      // "File Creation Error"
     kAccessDenied,      // "Access Denied"
@@ -28,6 +29,7 @@ enum class MessageId {
     kInsertFailed,      // "Record Insert Error"
     kFieldOutOfRange,   // "Range Error"
     kReadFailed,        // "File Read Error"
+    kIniFileUnusable,   // "INI File Error": start-up's, of an INI file left as it is
 };
 
 // The values put into a message's text in place of %File, %ErrorText, %ErrorCode, ...
@@ -73,6 +75,12 @@ public:
     // does not return.
     MessageLevel Throw(MessageId id, const MessageFields& fields);
 
+    // Appends `line` to the log as a message's line when logging is on; shows nothing. For what
+    // an unattended run reports beside its messages.
+    void Log(std::string_view line) const {
+        if (logging_) AppendToLog(line);
+    }
+
     // Fills a text's %Name placeholders from `fields`; unknown ones are left as they are.
     static std::string Fill(std::string_view text, const MessageFields& fields);
 
@@ -89,7 +97,7 @@ private:
         std::string title;
         std::string text;
     };
-    void AppendToLog(const std::string& text) const;
+    void AppendToLog(std::string_view text) const;
     void ShowHeld();
 
     MessageSink* sink_;

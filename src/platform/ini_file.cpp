@@ -69,9 +69,25 @@ Lines SplitLines(std::string_view text) {
     return file;
 }
 
-// The whole file; a missing or unreadable file reads as empty.
+// The whole file, empty when it is missing; an error when it cannot be read or is too large
+// to be an INI file of ours (never read whole: a file of hundreds of MiB would cost
+// gigabytes of memory in lines).
+Result<std::string> LoadText(const std::string& path) {
+    Result<std::string> text = ReadFileStart(path, kMostIniBytes + 1);
+    if (!text.ok()) {
+        if (text.status().kind() == StatusKind::kNotFound) return std::string();
+        return Status::IoError("it cannot be read: " + text.status().message(), path);
+    }
+    if (text->size() > kMostIniBytes) {
+        return Status::InvalidArgument("it is larger than 1 MiB, which no INI file of arcavex is",
+                                       path);
+    }
+    return text;
+}
+
+// The text a read looks at: an unusable file reads as empty.
 std::string ReadText(const std::string& path) {
-    Result<std::string> text = ReadWholeFile(path);
+    Result<std::string> text = LoadText(path);
     return text.ok() ? std::move(*text) : std::string();
 }
 
@@ -153,8 +169,17 @@ bool IniFile::HasSection(std::string_view section) const {
     return internal::IniHasSection(ReadText(path_), section);
 }
 
+Status IniFile::Usable() const {
+    const Result<std::string> text = LoadText(path_);
+    return text.ok() ? Status::Ok() : text.status();
+}
+
 void IniFile::Write(std::string_view section, std::string_view key, std::string_view value) const {
-    const std::string written = internal::IniWithValue(ReadText(path_), section, key, value);
+    // A file that could not be read must not be replaced by what a write makes of nothing.
+    const Result<std::string> text = LoadText(path_);
+    if (!text.ok()) return;
+    if (internal::IniValue(*text, section, key) == value) return;
+    const std::string written = internal::IniWithValue(*text, section, key, value);
     // Silent by design: the profile-string calls this stands for report nothing either.
     (void)WriteFileReplacing(path_, written);
 }

@@ -22,7 +22,8 @@ std::size_t ItemCount(std::string_view text) {
 
 }  // namespace
 
-IniManager::IniManager(std::string native_path) : file_(std::move(native_path)) {
+IniManager::IniManager(std::string native_path)
+    : file_(std::move(native_path)), usable_(file_.Usable()) {
     const std::size_t count = ItemCount(file_.Read(kBookkeepingSection, "Sectors", "0"));
     for (std::size_t i = 1; i <= count; ++i) {
         sectors_.push_back(file_.Read(kBookkeepingSection, SectorKey(i)));

@@ -17,13 +17,17 @@ public:
     // entry per item, "Sectors_1", "Sectors_2" ...
     explicit IniManager(std::string native_path);
 
-    // Writes the bookkeeping section back. A failed write is silent.
+    // Writes the bookkeeping section back, when it changed. A failed write is silent.
     void Close();
 
     IniFile& file() { return file_; }
+    // Ok, or why the file found at start-up is left as it is (IniFile::Usable), for start-up
+    // to tell the user.
+    const Status& usable() const { return usable_; }
 
 private:
     IniFile file_;
+    Status usable_;
     std::vector<std::string> sectors_;
 };
 

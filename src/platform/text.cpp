@@ -170,4 +170,49 @@ std::string_view CutOnCharacterBoundary(std::string_view text, std::size_t max_b
     return text.substr(0, end);
 }
 
+std::string EscapeControlCharacters(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    bool backslash_waiting = false;  // written once what follows it is known
+    const auto put = [&](std::string_view piece) {
+        if (backslash_waiting) {
+            const bool reads_as_escape = piece[0] == 'n' || piece[0] == 'r' || piece[0] == 't' ||
+                                         piece[0] == 'x' || piece[0] == '\\';
+            out += reads_as_escape ? "\\\\" : "\\";
+            backslash_waiting = false;
+        }
+        out += piece;
+    };
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t c = 0;
+        std::size_t length = DecodeUtf8(text, pos, c);
+        const bool malformed = length == 0;
+        if (malformed) length = 1;
+        if (!malformed && c == '\\') {
+            // The one waiting is followed by a backslash: it is doubled.
+            if (backslash_waiting) out += "\\\\";
+            backslash_waiting = true;
+        } else if (!malformed && c == '\t') {
+            put("\\t");
+        } else if (!malformed && c == '\n') {
+            put("\\n");
+        } else if (!malformed && c == '\r') {
+            put("\\r");
+        } else if (malformed || c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            for (std::size_t i = 0; i < length; ++i) {
+                const auto byte = static_cast<unsigned char>(text[pos + i]);
+                const char escape[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF], '\0'};
+                put(escape);
+            }
+        } else {
+            put(text.substr(pos, length));
+        }
+        pos += length;
+    }
+    if (backslash_waiting) out += '\\';
+    return out;
+}
+
 }  // namespace platform

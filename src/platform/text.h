@@ -52,6 +52,12 @@ bool EqualIgnoringTrailingBlanks(std::string_view a, std::string_view b);
 // UTF-8 character.
 std::string_view CutOnCharacterBoundary(std::string_view text, std::size_t max_bytes);
 
+// `text` as one line that a terminal shows as it stands: each control character (U+0000 to
+// U+001F, U+007F, U+0080 to U+009F) and each byte of a malformed UTF-8 sequence is written as
+// an escape, "\t", "\n", "\r" or "\xHH" for each of its bytes; a backslash that would read as
+// the start of an escape is doubled, so the line reads back as the text it came from.
+std::string EscapeControlCharacters(std::string_view text);
+
 // The form in which the backup engine, the history and restore handle a path:
 // left-justified and upper-cased.
 inline std::string SourcePath(std::string_view field) { return UpperCase(LeftJustify(field)); }

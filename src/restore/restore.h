@@ -7,7 +7,7 @@
 // file carries the stored copy's modification time (the next changes-only pass therefore sees it
 // as unchanged). Each folder a restore makes temporaries in is noted in the backup folder's
 // intent journal first, so that the temporaries of a restore that was killed are removed by the
-// next operation on the folder (backup::OperationHold). No folder is ever created: a working
+// next operation on the folder (backup/folder_operation.h). No folder is ever created: a working
 // file whose folder is gone is not restored.
 //
 // A restore keeps what it overwrites: before it writes over a working file whose current state

@@ -1,32 +1,31 @@
 #include "startup/program_main.h"
 
+#include <chrono>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "backup/backup.h"
 #include "platform/command_line.h"
+#include "startup/lock_wait.h"
+#include "startup/pass_report.h"
 
 namespace startup {
 namespace {
 
-void ReportWaiting(std::ostream& report) {
-    report << "arcavex: waiting for another arcavex operation on the backup folder to end\n"
-           << std::flush;
+// An INI file too large or unreadable is left as it is; the user is told why, once.
+void TellOfUnusableIni(Session& session) {
+    const platform::Status& usable = session.ini.usable();
+    if (usable.ok()) return;
+    session.errors.Throw(platform::MessageId::kIniFileUnusable,
+                         {{"File", kIniFile}, {"ErrorText", usable.message()}});
 }
 
-// One line per file the pass has to say something about; the exit status that follows.
-int ReportPass(const backup::PassResult& result, std::ostream& report) {
-    for (const backup::PassStop& stop : result.unfinished) {
-        report << "arcavex: pass incomplete: " << stop.reason << "\n";
-    }
-    for (const backup::FileNotice& file : result.not_stored) {
-        report << "arcavex: not stored: " << file.path << ": " << file.reason << "\n";
-    }
-    for (const backup::FileNotice& file : result.not_durable) {
-        report << "arcavex: stored, durability unknown: " << file.path << ": " << file.reason
-               << "\n";
-    }
-    report << std::flush;
-    return result.AllStored() ? 0 : kFilesNotStoredExitStatus;
+std::string WaitingLine(std::string_view holder) {
+    std::string line = "arcavex: waiting for another arcavex operation on the backup folder to end";
+    if (!holder.empty()) line.append(" (held by ").append(holder).append(")");
+    return line;
 }
 
 }  // namespace
@@ -41,19 +40,26 @@ int ProgramMain(const StartupOptions& options) {
         // A scheduled pass never waits for a person: its messages are written, not shown, and
         // also kept in the log, as schedulers often drop standard error.
         session.errors.SetLogging(true);
+        TellOfUnusableIni(session);
         std::ostream& report = options.report ? *options.report : std::cerr;
-        // A wait is reported at every try of the lock; the report says it once.
-        bool said_waiting = false;
+        // A wait is reported at every try of the lock; the report says it once. A holder that
+        // hangs must not keep every later scheduled pass waiting: the wait has a limit.
+        const std::chrono::minutes most = UnattendedLockWait(session.ini.file());
+        std::optional<std::chrono::steady_clock::time_point> waiting_since;
         const backup::PassResult result = backup::RunUnattendedBackup(
             session.catalogue, *session.files, [&](const backup::Progress& progress) {
-                if (progress.waiting_for_lock && !said_waiting) {
-                    said_waiting = true;
-                    ReportWaiting(report);
+                if (!progress.waiting_for_lock) return;
+                const auto now = std::chrono::steady_clock::now();
+                if (!waiting_since) {
+                    waiting_since = now;
+                    SayInReport(report, session.errors, WaitingLine(progress.lock_holder));
                 }
+                if (now - *waiting_since >= most) progress.StopWaiting();
             });
         session.errors.SetSilent(true);
-        status = ReportPass(result, report);
+        status = ReportPass(result, report, session.errors);
     } else if (options.run_window) {
+        TellOfUnusableIni(session);
         status = options.run_window(session);
     }
 

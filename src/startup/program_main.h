@@ -16,6 +16,7 @@
 
 #include "catalogue/table_manager.h"
 #include "platform/error_manager.h"
+#include "startup/pass_report.h"  // kFilesNotStoredExitStatus
 #include "startup/session.h"
 
 namespace startup {
@@ -34,12 +35,9 @@ struct StartupOptions {
     std::ostream* report = nullptr;
 };
 
-// Exit statuses besides 0 (success), platform::kFatalExitStatus (a fatal message) and the
-// window's own (ui/qt/run_window.h).
-inline constexpr int kFilesNotStoredExitStatus = 3;  // the pass left changed files unstored
-
-// Runs the program once; returns its exit status (a fatal message ends it with a nonzero one
-// before this returns). An unattended pass that did not store and record every changed
+// Runs the program once; returns its exit status: 0, platform::kFatalExitStatus (a fatal
+// message ends the program before this returns), kFilesNotStoredExitStatus or the window's own
+// (ui/qt/run_window.h). An unattended pass that did not store and record every changed
 // watched file, or could not flush the folder after naming a version, ends with
 // kFilesNotStoredExitStatus.
 int ProgramMain(const StartupOptions& options);

@@ -9,7 +9,7 @@ Session::Session(platform::MessageSink& sink, const catalogue::ManagerSettings& 
                  platform::ErrorManager::EndProgram end_program)
     : working_folder(platform::WorkingFolder()),
       errors(sink, "ABCError.Log", std::move(end_program)),
-      ini(platform::PathResolver().Resolve(".\\ARCAVEX.INI")),
+      ini(platform::PathResolver().Resolve(kIniFile)),
       catalogue(errors, settings),
       files(platform::NewRealFileSystem()) {}
 

@@ -13,6 +13,9 @@
 
 namespace startup {
 
+// The INI file's name as the system names its files.
+inline constexpr char kIniFile[] = ".\\ARCAVEX.INI";
+
 struct Session {
     Session(platform::MessageSink& sink, const catalogue::ManagerSettings& settings,
             platform::ErrorManager::EndProgram end_program);

@@ -2,6 +2,7 @@
 // with blanks, punctuation and non-ASCII letters, a copy failing in the middle of a pass, and
 // where the interactive and the unattended pass differ.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <optional>
@@ -12,7 +13,7 @@
 
 #include "backup/backup.h"
 #include "backup/version_name.h"
-#include "platform/fault_injecting_file_system.h"
+#include "support/fault_injecting_file_system.h"
 #include "support/test_files.h"
 #include "support/working_catalogue.h"
 
@@ -119,12 +120,12 @@ TEST_F(BackupPassTest, NothingChangedMeansNoCopyAndNoPruning) {
     OpenAsMainWindow(1);
     const std::string folder_before = BackupFolder();
     const std::vector<HistoryRow> history_before = History();
-    platform::FaultInjectingFileSystem counting(files());
+    testing_support::FaultInjectingFileSystem counting;
 
     RunBackupPass(catalogue(), counting, false);
 
-    EXPECT_EQ(counting.Calls(platform::FileOperation::kCopy), 0);
-    EXPECT_EQ(counting.Calls(platform::FileOperation::kDelete), 0);
+    EXPECT_EQ(counting.Calls(testing_support::FileOperation::kCopy), 0);
+    EXPECT_EQ(counting.Calls(testing_support::FileOperation::kDelete), 0);
     EXPECT_EQ(BackupFolder(), folder_before);
     EXPECT_EQ(History(), history_before);
 }
@@ -285,9 +286,9 @@ TEST_F(BackupPassTest, AFileInUseIsTriedAgainThenLeftForTheNextPass) {
         folder().WriteFile("proy/b" + relative.substr(6), "free", at);
         Watch(a);
         Watch(b);
-        platform::FaultInjectingFileSystem faults(files());
+        testing_support::FaultInjectingFileSystem faults;
         for (int i = 1; i <= c.in_use_tries; ++i) {
-            faults.FailCallInUse(platform::FileOperation::kCopy, i);
+            faults.FailCallInUse(testing_support::FileOperation::kCopy, i);
         }
 
         const PassResult result = RunBackupPass(catalogue(), faults, false);
@@ -350,7 +351,7 @@ TEST_P(CopyFailingMidPass, SparesTheOtherFilesAndLeavesNothingTorn) {
     for (const std::string& path : {a, b, c}) Watch(path);
     const std::vector<std::string> older_b = AddOlderVersions(b, 3);
     const std::vector<WatchedRow> watched_before = Watched();
-    platform::FaultInjectingFileSystem faults(files());
+    testing_support::FaultInjectingFileSystem faults;
     faults.FailCopyPartway(2, 2);
 
     if (GetParam().unattended) {
@@ -361,7 +362,7 @@ TEST_P(CopyFailingMidPass, SparesTheOtherFilesAndLeavesNothingTorn) {
         RunBackupPass(catalogue(), faults, false);
     }
 
-    EXPECT_EQ(faults.Calls(platform::FileOperation::kCopy), 3);
+    EXPECT_EQ(faults.Calls(testing_support::FileOperation::kCopy), 3);
     std::string expected_folder;  // sorted: the older versions first
     const auto kept_b = older_b.end() - GetParam().rows_of_failed_file;
     for (auto name = kept_b; name != older_b.end(); ++name) {
@@ -392,13 +393,49 @@ enum class Operation { kUnattendedPass, kInteractivePass, kPruneAll };
 struct LimitCase {
     const char* name;
     Operation operation;
-    std::optional<std::uint8_t> stored;  // nullopt: config has no row
+    std::optional<std::int64_t> stored;  // nullopt: config has no row
     int versions_kept;
-    std::uint8_t stored_after;
+    std::int64_t stored_after;
 };
 void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
 
-class VersionLimit : public BackupPassTest, public ::testing::WithParamInterface<LimitCase> {};
+// The settings row's TOPE as another program would read or write it, whatever its size.
+class RawConfig {
+public:
+    RawConfig() { EXPECT_EQ(sqlite3_open("backups/config.tps", &db_), SQLITE_OK); }
+    ~RawConfig() { sqlite3_close(db_); }
+    RawConfig(const RawConfig&) = delete;
+    RawConfig& operator=(const RawConfig&) = delete;
+    void Store(std::int64_t tope) {
+        const std::string sql = "UPDATE config SET TOPE = " + std::to_string(tope);
+        EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    std::int64_t Stored() {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, "SELECT TOPE FROM config", -1, &statement, nullptr),
+                  SQLITE_OK);
+        const std::int64_t tope =
+            sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return tope;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class VersionLimit : public BackupPassTest, public ::testing::WithParamInterface<LimitCase> {
+protected:
+    // The settings row holds `tope`, and the window (when it is open) has loaded it.
+    void StoreLimitAsStored(std::int64_t tope) {
+        StoreLimit(catalogue::kDefaultLimit);
+        RawConfig().Store(tope);
+        catalogue::Config& config = catalogue().config();
+        if (config.use_count() == 0) return;
+        ASSERT_TRUE(config.Set().ok());
+        ASSERT_TRUE(config.Next().ok());
+    }
+};
 
 TEST_P(VersionLimit, IsForcedIntoOneToFiftyAndNeverRewritten) {
     const LimitCase& c = GetParam();
@@ -408,29 +445,22 @@ TEST_P(VersionLimit, IsForcedIntoOneToFiftyAndNeverRewritten) {
     Watch(a);
     AddOlderVersions(a, 51);  // with the new version, 52: more than any limit keeps
 
+    if (c.operation != Operation::kUnattendedPass) HoldOpenAsMainWindow();
+    if (c.stored) StoreLimitAsStored(*c.stored);
     switch (c.operation) {
-        case Operation::kUnattendedPass:
-            if (c.stored) StoreLimit(*c.stored);
-            RunUnattendedBackup(catalogue(), files());
-            break;
-        case Operation::kInteractivePass:
-            OpenAsMainWindow(*c.stored);
-            RunBackupPass(catalogue(), files(), false);
-            break;
-        case Operation::kPruneAll:
-            OpenAsMainWindow(*c.stored);
-            PruneAllVersions(catalogue(), files());
-            break;
+        case Operation::kUnattendedPass: RunUnattendedBackup(catalogue(), files()); break;
+        case Operation::kInteractivePass: RunBackupPass(catalogue(), files(), false); break;
+        case Operation::kPruneAll: PruneAllVersions(catalogue(), files()); break;
     }
 
     EXPECT_EQ(HistoryRowsOf(a), c.versions_kept);
     const catalogue::OpenSet tables{&catalogue().config()};
-    catalogue::Config& config = catalogue().config();
-    EXPECT_EQ(config.Records(), 1);
-    ASSERT_TRUE(config.Set().ok());
-    ASSERT_TRUE(config.Next().ok());
-    EXPECT_EQ(config.CON.TOPE, c.stored_after);
+    EXPECT_EQ(catalogue().config().Records(), 1);
+    EXPECT_EQ(RawConfig().Stored(), c.stored_after);
 }
+
+constexpr std::int64_t k2To31 = std::int64_t{1} << 31;
+constexpr std::int64_t k2To32 = std::int64_t{1} << 32;
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, VersionLimit,
@@ -441,11 +471,28 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"unattended_uses_50_for_200", Operation::kUnattendedPass, 200, 50, 200},
         LimitCase{"unattended_uses_a_limit_in_range_as_stored", Operation::kUnattendedPass, 7, 7,
                   7},
+        LimitCase{"unattended_uses_50_for_300_whose_low_byte_is_44", Operation::kUnattendedPass,
+                  300, 50, 300},
+        LimitCase{"unattended_uses_50_for_2_to_the_31", Operation::kUnattendedPass, k2To31, 50,
+                  k2To31},
+        LimitCase{"unattended_uses_50_for_2_to_the_32_plus_1", Operation::kUnattendedPass,
+                  k2To32 + 1, 50, k2To32 + 1},
+        LimitCase{"unattended_uses_50_for_5e9", Operation::kUnattendedPass, 5'000'000'000, 50,
+                  5'000'000'000},
+        LimitCase{"unattended_uses_50_for_1e18", Operation::kUnattendedPass,
+                  1'000'000'000'000'000'000, 50, 1'000'000'000'000'000'000},
+        LimitCase{"unattended_uses_1_for_minus_1", Operation::kUnattendedPass, -1, 1, -1},
+        LimitCase{"unattended_uses_1_for_minus_2_to_the_32_plus_7", Operation::kUnattendedPass,
+                  -k2To32 + 7, 1, -k2To32 + 7},
         LimitCase{"interactive_uses_1_for_0", Operation::kInteractivePass, 0, 1, 0},
         LimitCase{"interactive_uses_50_for_200", Operation::kInteractivePass, 200, 50, 200},
         LimitCase{"interactive_upper_bound_kept", Operation::kInteractivePass, 50, 50, 50},
+        LimitCase{"interactive_uses_50_for_2_to_the_32_plus_1", Operation::kInteractivePass,
+                  k2To32 + 1, 50, k2To32 + 1},
         LimitCase{"prune_all_uses_1_for_0", Operation::kPruneAll, 0, 1, 0},
-        LimitCase{"prune_all_uses_50_for_200", Operation::kPruneAll, 200, 50, 200}),
+        LimitCase{"prune_all_uses_50_for_200", Operation::kPruneAll, 200, 50, 200},
+        LimitCase{"prune_all_uses_50_for_1e18", Operation::kPruneAll, 1'000'000'000'000'000'000, 50,
+                  1'000'000'000'000'000'000}),
     [](const ::testing::TestParamInfo<LimitCase>& param) { return param.param.name; });
 
 // On Windows a working folder deep below others keeps its catalogue and versions there too:

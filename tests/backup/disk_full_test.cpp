@@ -5,12 +5,9 @@
 // a full disk: "Restaurar Todos" restores those that fit and names each other one, which keeps
 // its bytes.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -22,6 +19,7 @@
 #include "restore/watched_files.h"
 #include "support/catalogue_fixture.h"
 #include "support/program_runs.h"
+#include "support/small_file_system.h"
 #include "support/temp_working_folder.h"
 #include "support/test_files.h"
 #include "support/working_catalogue.h"
@@ -31,35 +29,10 @@ namespace {
 
 using testing_support::ProgramRun;
 using testing_support::ReadWholeFile;
+using testing_support::SmallFileSystem;
 using testing_support::TempWorkingFolder;
 
 constexpr int kFiles = 10;
-
-// A tmpfs of `size` mounted at `path` for the test's length.
-class SmallFileSystem {
-public:
-    SmallFileSystem(const std::filesystem::path& path, const std::string& size) : path_(path) {
-        std::filesystem::create_directories(path);
-        mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-        if (!mounted_) error_ = std::strerror(errno);
-    }
-    ~SmallFileSystem() {
-        if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-    }
-    SmallFileSystem(const SmallFileSystem&) = delete;
-    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-    bool mounted() const { return mounted_; }
-    const std::string& error() const { return error_; }
-    bool Resize(const std::string& size) {
-        return mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT, ("size=" + size).c_str()) == 0;
-    }
-
-private:
-    std::filesystem::path path_;
-    bool mounted_ = false;
-    std::string error_;
-};
 
 // The version files in `backups` (neither the catalogue's nor hidden) and the hidden rest.
 std::vector<std::string> Entries(const std::filesystem::path& backups, bool hidden) {

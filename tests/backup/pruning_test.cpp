@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -13,7 +14,7 @@
 
 #include "backup/backup.h"
 #include "backup/version_name.h"
-#include "platform/fault_injecting_file_system.h"
+#include "support/fault_injecting_file_system.h"
 #include "support/working_catalogue.h"
 
 namespace backup {
@@ -125,12 +126,12 @@ TEST_F(PruningTest, CopyThatCannotBeDeletedStillLosesItsRowAndPruningGoesOn) {
     const std::string oldest = AddVersion(path, Local(2014, 1, 1, 8, 0, 0));
     const std::string middle = AddVersion(path, Local(2014, 1, 2, 8, 0, 0));
     const std::string newest = AddVersion(path, Local(2014, 1, 3, 8, 0, 0));
-    platform::FaultInjectingFileSystem faults(files());
-    faults.FailCall(platform::FileOperation::kDelete, 1);
+    testing_support::FaultInjectingFileSystem faults;
+    faults.FailCall(testing_support::FileOperation::kDelete, 1);
 
     PruneVersions(catalogue(), faults, path, 1);
 
-    EXPECT_EQ(faults.Calls(platform::FileOperation::kDelete), 2);
+    EXPECT_EQ(faults.Calls(testing_support::FileOperation::kDelete), 2);
     EXPECT_EQ(VersionsOf(path), (std::vector<std::string>{newest}));
     EXPECT_EQ(FilesAmong({oldest, middle, newest}), (std::vector<std::string>{oldest, newest}));
 }
@@ -213,6 +214,28 @@ TEST_F(PruningTest, VersionOfTheRecordedStateIsNeverPruned) {
             }
         }
     }
+}
+
+// The recorded state's version may be named by a second row of its minute in another letter
+// case (an older history wrote ".\backups\..." in lower case): that row names the same copy,
+// and deleting it would delete the one copy of the state the file's row records.
+TEST_F(PruningTest, ARowNamingTheRecordedVersionInLowerCaseKeepsItsCopy) {
+    const std::string path = CataloguePath("proy/A.APP");
+    const std::string old1 = AddVersion(path, Local(2013, 1, 1, 8, 0, 0));
+    const std::string old2 = AddVersion(path, Local(2013, 1, 2, 8, 0, 0));
+    const auto recorded = Local(2014, 7, 5, 9, 30, 40);
+    const std::string version = AddVersion(path, recorded);
+    const auto earlier = Local(2014, 7, 5, 9, 30, 10);
+    std::string lower = ".\\backups\\" + platform::UpperCase(version.substr(10));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    AddHistoryRow({path, lower, 7, earlier.date, Stored(earlier)});
+    Watch({path, 7, recorded.date, Stored(recorded)});
+    OpenAsMainWindow(1);
+
+    PruneAllVersions(catalogue(), files());
+
+    EXPECT_EQ(VersionsOf(path), (std::vector<std::string>{version, lower}));  // sorted
+    EXPECT_EQ(FilesAmong({old1, old2, version}), (std::vector<std::string>{version}));
 }
 
 // The older history may hold one file's rows under paths that differ in letter case or
@@ -359,13 +382,13 @@ TEST_F(PruningOutsideTheBackupFolder, DeletesTheRowButNeverTheFile) {
         const std::string newest = BuildVersionName(kBackupFolder, path, newer.date, newer.time);
         folder().WriteFile("work/" + FileOf(newest), "newest", newer);
         AddHistoryRow({path, newest, 6, newer.date, Stored(newer)});
-        platform::FaultInjectingFileSystem counting(files());
+        testing_support::FaultInjectingFileSystem counting;
 
         PruneVersions(catalogue(), counting, path, 1);
 
         EXPECT_EQ(VersionsOf(path), (std::vector<std::string>{newest}));
         // Not even asked to delete what lies elsewhere.
-        EXPECT_EQ(counting.Calls(platform::FileOperation::kDelete), c.deleted ? 1 : 0);
+        EXPECT_EQ(counting.Calls(testing_support::FileOperation::kDelete), c.deleted ? 1 : 0);
         if (c.file) {
             EXPECT_EQ(folder().Exists(c.file), !c.deleted);
         }
@@ -410,12 +433,12 @@ TEST_F(PruningOutsideTheBackupFolder, NeverDeletesAFileThatIsNotAVersion) {
         SCOPED_TRACE(c.destino);
         ASSERT_TRUE(folder().Exists(std::string("work/") + c.file));
     }
-    platform::FaultInjectingFileSystem counting(files());
+    testing_support::FaultInjectingFileSystem counting;
 
     PruneVersions(catalogue(), counting, path, 1);
 
     EXPECT_EQ(VersionsOf(path), (std::vector<std::string>{newest}));
-    EXPECT_EQ(counting.Calls(platform::FileOperation::kDelete), 0);
+    EXPECT_EQ(counting.Calls(testing_support::FileOperation::kDelete), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.destino);
         EXPECT_TRUE(folder().Exists(std::string("work/") + c.file));

@@ -31,6 +31,7 @@ protected:
 TEST_F(VersionOwnersTest, ChoosesThisStatesVersionOrTheFirstFreeName) {
     const auto modified = Local(2014, 7, 5, 1, 59, 10);
     const platform::DirectoryEntry entry{5, modified.date, modified.time};
+    const std::string p0 = CataloguePath("p0/MAIN.APP");
     const std::string p1 = CataloguePath("p1/MAIN.APP");
     const std::string p2 = CataloguePath("p2/MAIN.APP");
     const std::string p3 = CataloguePath("p3/MAIN.APP");
@@ -77,6 +78,22 @@ TEST_F(VersionOwnersTest, ChoosesThisStatesVersionOrTheFirstFreeName) {
          {{p1, first, true}, {p2, first}},
          There::kOtherBytes,
          second},
+        {"rows of a file sorting before this one and of this one naming one copy: nobody's",
+         {{p0, first}, {p1, first, true}},
+         There::kNothing,
+         second},
+        {"rows of two other files naming one copy whose file is gone: passed by",
+         {{p2, first}, {p3, first}},
+         There::kNothing,
+         second},
+        {"another file's row with blanks around its name, its copy gone: passed by",
+         {{p2, "  " + first + "  "}},
+         There::kNothing,
+         second},
+        {"this file's row of this state with blanks around its name is copied over",
+         {{p1, "  " + first + "  ", true}},
+         There::kOtherBytes,
+         first},
         {"a file no row names, of another state, is passed by", {}, There::kOtherBytes, second},
         {"a file no row names that is this very state gets its row", {}, There::kThisState, first},
         {"a folder is passed by", {}, There::kFolder, second},

@@ -10,6 +10,9 @@
 #include "catalogue/tables.h"
 #include "support/catalogue_fixture.h"
 #include "support/legacy_catalogue.h"
+#ifndef _WIN32
+#include "support/small_file_system.h"
+#endif
 
 namespace catalogue {
 namespace {
@@ -184,6 +187,42 @@ TEST(LegacyCatalogue, AFileThatCannotBeReadStaysUntouched) {
         EXPECT_EQ(fixture.folder.Tree(), target + " (" + std::to_string(original.size()) + ")\n");
     }
 }
+
+#ifndef _WIN32  // a small file system of the test's own (a tmpfs mount)
+TEST(LegacyCatalogue, AFullDiskDuringTheMigrationIsAFileAccessErrorAndTheOriginalStays) {
+    CatalogueFixture fixture(false);
+    const std::filesystem::path backups = fixture.folder.path() / "backups";
+    testing_support::SmallFileSystem small(backups, "96k");
+    if (!small.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs of 96 KiB here (" << small.error()
+                     << "): mounting needs root with CAP_SYS_ADMIN";
+    }
+    // Rows whose long paths fill the new store twice over (the path and its key): more than
+    // the disk has left once the original is on it.
+    TpsTableSpec spec = LegacyArchivos();
+    for (std::size_t i = 0; i < 24; ++i) {
+        std::string path = "C:\\" + std::to_string(i) + "\\";
+        while (path.size() < 990) path += static_cast<char>('A' + (path.size() * 7 + i) % 26);
+        spec.rows.push_back(ArchivosImage(path, 1, 77986, kNineThirty));
+    }
+    testing_support::WriteTpsFile("backups/ARCHIVOS.TPS", spec);
+    const std::string original = fixture.folder.ReadFile("backups/ARCHIVOS.TPS");
+    ASSERT_LT(original.size(), std::size_t{64} * 1024);
+
+    Archivos& archivos = fixture.catalogue.archivos();
+    archivos.OpenTable();
+    archivos.MarkInUse();
+
+    ASSERT_EQ(fixture.sink.Titles(), std::vector<std::string>{"File Access Error"});
+    const std::string& text = fixture.sink.shown[0].text;
+    EXPECT_EQ(text.rfind("File Archivos could not be opened.  Error: ", 0), 0u) << text;
+    EXPECT_NE(text.find("could not be migrated"), std::string::npos) << text;
+    EXPECT_NE(text.find("full"), std::string::npos) << text;
+    EXPECT_EQ(fixture.folder.ReadFile("backups/ARCHIVOS.TPS"), original);
+    EXPECT_EQ(fixture.folder.Tree(),
+              "backups/ARCHIVOS.TPS (" + std::to_string(original.size()) + ")\n");
+}
+#endif
 
 }  // namespace
 }  // namespace catalogue

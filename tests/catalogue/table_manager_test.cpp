@@ -6,22 +6,32 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "catalogue/tables.h"
+#include "support/another_user.h"
 #include "support/catalogue_fixture.h"
 #ifndef _WIN32
 #include "support/file_size_limit.h"
+#include "support/read_only_mount.h"
 #endif
 #include "support/program_runs.h"
+#include "support/test_files.h"
 
 namespace catalogue {
 namespace {
 
 using platform::MessageLevel;
 using testing_support::CatalogueFixture;
+using testing_support::RecordingSink;
+
+// The titles of the messages a sink has shown so far.
+using RecordingSinkView = std::function<std::vector<std::string>()>;
 
 // Runs SQL on a catalogue file through a connection of its own, as another program would.
 class OtherProgram {
@@ -205,6 +215,91 @@ TEST(TableManager, AWriteLockHeldTooLongGivesReadOnlyAccess) {
     EXPECT_FALSE(archivos.ErrorText().empty());
     EXPECT_TRUE(fixture.exit_statuses.empty());
 }
+
+// What opening each table with one row shows: its rows, whether it is read-only, the titles
+// of the messages, and whether a new row could be added after them.
+std::string OpenEachTable(Catalogue& catalogue, const RecordingSinkView& sink) {
+    std::string seen;
+    for (TableManager* table : std::initializer_list<TableManager*>{
+             &catalogue.config(), &catalogue.historial(), &catalogue.archivos()}) {
+        table->OpenTable();
+        seen += std::string(table->def().name) + ": " + std::to_string(table->Records()) +
+                (table->read_only() ? " row, read-only" : " row, writable") +
+                (table->Add().ok() ? ", added" : ", not added") + "\n";
+    }
+    for (const std::string& title : sink()) seen += title + "\n";
+    return seen;
+}
+
+// Three tables of one row each, closed.
+void MakeTablesOfOneRow(CatalogueFixture& fixture) {
+    for (TableManager* table : std::initializer_list<TableManager*>{
+             &fixture.catalogue.config(), &fixture.catalogue.historial(),
+             &fixture.catalogue.archivos()}) {
+        table->OpenTable();
+        ASSERT_TRUE(table->Add().ok());
+        table->CloseTable();
+    }
+}
+
+constexpr char kOpenedReadOnlyAfterNotices[] =
+    "config: 1 row, read-only, not added\n"
+    "HISTORIAL: 1 row, read-only, not added\n"
+    "ARCHIVOS: 1 row, read-only, not added\n"
+    "Access Denied\nAccess Denied\nAccess Denied\n";
+
+TEST(TableManager, FilesReadOnlyForTheUserOpenReadOnlyAfterTheNotice) {
+    CatalogueFixture fixture;
+    MakeTablesOfOneRow(fixture);
+    testing_support::OpenToEveryUser(fixture.folder.path());
+    for (const char* file : {"config.tps", "HISTORIAL_NUEVO.TPS", "ARCHIVOS.TPS"}) {
+        testing_support::MakeReadOnly(fixture.folder.path() / "backups" / file);
+    }
+
+    std::string why_not;
+    const std::optional<std::string> seen = testing_support::AsAnotherUser(
+        [] {
+            RecordingSink sink;
+            int fatal = 0;
+            platform::ErrorManager errors(sink, "ABCError.Log", [&fatal](int) { ++fatal; });
+            Catalogue catalogue(errors);
+            return OpenEachTable(catalogue, [&sink] { return sink.Titles(); }) +
+                   (fatal == 0 ? "" : "fatal\n");
+        },
+        why_not);
+    if (!seen) GTEST_SKIP() << why_not;
+    EXPECT_EQ(*seen, kOpenedReadOnlyAfterNotices);
+}
+
+#ifndef _WIN32  // a read-only bind mount; Windows has read-only volumes, but no way to make one
+TEST(TableManager, ACatalogueOnAReadOnlyFileSystemOpensReadOnlyAfterTheNotice) {
+    std::filesystem::path shown_at;
+    {
+        CatalogueFixture fixture;
+        MakeTablesOfOneRow(fixture);
+        shown_at = testing_support::MakeUniqueFolder("arcavex-read-only-");
+        const testing_support::ReadOnlyMount read_only(fixture.folder.path(), shown_at);
+        if (!read_only.mounted()) {
+            testing_support::RemoveFolderTree(shown_at);
+            GTEST_SKIP() << "cannot mount a folder read-only here (" << read_only.error()
+                         << "): mounting needs root with CAP_SYS_ADMIN";
+        }
+        std::filesystem::current_path(shown_at);
+        {
+            RecordingSink sink;
+            std::vector<int> fatal;
+            platform::ErrorManager errors(sink, "ABCError.Log",
+                                          [&fatal](int status) { fatal.push_back(status); });
+            Catalogue catalogue(errors);
+            EXPECT_EQ(OpenEachTable(catalogue, [&sink] { return sink.Titles(); }),
+                      kOpenedReadOnlyAfterNotices);
+            EXPECT_TRUE(fatal.empty());
+        }
+        std::filesystem::current_path(fixture.folder.path());
+    }
+    std::filesystem::remove(shown_at);
+}
+#endif
 
 TEST(TableManager, AnExclusiveLockHeldTooLongIsFatal) {
     CatalogueFixture fixture(true, QuickLockRecovery());

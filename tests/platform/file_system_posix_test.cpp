@@ -8,9 +8,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +26,7 @@
 #include "support/clone_probe.h"
 #include "support/file_size_limit.h"
 #include "support/temp_working_folder.h"
+#include "support/test_files.h"
 
 namespace platform {
 namespace file_system_test {
@@ -270,6 +276,75 @@ TEST(CopyFileBytes, StopsAtTheWriteLimitAsOnAFullDisk) {
         close(source);
         close(target);
         EXPECT_TRUE(folder.ReadFile("target") == bytes.substr(0, c.written));
+    }
+}
+
+// A copy of a listed state whose source changes while it is read, each change made when the
+// copy tells of its bytes: the copy is refused as changed, never named, and reads no further
+// than the bytes the listed state held.
+TEST(CopyBatch, ACopyOfAListedStateIsRefusedWhenItsSourceChangesWhileItIsRead) {
+    if (testing_support::ClonesCopies()) GTEST_SKIP() << "copies here are clones, made in one step";
+    constexpr std::int64_t kSeconds = 1'404'545'447;  // 2014-07-05 09:30:47 in Madrid
+    constexpr long kNanoseconds = 250'000'000;
+    const std::string bytes = RandomBytes(3 * kCopyProgressBytes + 5, 5);
+    const auto append = [](const char* file, std::size_t count) {
+        std::ofstream(file, std::ios::binary | std::ios::app) << std::string(count, 'x');
+    };
+    const auto time_set_back = [](const char* file) {
+        ASSERT_TRUE(testing_support::SetModifiedSeconds(file, kSeconds, kNanoseconds));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const char* file, int step)> change;
+    } const cases[] = {
+        {"rewritten in place, the same size, within the same second",
+         [](const char* file, int step) {
+             if (step != 1) return;
+             std::fstream(file, std::ios::binary | std::ios::in | std::ios::out) << "rewritten";
+             ASSERT_TRUE(testing_support::SetModifiedSeconds(file, kSeconds, kNanoseconds + 1));
+         }},
+        {"grown, its time set back",
+         [&](const char* file, int step) {
+             if (step != 1) return;
+             append(file, 10);
+             time_set_back(file);
+         }},
+        {"cut short, its time set back",
+         [&](const char* file, int step) {
+             if (step != 1) return;
+             std::filesystem::resize_file(file, kCopyProgressBytes);
+             time_set_back(file);
+         }},
+        {"growing at every step",
+         [&](const char* file, int step) {
+             if (step <= 8) append(file, kCopyProgressBytes);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkingFolder folder;
+        folder.WriteFile("proy/big.app", bytes);
+        folder.MakeFolder("backups");
+        time_set_back("proy/big.app");
+        const auto file_system = NewRealFileSystem();
+        const std::optional<DirectoryEntry> listed = file_system->Examine(".\\PROY\\BIG.APP").entry;
+        ASSERT_TRUE(listed.has_value());
+        const std::unique_ptr<CopyBatch> batch = file_system->NewCopyBatch();
+        int step = 0;
+        std::uint64_t most_told = 0;
+        batch->SetProgress([&](std::uint64_t copied, std::uint64_t) {
+            most_told = std::max(most_told, copied);
+            c.change("proy/big.app", ++step);
+        });
+
+        const Status staged =
+            batch->AddAsListed(".\\PROY\\BIG.APP", ".\\BACKUPS\\BIG.APP", *listed);
+
+        EXPECT_EQ(staged.kind(), StatusKind::kChanged) << staged.ToString();
+        EXPECT_GE(step, 1);
+        EXPECT_LE(most_told, bytes.size());
+        for (const Status& outcome : batch->Publish()) EXPECT_FALSE(outcome.ok());
+        EXPECT_EQ(folder.Tree({"proy"}), "");
     }
 }
 

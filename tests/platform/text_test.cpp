@@ -33,6 +33,37 @@ TEST(UpperCase, FoldsAsciiAndLatin1LettersOnly) {
     }
 }
 
+TEST(EscapeControlCharacters, GivesOneLineATerminalShowsAsItStands) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* escaped;
+    } const cases[] = {
+        {"a plain path stays", "C:\\PROY\\VENTAS.APP", "C:\\PROY\\VENTAS.APP"},
+        {"letters beyond ascii stay", "/home/ana/año ñandú.app", "/home/ana/año ñandú.app"},
+        {"a new line", "/p/a\nb.app", "/p/a\\nb.app"},
+        {"tab and carriage return", "a\tb\rc", "a\\tb\\rc"},
+        {"an escape sequence", "a\x1b[2Jb", "a\\x1b[2Jb"},
+        {"a zero byte and delete", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
+        {"a C1 control, each of its bytes",
+         "a\xc2\x9b"
+         "2J",
+         "a\\xc2\\x9b2J"},
+        {"a byte that is no UTF-8",
+         "a\xff"
+         "b\xc3",
+         "a\\xffb\\xc3"},
+        {"a backslash before a letter of an escape is doubled", "C:\\NUEVO\\x.app\\tmp",
+         "C:\\NUEVO\\\\x.app\\\\tmp"},
+        {"a backslash before an escaped character is doubled", "a\\\nb", "a\\\\\\nb"},
+        {"two backslashes and one at the end", "a\\\\b\\", "a\\\\\\b\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EscapeControlCharacters(c.text), c.escaped);
+    }
+}
+
 TEST(LeftJustify, MovesLeadingBlanksToTheEnd) {
     EXPECT_EQ(LeftJustify("  C:\\A B"), "C:\\A B  ");
     EXPECT_EQ(LeftJustify("C:\\A"), "C:\\A");

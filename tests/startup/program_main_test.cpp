@@ -16,9 +16,11 @@
 #include "catalogue/tables.h"
 #include "platform/operation_lock.h"
 #include "platform/text.h"
+#include "startup/lock_wait.h"
 #include "startup/window_module.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_working_folder.h"
+#include "support/test_files.h"
 
 namespace startup {
 namespace {
@@ -49,6 +51,18 @@ RunResult RunProgram(const std::string& arguments, RecordingSink& sink,
     return run;
 }
 
+// The lines of "ABCError.Log" without their date and time.
+std::vector<std::string> LoggedTexts(const TempWorkingFolder& folder) {
+    std::vector<std::string> texts;
+    if (!folder.Exists("ABCError.Log")) return texts;
+    std::istringstream log(folder.ReadFile("ABCError.Log"));
+    for (std::string line; std::getline(log, line);) {
+        const std::size_t arrow = line.find(" --> ");
+        texts.push_back(arrow == std::string::npos ? "no arrow: " + line : line.substr(arrow + 5));
+    }
+    return texts;
+}
+
 TEST(ProgramMain, AnUnattendedRunOpensItsTablesAndWritesOnlyTheBookkeepingSection) {
     TempWorkingFolder folder;
     folder.MakeFolder("backups");
@@ -76,6 +90,43 @@ TEST(ProgramMain, AnUnattendedRunKeepsTheWindowSectionsItFound) {
               "[Main]\nMaximize=No\nXPos=10\n[__Dont_Touch_Me__]\nSectors=0\n");
     // That one file, and no second one of another letter case beside it.
     EXPECT_EQ(platform::UpperCase(folder.Tree({"backups"})), "ARCAVEX.INI (57)\n");
+}
+
+TEST(ProgramMain, AnUnattendedRunLeavesAnIniFileThatHoldsItsValuesUntouched) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    const std::string ini = "[Main]\nMaximize=No\n[__Dont_Touch_Me__]\nSectors=0\n";
+    folder.WriteFile("ARCAVEX.INI", ini);
+    constexpr std::int64_t kLongAgo = 1'000'000'000;
+    ASSERT_TRUE(testing_support::SetModifiedSeconds(folder.path() / "ARCAVEX.INI", kLongAgo));
+    RecordingSink sink;
+    EXPECT_EQ(RunProgram("/BACKUP", sink).status, 0);
+    std::int64_t modified = 0;
+    ASSERT_TRUE(testing_support::ModifiedSeconds(folder.path() / "ARCAVEX.INI", modified));
+    EXPECT_EQ(modified, kLongAgo);
+    EXPECT_EQ(folder.ReadFile("ARCAVEX.INI"), ini);
+}
+
+TEST(ProgramMain, AnIniFileLargerThanAMebibyteIsLeftAsItIsAndTheUserIsTold) {
+    for (const bool unattended : {true, false}) {
+        SCOPED_TRACE(unattended ? "unattended" : "the window");
+        TempWorkingFolder folder;
+        folder.MakeFolder("backups");
+        std::string ini = "[Main]\nMaximize=No\n";
+        ini.resize(platform::kMostIniBytes + 100, ';');
+        folder.WriteFile("ARCAVEX.INI", ini);
+        RecordingSink sink;
+        std::ostringstream report;
+        const RunResult run = RunProgram(
+            unattended ? "/BACKUP" : "", sink, [](Session&) { return 0; }, &report);
+        EXPECT_EQ(run.status, 0);
+        ASSERT_EQ(sink.Titles(), std::vector<std::string>{"INI File Error"});
+        EXPECT_EQ(sink.shown[0].text,
+                  ".\\ARCAVEX.INI is left as it is: it is larger than 1 MiB, which no INI file "
+                  "of arcavex is.|Window placements are neither read from it nor written to it.");
+        EXPECT_EQ(folder.ReadFile("ARCAVEX.INI"), ini);
+        EXPECT_EQ(LoggedTexts(folder).size(), unattended ? 1u : 0u);
+    }
 }
 
 TEST(ProgramMain, WithoutTheSwitchTheWindowRunsInTheSessionAndGivesTheExitStatus) {
@@ -144,47 +195,82 @@ TEST(ProgramMain, AMissingBackupFolderEndsAnUnattendedRunAtItsFirstTable) {
     EXPECT_FALSE(folder.Exists("backups"));
 }
 
-TEST(ProgramMain, AnUnattendedRunNamesEachFileItCouldNotStoreAndEndsWithItsOwnStatus) {
-    TempWorkingFolder folder;
-    folder.MakeFolder("backups");
-    folder.WriteFile("proy/a.app", "first");
-    const std::string path = platform::UpperCase((folder.path() / "proy/a.app").string());
-    {
+// An unattended run over one watched file `name` (below "proy") whose history another program
+// holds locked past the pass's wait, so that the file is not stored.
+struct NotStoredRun {
+    explicit NotStoredRun(const std::string& name) {
+        folder.MakeFolder("backups");
+        folder.WriteFile("proy/" + name, "first");
+        path = platform::UpperCase(
+            testing_support::Utf8Of(folder.path() / "proy" / testing_support::PathOfUtf8(name)));
+        {
+            RecordingSink sink;
+            platform::ErrorManager errors(sink, "ABCError.Log");
+            catalogue::Catalogue catalogue(errors);
+            const catalogue::OpenSet tables{&catalogue.archivos(), &catalogue.historial()};
+            catalogue.archivos().Clear();
+            catalogue.archivos().ARC.ARCHIVO = path;
+            EXPECT_TRUE(catalogue.archivos().Add().ok());
+            catalogue.historial().Records();
+        }
+        sqlite3* other = nullptr;
+        EXPECT_EQ(
+            sqlite3_open(
+                testing_support::Utf8Of(folder.path() / "backups/HISTORIAL_NUEVO.TPS").c_str(),
+                &other),
+            SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         RecordingSink sink;
-        platform::ErrorManager errors(sink, "ABCError.Log");
-        catalogue::Catalogue catalogue(errors);
-        const catalogue::OpenSet tables{&catalogue.archivos(), &catalogue.historial()};
-        catalogue.archivos().Clear();
-        catalogue.archivos().ARC.ARCHIVO = path;
-        ASSERT_TRUE(catalogue.archivos().Add().ok());
-        catalogue.historial().Records();
+        run = RunProgram("/BACKUP", sink, {}, &report,
+                         {.lock_recovery = std::chrono::milliseconds(100)});
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
     }
-    // Another program holds the history's write lock past the pass's wait.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(
-        sqlite3_open((folder.path() / "backups/HISTORIAL_NUEVO.TPS").string().c_str(), &other),
-        SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    RecordingSink sink;
+    TempWorkingFolder folder;
+    std::string path;
     std::ostringstream report;
-    const RunResult run =
-        RunProgram("/BACKUP", sink, {}, &report, {.lock_recovery = std::chrono::milliseconds(100)});
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    RunResult run;
+};
 
-    const std::string lines = report.str();
-    EXPECT_EQ(run.status, kFilesNotStoredExitStatus);
-    EXPECT_TRUE(lines.starts_with("arcavex: not stored: " + path + ": copied to ")) << lines;
+TEST(ProgramMain, AnUnattendedRunNamesEachFileItCouldNotStoreAndEndsWithItsOwnStatus) {
+    NotStoredRun pass("a.app");
+
+    const std::string lines = pass.report.str();
+    EXPECT_EQ(pass.run.status, kFilesNotStoredExitStatus);
+    EXPECT_TRUE(lines.starts_with("arcavex: not stored: " + pass.path + ": copied to ")) << lines;
     EXPECT_NE(lines.find("but its history row could not be written"), std::string::npos);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1);
+    // Schedulers often drop standard error: the log has the line too, after the notice.
+    const std::vector<std::string> logged = LoggedTexts(pass.folder);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back() + "\n", lines);
 }
+
+#ifndef _WIN32  // Windows names hold no control characters
+TEST(ProgramMain, AReportLineEscapesTheControlCharactersOfAPathAndStaysOneLine) {
+    NotStoredRun pass("a\nb\x1b[2J\tc.app");
+
+    const std::string lines = pass.report.str();
+    const std::string shown = platform::EscapeControlCharacters(pass.path);
+    EXPECT_NE(shown.find("A\\nB\\x1b[2J\\tC.APP"), std::string::npos) << shown;
+    EXPECT_TRUE(lines.starts_with("arcavex: not stored: " + shown + ": copied to ")) << lines;
+    EXPECT_NE(lines.find("-A\\nB\\x1b[2J\\tC.APP, but its history row"), std::string::npos)
+        << lines;
+    EXPECT_EQ(lines.find('\x1b'), std::string::npos);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    const std::vector<std::string> logged = LoggedTexts(pass.folder);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back() + "\n", lines);
+    EXPECT_EQ(pass.folder.ReadFile("ABCError.Log").find('\x1b'), std::string::npos);
+}
+#endif
 
 TEST(ProgramMain, AnUnattendedRunSaysThatItWaitsForAnotherOperationOnTheBackupFolder) {
     TempWorkingFolder folder;
     folder.MakeFolder("backups");
     std::atomic<bool> held{false};
     std::thread other([&held] {
-        const auto lock = platform::OperationLock::Take(".\\BACKUPS\\", {});
+        const auto lock = platform::OperationLock::Take(".\\BACKUPS\\", "restore", {});
         held = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     });
@@ -195,8 +281,108 @@ TEST(ProgramMain, AnUnattendedRunSaysThatItWaitsForAnotherOperationOnTheBackupFo
     other.join();
 
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(report.str(),
-              "arcavex: waiting for another arcavex operation on the backup folder to end\n");
+    const std::string line = report.str();
+    // The holder is this test program (on Windows its file's name ends with ".exe").
+    EXPECT_TRUE(
+        line.starts_with("arcavex: waiting for another arcavex operation on the backup "
+                         "folder to end (held by program_main_test"))
+        << line;
+    EXPECT_NE(line.find(" (process "), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with("): restore)\n")) << line;
+    // The same line, without its end, is kept in the log.
+    EXPECT_EQ(LoggedTexts(folder), std::vector<std::string>{line.substr(0, line.size() - 1)});
+}
+
+// Holds the backup folder's lock on a thread of its own, as an operation of another window's
+// would, until Release (or its end).
+class LockHeldMeanwhile {
+public:
+    LockHeldMeanwhile()
+        : other_([this] {
+              const auto lock = platform::OperationLock::Take(".\\BACKUPS\\", "pruning", {});
+              held_ = true;
+              while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }) {
+        while (!held_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~LockHeldMeanwhile() { Release(); }
+    LockHeldMeanwhile(const LockHeldMeanwhile&) = delete;
+    LockHeldMeanwhile& operator=(const LockHeldMeanwhile&) = delete;
+    void Release() {
+        released_ = true;
+        if (other_.joinable()) other_.join();
+    }
+
+private:
+    std::atomic<bool> held_{false};
+    std::atomic<bool> released_{false};
+    std::thread other_;
+};
+
+TEST(ProgramMain, AnUnattendedRunWaitsNoLongerThanTheIniSaysAndNamesTheHolder) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    folder.WriteFile("ARCAVEX.INI", "[arcavex]\r\nLockWaitMinutes=0\r\n");
+    LockHeldMeanwhile other;
+    RecordingSink sink;
+    std::ostringstream report;
+    const RunResult run = RunProgram("/BACKUP", sink, {}, &report);
+
+    EXPECT_EQ(run.status, kFilesNotStoredExitStatus);
+    const std::string lines = report.str();
+    EXPECT_NE(lines.find("arcavex: pass incomplete: the backup folder is in use by "
+                         "program_main_test"),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("): pruning, and the wait for it was given up"), std::string::npos)
+        << lines;
+    // It did not run: not even the catalogue's files were made.
+    EXPECT_FALSE(folder.Exists("backups/config.tps"));
+}
+
+TEST(ProgramMain, AnUnattendedRunWithinItsLimitGoesOnOnceTheHolderIsDone) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    folder.WriteFile("ARCAVEX.INI", "[arcavex]\r\nLockWaitMinutes=1\r\n");
+    LockHeldMeanwhile other;
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.Release();
+    });
+    RecordingSink sink;
+    std::ostringstream report;
+    const RunResult run = RunProgram("/BACKUP", sink, {}, &report);
+    release.join();
+
+    EXPECT_EQ(run.status, 0) << report.str();
+    EXPECT_TRUE(folder.Exists("backups/config.tps"));
+}
+
+TEST(LockWait, TheIniSetsAWholeNumberOfMinutesAndAnythingElseIsTheDefault) {
+    const struct {
+        const char* name;
+        const char* ini;
+        int minutes;
+    } kCases[] = {
+        {"no file", nullptr, 15},
+        {"no key", "[arcavex]\r\nOther=3\r\n", 15},
+        {"five", "[arcavex]\r\nLockWaitMinutes=5\r\n", 5},
+        {"blanks around it", "[ARCAVEX]\r\nlockwaitminutes =  7 \r\n", 7},
+        {"none at all", "[arcavex]\r\nLockWaitMinutes=0\r\n", 0},
+        {"a week", "[arcavex]\r\nLockWaitMinutes=10080\r\n", 10080},
+        {"past a week", "[arcavex]\r\nLockWaitMinutes=10081\r\n", 15},
+        {"negative", "[arcavex]\r\nLockWaitMinutes=-1\r\n", 15},
+        {"not a number", "[arcavex]\r\nLockWaitMinutes=5m\r\n", 15},
+        {"empty", "[arcavex]\r\nLockWaitMinutes=\r\n", 15},
+        {"huge", "[arcavex]\r\nLockWaitMinutes=99999999999999999999\r\n", 15},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempWorkingFolder folder;
+        if (c.ini != nullptr) folder.WriteFile("ARCAVEX.INI", c.ini);
+        const platform::IniFile ini((folder.path() / "ARCAVEX.INI").string());
+        EXPECT_EQ(UnattendedLockWait(ini), std::chrono::minutes(c.minutes));
+    }
 }
 
 TEST(ProgramMain, AnUnattendedRunWhoseLockCannotBeOpenedSaysSoAndEndsWithStatusThree) {
@@ -213,6 +399,7 @@ TEST(ProgramMain, AnUnattendedRunWhoseLockCannotBeOpenedSaysSoAndEndsWithStatusT
         << lines;
     EXPECT_NE(lines.find("cannot be opened for writing"), std::string::npos) << lines;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1);
+    EXPECT_EQ(LoggedTexts(folder), std::vector<std::string>{lines.substr(0, lines.size() - 1)});
     // Nothing touched: not even the catalogue's files were made.
     EXPECT_FALSE(folder.Exists("backups/config.tps"));
     EXPECT_FALSE(folder.Exists("backups/ARCHIVOS.TPS"));

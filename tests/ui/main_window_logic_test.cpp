@@ -525,8 +525,8 @@ TEST_F(MainWindowLogicTest, BothListsShowTheirRowsThroughThePictures) {
 
 TEST_F(MainWindowLogicTest, APassThatCouldNotStoreEveryFileEndsWithOneSpanishNotice) {
     WatchFiles({{"a.app", "one"}, {"b.app", "two"}, {"c.app", "three"}}, false);
-    faults().FailCall(platform::FileOperation::kCopy, 1);
-    faults().FailCall(platform::FileOperation::kCopy, 3);
+    faults().FailCall(testing_support::FileOperation::kCopy, 1);
+    faults().FailCall(testing_support::FileOperation::kCopy, 3);
     logic().OnAccepted(Control::kChangesOnly);
     ASSERT_EQ(face_.notices.size(), 1u);
     EXPECT_EQ(face_.notices[0].kind, NoticeKind::kPassIncomplete);

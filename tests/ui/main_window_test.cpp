@@ -491,8 +491,8 @@ private slots:
 
     void aPassThatCouldNotStoreEveryFileEndsWithOneNoticeSayingWhy() {
         WatchFiles({{"a.app", "one"}, {"b.app", "two"}, {"c.app", "three"}}, false);
-        fixture_->faults().FailCall(platform::FileOperation::kCopy, 1);
-        fixture_->faults().FailCall(platform::FileOperation::kCopy, 3);
+        fixture_->faults().FailCall(testing_support::FileOperation::kCopy, 1);
+        fixture_->faults().FailCall(testing_support::FileOperation::kCopy, 3);
         QString title, text;
         int notices = 0;
         fixture_->AnswerNextDialog([&](QWidget* box) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ui/no_display.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/message_box_sink.h"
 #include "ui/qt/spanish.h"
@@ -12,12 +13,8 @@
 namespace ui {
 namespace {
 
-constexpr char kNoDisplay[] =
-    "arcavex: the window needs a display and none was found; \"arcavex /BACKUP\" runs the "
-    "unattended backup pass without one\n";
-
 void SayNoDisplayAndEnd() {
-    std::fputs(kNoDisplay, stderr);
+    std::fputs(kNoDisplayLine, stderr);
     std::fflush(stderr);
     std::_Exit(kNoDisplayStatus);
 }

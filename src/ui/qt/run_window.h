@@ -2,14 +2,12 @@
 // manager's messages as message boxes, speaks Spanish in Qt's own dialogs too (Qt's
 // translation "qtbase_es" when it is installed, and Spanish dates), and runs the main window
 // until it closes. Without a display it writes one line on standard error and returns
-// kNoDisplayStatus at once.
+// kNoDisplayStatus at once (ui/no_display.h).
 #pragma once
 
 #include "ui/window_context.h"
 
 namespace ui {
-
-inline constexpr int kNoDisplayStatus = 2;
 
 int RunWindow(WindowContext& context, int argc, char** argv);
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/wide_win.h"
 #include "ui/win32/dialog_metrics.h"
@@ -15,10 +16,8 @@ using platform::internal::Widen;
 
 }  // namespace
 
-ListControl::ListControl(HWND list, const char* first_header, HFONT font, RowTexts texts,
-                         Selected selected)
+ListControl::ListControl(HWND list, const char* first_header, RowTexts texts, Selected selected)
     : list_(list), texts_(std::move(texts)), selected_(std::move(selected)) {
-    SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     for (int column = 0; column < kColumns; ++column) {
         const ColumnFormat& format = kColumnFormats[static_cast<std::size_t>(column)];
@@ -35,7 +34,6 @@ ListControl::ListControl(HWND list, const char* first_header, HFONT font, RowTex
 
 void ListControl::Show(int rows, int selected) {
     showing_ = true;
-    cached_row_ = -1;
     ListView_SetItemCountEx(list_, rows, LVSICF_NOSCROLL);
     ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     if (selected >= 0 && selected < rows) {
@@ -61,11 +59,6 @@ void ListControl::FitColumns() {
     }
 }
 
-void ListControl::SetFont(HFONT font) {
-    SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    FitColumns();
-}
-
 bool ListControl::OnNotify(const NMHDR& header, LRESULT& result) {
     switch (header.code) {
         case LVN_GETDISPINFOW:
@@ -87,15 +80,9 @@ bool ListControl::OnNotify(const NMHDR& header, LRESULT& result) {
 void ListControl::GiveTexts(NMLVDISPINFOW& request) {
     LVITEMW& item = request.item;
     if (!(item.mask & LVIF_TEXT) || item.pszText == nullptr || item.cchTextMax <= 0) return;
-    if (item.iItem != cached_row_) {
-        const ListRowTexts row = texts_(item.iItem);
-        for (std::size_t cell = 0; cell < cached_cells_.size(); ++cell) {
-            cached_cells_[cell] = Widen(row.cells[cell]);
-        }
-        cached_row_ = item.iItem;
-    }
-    const std::wstring& text =
-        cached_cells_[static_cast<std::size_t>(std::clamp(item.iSubItem, 0, kColumns - 1))];
+    const ListRowTexts row = texts_(item.iItem);
+    const std::wstring text =
+        Widen(row.cells[static_cast<std::size_t>(std::clamp(item.iSubItem, 0, kColumns - 1))]);
     const std::size_t length = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax - 1));
     text.copy(item.pszText, length);
     item.pszText[length] = L'\0';

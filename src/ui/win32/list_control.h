@@ -10,9 +10,7 @@
 // After windows.h, which it needs.
 #include <commctrl.h>
 
-#include <array>
 #include <functional>
-#include <string>
 
 #include "ui/window_texts.h"
 
@@ -23,15 +21,14 @@ public:
     using RowTexts = std::function<ListRowTexts(int row)>;
     using Selected = std::function<void(int row)>;  // -1: none
 
-    // `list` is the dialog's control; `font` stays the caller's.
-    ListControl(HWND list, const char* first_header, HFONT font, RowTexts texts, Selected selected);
+    // `list` is the dialog's control, its font set.
+    ListControl(HWND list, const char* first_header, RowTexts texts, Selected selected);
 
     HWND hwnd() const { return list_; }
     // Shows `rows` rows with `selected` selected (-1: none) and in view; tells nobody.
     void Show(int rows, int selected);
     // Sets the columns' widths from their dialog units for the list as it is now.
     void FitColumns();
-    void SetFont(HFONT font);
     // The list's WM_NOTIFY; true when it answered with `result`.
     bool OnNotify(const NMHDR& header, LRESULT& result);
     // After a selection was lost: tells it when no row was selected again meanwhile.
@@ -48,9 +45,6 @@ private:
     Selected selected_;
     bool showing_ = false;  // the face, not the user, changes the selection
     int told_selected_ = -1;
-    // The texts of the row asked for last: a row is asked for once per column.
-    int cached_row_ = -1;
-    std::array<std::wstring, 4> cached_cells_;
 };
 
 // Posted to the list's dialog, with the list's control id as wParam, when a row lost the

@@ -85,7 +85,6 @@ void MainDialog::SetUpControls() {
     const auto list = [this](ui::Control control, ListId id) {
         return ListControl(
             ControlWindow(control), LayoutOf(control).text,
-            FromMessageValue<HFONT>(SendMessageW(ControlWindow(control), WM_GETFONT, 0, 0)),
             [this, id](int row) { return logic_->RowTexts(id, row); },
             [this, id](int row) { logic_->OnSelection(id, row); });
     };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ui/no_display.h"
 #include "ui/win32/main_dialog.h"
 #include "ui/win32/message_box_sink.h"
 
@@ -13,10 +14,7 @@ int RunWindow(WindowContext& context) {
     {
         MainDialog window(context);
         if (window.hwnd() == nullptr) {
-            std::fputs(
-                "arcavex: the window needs a display and none was found; \"arcavex /BACKUP\" "
-                "runs the unattended backup pass without one\n",
-                stderr);
+            std::fputs(kNoDisplayLine, stderr);
             return kNoDisplayStatus;
         }
         context.errors.SetSink(message_boxes);

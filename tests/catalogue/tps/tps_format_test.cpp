@@ -83,6 +83,8 @@ TEST(SplitRecords, RefusesStreamsThatDoNotAddUp) {
         {"first record shares bytes",         "\xC1" "\x01\x00" "\x00\x00"s, 1, "shares more"},
         {"shares more than the previous record has",
          "\xC0" "\x01\x00" "\x00\x00" "A" "\x82" "\x05\x00" "BCD"s, 2, "shares more"},
+        {"shares more than its own length",
+         "\xC0" "\x05\x00" "\x00\x00" "ABCDE" "\x83" "\x02\x00"s, 2, "shares more"},
         {"key longer than the record",  "\xC0" "\x01\x00" "\x02\x00" "A"s,  1, "key longer"},
         {"record past the page",        "\xC0" "\x09\x00" "\x00\x00" "AB"s, 1,
          "past the end of the page"},

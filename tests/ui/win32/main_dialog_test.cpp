@@ -480,18 +480,24 @@ TEST_F(MainDialogTest, TheAddButtonsAddEveryFileChosenInTheSystemsDialog) {
         for (const std::string& name : test.added) expected.push_back(CataloguePath(name));
         EXPECT_EQ(WatchedPaths(), expected);
         EXPECT_EQ(ListView_GetItemCount(FilesList()), static_cast<int>(expected.size()));
-        // Cancelled: nothing added.
-        {
-            ModalAnswers answers(hwnd());
-            answers.Expect(test.title, [](HWND dialog) {
-                SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
-            });
-            Click(test.button);
-        }
-        EXPECT_EQ(WatchedPaths(), expected);
         window_.reset();
     }
+}
+
+TEST_F(MainDialogTest, ACancelledFileDialogAddsNothing) {
+    folder().WriteFile("uno.app", "bytes");
+    Open();
+    {
+        ModalAnswers answers(hwnd());
+        answers.Expect("Seleccione los Archivos APP a Agregar", [](HWND dialog) {
+            SetDlgItemTextW(dialog, cmb13, L"uno.app");
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        });
+        Click(IDC_LOOKUPFILE);
+    }
+    EXPECT_TRUE(WatchedPaths().empty());
+    EXPECT_EQ(ListView_GetItemCount(FilesList()), 0);
 }
 
 TEST_F(MainDialogTest, SoloCambiosAndCopiaTodoStoreVersionsAndShowThemInTheHistory) {
