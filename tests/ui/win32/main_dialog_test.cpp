@@ -59,7 +59,7 @@ public:
     void SetTemporaryNotice(TemporaryNotice notice) override {
         wrapped_.SetTemporaryNotice(std::move(notice));
     }
-    std::string TemporaryFolderOf(std::string_view to, LinkAtTarget links) override {
+    std::string TemporaryFolderOf(std::string_view to, platform::LinkAtTarget links) override {
         return wrapped_.TemporaryFolderOf(to, links);
     }
 
