@@ -79,7 +79,8 @@ std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue,
             if (!rules.prune_after_failed_copy) continue;
         }
         if (rules.prune) {
-            internal::PruneVersionsOf(catalogue, group.view(), file.source_path, rules.limit);
+            internal::PruneVersionsOf(catalogue, group.view(), file.source_path, rules.limit,
+                                      file.version_name);
         }
     }
     // Without the note a crash after the commit would leave the files without rows; they are

@@ -12,7 +12,8 @@
 //
 // A restore keeps what it overwrites: before it writes over a working file whose current state
 // has no version (its size, date and time to the second match neither the watched file's row
-// nor any history row of the file), it stores that state as a version with its history row
+// nor any history row of the file, or the copy that row names is gone or lists as another
+// state), it stores that state as a version with its history row
 // (backup::RestoreHold::KeepState), so that one "Restaurar Uno" of that row undoes the restore.
 // When that fails, the working file is not written over. ARCHIVOS is never written, and nothing
 // is pruned.

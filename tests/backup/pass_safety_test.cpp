@@ -248,6 +248,48 @@ TEST(PassSafety, WatchedFilesThatCannotBeWrittenLeaveEachFileNotRecordedToBeCopi
     }
 }
 
+// The unattended pass prunes a file it could not record, against the state its watched file's
+// row still holds: the version it just stored is the only one of what the file holds now, and
+// is kept with its row, whatever the limit and however old the file's modification time.
+TEST(PassSafety, TheUnattendedPassPrunesNoVersionItCouldNotRecord) {
+    struct Case {
+        const char* name;
+        std::uint8_t limit;
+        platform::LocalStamp changed;  // the new state's modification time
+    } const cases[] = {
+        {"a limit of one", 1, Local(2014, 7, 5, 10, 0, 0)},
+        {"an older file copied over the watched one", 2, Local(2014, 7, 5, 9, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Working w({.settings = {.lock_recovery = std::chrono::milliseconds(100)}});
+        w.StoreLimit(c.limit);
+        w.folder().WriteFile("proy/a.app", "first", At());
+        w.Watch(w.a);
+        ASSERT_TRUE(RunUnattendedBackup(w.catalogue(), w.files()).AllStored());
+        const auto second = Local(2014, 7, 5, 9, 45, 0);
+        w.folder().WriteFile("proy/a.app", "second", second);
+        ASSERT_TRUE(RunUnattendedBackup(w.catalogue(), w.files()).AllStored());
+        w.folder().WriteFile("proy/a.app", "the day's work", c.changed);
+
+        PassResult failed;
+        {
+            // Opened read-only after "Access Denied": the watched file's row keeps its state.
+            OtherProgramHolds other(w.folder().path(), "ARCHIVOS.TPS");
+            failed = RunUnattendedBackup(w.catalogue(), w.files());
+        }
+        ASSERT_EQ(NotStoredPaths(failed), std::vector<std::string>{w.a});
+        const HistoryRow stored = RowOf(w.a, "the day's work", c.changed);
+        const std::vector<HistoryRow> history = w.History();
+        EXPECT_NE(std::find(history.begin(), history.end(), stored), history.end());
+        const std::string listing = w.BackupFolder();
+        EXPECT_NE(
+            listing.find(stored.destino.substr(std::string_view(kBackupFolder).size()) + " (14)\n"),
+            std::string::npos)
+            << listing;
+    }
+}
+
 TEST(PassSafety, WatchedFilesReadOnlyForTheUserLeaveEachFileNotRecorded) {
     Working w;
     w.folder().WriteFile("proy/a.app", "first", At());

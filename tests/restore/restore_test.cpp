@@ -492,6 +492,50 @@ TEST(RestoreTest, AWorkingStateThatHasAVersionIsNotStoredAgain) {
     }
 }
 
+// A row saying the working state has a version is not enough: when the copy it names is gone,
+// or holds other bytes (damaged, or a second file of the base name that an earlier program
+// copied over it within the same minute), the working state is stored there again before the
+// restore writes over it.
+TEST(RestoreTest, AWorkingStateWhoseVersionsCopyIsGoneOrHoldsOtherBytesIsKeptFirst) {
+    const LocalStamp first = Local(2014, 7, 5, 9, 30, 47);
+    const LocalStamp second = Local(2014, 7, 6, 11, 0, 0);
+    const std::string older = ".\\BACKUPS\\140705-0930-VENTAS.APP";
+    const std::string recorded = ".\\BACKUPS\\140706-1100-VENTAS.APP";
+    const std::optional<std::string> copies_there[] = {std::nullopt, "other bytes"};
+    for (const std::optional<std::string>& copy_there : copies_there) {
+        SCOPED_TRACE(copy_there.value_or("deleted by hand"));
+        WorkingCatalogue upkeep{{.window_open = true}};
+        const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
+        AddWatchedFile(upkeep.catalogue(), path);
+        upkeep.folder().WriteFile("PROY/VENTAS.APP", "first", first);
+        backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+        upkeep.folder().WriteFile("PROY/VENTAS.APP", "second", second);
+        backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+        const std::vector<HistoryRow> history = upkeep.History();
+        std::filesystem::remove(upkeep.folder().path() / "backups/140706-1100-VENTAS.APP");
+        if (copy_there) {
+            upkeep.folder().WriteFile("backups/140706-1100-VENTAS.APP", *copy_there,
+                                      Local(2014, 7, 6, 11, 0, 30));
+        }
+
+        const RestoreResult result =
+            RestoreSelectedVersion(upkeep.catalogue(), upkeep.files(), HistoryRowOf(upkeep, older));
+
+        ASSERT_EQ(result.files.size(), 1u);
+        EXPECT_EQ(result.files[0].outcome, RestoreOutcome::kRestored);
+        EXPECT_EQ(result.files[0].kept_as, recorded);
+        EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "first");
+        if (!upkeep.folder().Exists("backups/140706-1100-VENTAS.APP")) {
+            ADD_FAILURE() << "no version holds the working state";
+            continue;
+        }
+        EXPECT_EQ(upkeep.folder().ReadFile("backups/140706-1100-VENTAS.APP"), "second");
+        EXPECT_EQ(upkeep.folder().Modified("backups/140706-1100-VENTAS.APP"), second);
+        // Its row describes it again: no second row for it.
+        EXPECT_EQ(upkeep.History(), history);
+    }
+}
+
 // A file another program holds for a moment is tried again; one it keeps is left alone and
 // said to be in use.
 TEST(RestoreTest, AFileInUseIsTriedAgainAndThenReportedInUse) {
