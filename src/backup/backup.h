@@ -13,15 +13,17 @@
 // table managers' own (opening a table, inserting a history row, a damaged table).
 //
 // One writer at a time: every operation here holds the backup folder's lock for its length
-// (platform/operation_lock.h), so passes and prunings of one folder never interleave, in this
-// program or another; one that must wait says so through its progress callback and goes on
-// when the other ends. Adding and removing watched files take no lock.
+// (backup/folder_operation.h), so passes and prunings of one folder never interleave, in this
+// program or another; one that must wait says so through its progress callback, with the
+// holder's name, and goes on when the other ends, unless the callback stops the wait
+// (Progress::StopWaiting): the operation then does not run and says who held the lock. Adding
+// and removing watched files take no lock.
 //
 // What is left on disk: a copy is crash-safe (platform::CopyBatch), so a failed or interrupted
 // copy never leaves a torn file under a version's name and never harms the version that was
 // there. The passes make versions in groups that share the disk's flushes and write a group's
 // rows only once its versions are on disk (backup/version_group.h). A pass notes what it is
-// about to publish in the folder's intent journal (backup/backup_operation.h), so the next pass
+// about to publish in the folder's intent journal (backup/folder_operation.h), so the next pass
 // removes the temporaries of one that died and gives the versions it named their history rows.
 // A watched file's row is marked copied only once its version has a history row. Pruning
 // deletes only versions (a file directly in the backup folder whose name is a version name); a
@@ -38,7 +40,6 @@
 #include "backup/progress.h"
 #include "catalogue/tables.h"
 #include "platform/file_system.h"
-#include "platform/operation_lock.h"
 
 namespace backup {
 
@@ -79,6 +80,9 @@ struct PassStop {
     std::string reason;  // a sentence for people, the system's reason included
     std::string path;    // the file the system refused (the lock file), when one
     std::int64_t rows_examined = 0;
+    // kRefused after the wait for the lock was stopped (Progress::StopWaiting): who held it, in
+    // its own words; empty when the lock file itself refused the pass.
+    std::string lock_holder = {};
     friend bool operator==(const PassStop&, const PassStop&) = default;
 };
 
@@ -107,7 +111,7 @@ struct PassResult {
 // state. A name this file has no history row for gets one; the version of this very state
 // (copied again unchanged) is copied over and keeps its one row.
 // The watched file's row is written only once the version has its history row. Where the backup
-// folder's lock refuses the operation (OperationHold::refusal) nothing is touched: kCopyFailed.
+// folder's lock refuses the operation (FolderOperation::refusal) nothing is touched: kCopyFailed.
 BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                             std::string_view source_path, const platform::DirectoryEntry& entry,
                             const ProgressCallback& progress = {});
@@ -129,49 +133,6 @@ PassResult RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& 
 PassResult RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                                const ProgressCallback& progress = {});
 
-namespace internal {
-class Operation;
-}
-
-// The backup folder's lock held for an operation that reads or writes versions (the engine's
-// operations and a restore's RestoreHold, backup/restore_hold.h), with the file system's operation
-// begun once it is held. Holding it, the operation first removes the temporaries that operations
-// which died left, wherever their copies went (beside working files too), as the folder's intent
-// journal names them; and then, before any copy makes a temporary in a folder, it notes that folder
-// in the journal (once per folder), so that the next holder can do the same should this one die.
-// The journal goes at the end unless a version a pass named may still lack its history row
-// (backup/backup_operation.h).
-class OperationHold {
-public:
-    // `progress` hears of a wait for the lock (Progress::waiting_for_lock).
-    OperationHold(platform::FileSystem& file_system, const ProgressCallback& progress);
-    ~OperationHold();
-    OperationHold(const OperationHold&) = delete;
-    OperationHold& operator=(const OperationHold&) = delete;
-
-    // False where no lock could be had (see platform::OperationLock::Take).
-    bool held() const;
-    // Ok, or why the operation must not run at all: another program may be writing the
-    // folder and cannot be kept out (see platform::OperationLock::Take).
-    const platform::Status& refusal() const;
-
-private:
-    friend class internal::Operation;
-
-    // Removes the temporaries the journal names; keeps its other records for the engine.
-    void SweepLeftBehind();
-    platform::Status NoteTemporariesIn(const std::string& native_folder);
-    platform::Status Note(const platform::IntentJournal::Record& record);
-
-    platform::FileSystem& file_system_;
-    std::unique_ptr<platform::OperationLock> lock_;
-    platform::IntentJournal journal_;
-    std::vector<platform::IntentJournal::Record> left_behind_;  // versions and deletions
-    std::vector<std::string> noted_folders_;  // native folders of temporaries noted
-    bool noted_anything_ = false;
-    bool keep_journal_ = false;
-};
-
 // Deletes the oldest versions of `source_path` (in the form BackupOneFile takes), each as its
 // history row and its copy, until `limit` remain; a limit outside 1..50 is taken as the nearest
 // of 1 and 50. Oldest means the earliest source modification date and time, not the earliest
@@ -181,7 +142,7 @@ private:
 // of the others go. A copy that is already gone or cannot be deleted does not keep its row; a
 // row naming anything but a version directly in the backup folder is deleted without touching
 // that file. ARCHIVOS and HISTORIAL must be open; ARCHIVOS's buffer is overwritten. Returns ok,
-// or why it did not run at all (OperationHold::refusal), having touched nothing.
+// or why it did not run at all (FolderOperation::refusal), having touched nothing.
 platform::Status PruneVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                                std::string_view source_path, int limit,
                                const ProgressCallback& progress = {});

@@ -8,7 +8,7 @@
 
 #include "backup/backup.h"
 #include "backup/backup_internal.h"
-#include "backup/backup_operation.h"
+#include "backup/folder_operation.h"
 #include "backup/version_group.h"
 #include "backup/version_owners.h"
 #include "catalogue/settings_row.h"
@@ -22,7 +22,6 @@ using internal::FailedStep;
 using internal::FailureAction;
 using internal::GroupedFile;
 using internal::OnFailure;
-using internal::Operation;
 using internal::VersionGroup;
 
 // Where the callers of a walk differ.
@@ -49,10 +48,14 @@ void NoteNotStored(PassResult& result, std::string_view path, const platform::St
 // steps of each, file by file in the order of the walk: the history row and the watched file's
 // row of each version, then its pruning. Adds to `result` what did not get stored, and
 // returns what came of each file published (none when the group was dropped).
-std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue, Operation& operation,
-                                          VersionGroup& group, const PassRules& rules,
-                                          PassResult& result) {
-    if (const platform::Status noted = operation.NoteVersions(group.files()); !noted.ok()) {
+std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue,
+                                          FolderOperation& operation, VersionGroup& group,
+                                          const PassRules& rules, PassResult& result) {
+    std::vector<NamedVersion> named;
+    for (const GroupedFile& file : group.files()) {
+        named.push_back({file.version_name, file.source_path});
+    }
+    if (const platform::Status noted = operation.NoteVersions(named); !noted.ok()) {
         // Named without a note, a version a crash left unrecorded would stay so for good: the
         // group is dropped, its temporaries with it.
         for (const GroupedFile& dropped : group.files()) {
@@ -76,7 +79,8 @@ std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue, Opera
             if (!rules.prune_after_failed_copy) continue;
         }
         if (rules.prune) {
-            internal::PruneVersionsOf(catalogue, group.view(), file.source_path, rules.limit);
+            internal::PruneVersionsOf(catalogue, group.view(), file.source_path, rules.limit,
+                                      file.version_name);
         }
     }
     // Without the note a crash after the commit would leave the files without rows; they are
@@ -111,10 +115,10 @@ std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue, Opera
 // Walks every watched file in stored order and gathers those that need a version into groups,
 // each published and recorded before the walk goes on.
 PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                            Operation& operation, const PassRules& rules,
+                            FolderOperation& operation, const PassRules& rules,
                             const ProgressCallback& progress) {
     PassResult result;
-    operation.FinishLeftBehind(catalogue, file_system);
+    operation.FinishLeftBehind(catalogue);
     catalogue::Archivos& archivos = catalogue.archivos();
     Progress told;
     told.files_to_examine = archivos.Records();
@@ -158,9 +162,11 @@ PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSyste
 }
 
 // A pass that must not run: it touches nothing, and says why.
-PassResult Refused(const platform::Status& refusal) {
+PassResult Refused(const FolderOperation& operation) {
     PassResult result;
-    result.unfinished.push_back({PassStop::Kind::kRefused, refusal.message(), refusal.path(), 0});
+    const platform::Status& refusal = operation.refusal();
+    result.unfinished.push_back(
+        {PassStop::Kind::kRefused, refusal.message(), refusal.path(), 0, operation.lock_holder()});
     return result;
 }
 
@@ -169,9 +175,10 @@ PassResult Refused(const platform::Status& refusal) {
 BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                             std::string_view source_path, const platform::DirectoryEntry& entry,
                             const ProgressCallback& progress) {
-    Operation operation(catalogue, file_system, progress);
+    FolderOperation operation(file_system, OperationKind::kBackupPass, progress,
+                              &catalogue.errors());
     if (!operation.refusal().ok()) return BackupOutcome::kCopyFailed;
-    operation.FinishLeftBehind(catalogue, file_system);
+    operation.FinishLeftBehind(catalogue);
     const std::optional<std::int64_t> position = catalogue.archivos().Position();
     VersionOwners owners(catalogue.historial());
     VersionGroup group(file_system, owners);
@@ -189,8 +196,9 @@ BackupOutcome BackupOneFile(catalogue::Catalogue& catalogue, platform::FileSyste
 
 PassResult RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                          bool copy_all, const ProgressCallback& progress) {
-    Operation operation(catalogue, file_system, progress);
-    if (!operation.refusal().ok()) return Refused(operation.refusal());
+    FolderOperation operation(file_system, OperationKind::kBackupPass, progress,
+                              &catalogue.errors());
+    if (!operation.refusal().ok()) return Refused(operation);
     return WalkWatchedFiles(catalogue, file_system, operation,
                             {.copy_unchanged = copy_all,
                              .prune = true,
@@ -201,9 +209,10 @@ PassResult RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& 
 
 PassResult RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                                const ProgressCallback& progress) {
-    Operation operation(catalogue, file_system, progress);
+    FolderOperation operation(file_system, OperationKind::kBackupPass, progress,
+                              &catalogue.errors());
     // Before any table is opened: a refused pass creates no catalogue file and no row.
-    if (!operation.refusal().ok()) return Refused(operation.refusal());
+    if (!operation.refusal().ok()) return Refused(operation);
     const catalogue::OpenSet tables{&catalogue.config(), &catalogue.historial(),
                                     &catalogue.archivos()};
     const int limit = catalogue::ReadOrAddSettingsRow(catalogue.config());

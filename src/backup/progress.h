@@ -19,6 +19,15 @@ struct Progress {
     // try of the lock while it waits (platform::kWaitPollInterval), it goes on by itself once
     // that program is done.
     bool waiting_for_lock = false;
+    // While it waits: who holds the lock, in the holder's words ("arcavex (process 4242 on
+    // PC-ANA, since 2026-12-21 10:34:05): backup pass"); empty while they say nothing.
+    std::string_view lock_holder = {};
+    // While it waits: gives the wait up. The operation then ends without having run, and says
+    // so with the holder's name (a pass in PassResult::unfinished, the others in their Status).
+    void StopWaiting() const {
+        if (stop_waiting != nullptr) *stop_waiting = true;
+    }
+    bool* stop_waiting = nullptr;  // set by the operation while it waits, for StopWaiting
     // Of the file being copied, once its copy has run for a while: the bytes written so far
     // and those it holds (told every few MiB of a long copy; both 0 until then and between
     // copies).

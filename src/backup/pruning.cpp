@@ -1,11 +1,13 @@
 // Pruning: the oldest versions of a watched file beyond the version limit lose their history
 // rows and their copies, oldest source modification first, except the version that holds the
-// watched file's recorded state; only a version's copy is ever deleted.
+// watched file's recorded state (and, in a pass, the one just named for the state the file
+// holds now); only a version's copy is ever deleted.
 #include <algorithm>
 #include <string>
 
 #include "backup/backup.h"
 #include "backup/backup_internal.h"
+#include "backup/folder_operation.h"
 #include "backup/version_name.h"
 #include "backup/version_owners.h"
 #include "platform/text.h"
@@ -76,7 +78,7 @@ std::string_view FileInBackupFolder(std::string_view destino) {
 }
 
 void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                     std::string_view source_path, int limit) {
+                     std::string_view source_path, int limit, std::string_view just_stored) {
     limit = UsableLimit(limit);
     catalogue::Historial& historial = catalogue.historial();
     const std::string key = KeyOf(source_path);
@@ -87,6 +89,7 @@ void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file
     if (count <= limit) return;
 
     const std::string kept = RecordedStateVersion(catalogue, source_path);
+    const std::string kept_too = FoldedVersion(just_stored);
     // When another running copy of the program changed the history since the count, the walk
     // may end before the count comes down to the limit: what it finds is all it prunes.
     PositionAtOldest(historial, source_path);
@@ -94,7 +97,8 @@ void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file
         const std::string destino = historial.HIS.DESTINO.str();
         // The copy just made may be older than every stored one (an older file copied over the
         // watched one): it is the file's only backup of what it holds now.
-        if (!kept.empty() && FoldedVersion(destino) == kept) continue;
+        const std::string folded = FoldedVersion(destino);
+        if (!folded.empty() && (folded == kept || folded == kept_too)) continue;
         // The row goes first, so that a history that cannot be written keeps row and copy.
         if (!historial.Delete().ok() &&
             OnFailure(FailedStep::kDeleteHistoryRow) == FailureAction::kStop) {
@@ -115,8 +119,9 @@ void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file
 platform::Status PruneVersions(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                                std::string_view source_path, int limit,
                                const ProgressCallback& progress) {
-    const OperationHold hold(file_system, progress);
-    if (!hold.refusal().ok()) return hold.refusal();
+    FolderOperation operation(file_system, OperationKind::kPruning, progress);
+    if (!operation.refusal().ok()) return operation.refusal();
+    operation.SweepLeftBehind(catalogue);
     internal::PruneVersionsOf(catalogue, file_system, source_path, limit);
     return platform::Status::Ok();
 }
@@ -124,8 +129,9 @@ platform::Status PruneVersions(catalogue::Catalogue& catalogue, platform::FileSy
 platform::Status PruneAllVersions(catalogue::Catalogue& catalogue,
                                   platform::FileSystem& file_system,
                                   const ProgressCallback& progress) {
-    const OperationHold hold(file_system, progress);
-    if (!hold.refusal().ok()) return hold.refusal();
+    FolderOperation operation(file_system, OperationKind::kPruning, progress);
+    if (!operation.refusal().ok()) return operation.refusal();
+    operation.SweepLeftBehind(catalogue);
     catalogue::Archivos& archivos = catalogue.archivos();
     const int limit = catalogue.config().CON.TOPE;
     Progress told;

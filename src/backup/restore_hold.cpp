@@ -3,7 +3,6 @@
 #include "backup/restore_hold.h"
 
 #include "backup/backup_internal.h"
-#include "backup/backup_operation.h"
 
 namespace backup {
 
@@ -11,14 +10,14 @@ RestoreHold::RestoreHold(catalogue::Catalogue& catalogue, platform::FileSystem& 
                          const ProgressCallback& progress)
     : catalogue_(catalogue),
       file_system_(file_system),
-      operation_(std::make_unique<internal::Operation>(catalogue, file_system, progress)),
+      operation_(file_system, OperationKind::kRestore, progress, &catalogue.errors()),
       owners_(catalogue.historial()) {
-    if (refusal().ok()) operation_->FinishLeftBehind(catalogue, file_system);
+    if (refusal().ok()) operation_.FinishLeftBehind(catalogue);
 }
 
 RestoreHold::~RestoreHold() = default;
 
-const platform::Status& RestoreHold::refusal() const { return operation_->refusal(); }
+const platform::Status& RestoreHold::refusal() const { return operation_.refusal(); }
 
 platform::Result<std::string> RestoreHold::KeepState(std::string_view source_path,
                                                      const platform::DirectoryEntry& entry) {
@@ -28,15 +27,17 @@ platform::Result<std::string> RestoreHold::KeepState(std::string_view source_pat
             "no version name is left for " + std::string(source_path), std::string(source_path));
     }
     // Named without a note, a version a crash left without its row would stay so for good.
-    if (platform::Status noted =
-            operation_->NoteVersions({{0, std::string(source_path), entry, name}});
+    if (platform::Status noted = operation_.NoteVersions({{name, std::string(source_path)}});
         !noted.ok()) {
         return noted;
     }
     const std::string_view from = internal::FileSystemPath(source_path);
     const platform::Status copied = platform::RetryWhileInUse([&] {
         const std::unique_ptr<platform::CopyBatch> batch = file_system_.NewCopyBatch();
-        if (platform::Status staged = batch->AddAsListed(from, name, entry); !staged.ok()) {
+        // A link put under the version's name is replaced, never written through.
+        if (platform::Status staged =
+                batch->AddAsListed(from, name, entry, platform::LinkAtTarget::kReplace);
+            !staged.ok()) {
             return staged;
         }
         return batch->Publish().front();
@@ -47,7 +48,7 @@ platform::Result<std::string> RestoreHold::KeepState(std::string_view source_pat
     if (!HasVersionRow(historial, source_path, entry.date, entry.time, name) &&
         !internal::AddHistoryRow(historial, source_path, name, entry)) {
         // The journal stays, so that the next pass gives the version its row.
-        operation_->KeepJournal();
+        operation_.KeepJournal();
         return platform::Status::IoError(
             "stored as " + name +
                 ", but its history row could not be written: " + historial.ErrorText(),

@@ -9,10 +9,10 @@
 // throws.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "backup/folder_operation.h"
 #include "backup/progress.h"
 #include "backup/version_owners.h"
 #include "catalogue/tables.h"
@@ -21,21 +21,18 @@
 
 namespace backup {
 
-namespace internal {
-class Operation;
-}
-
 class RestoreHold {
 public:
-    // Waits for the backup folder's lock (`progress` hears of the wait), then finishes what an
-    // operation that died left, as a pass does. HISTORIAL must be open.
+    // Waits for the backup folder's lock (`progress` hears of the wait, and may stop it), then
+    // finishes what an operation that died left, as a pass does. ARCHIVOS and HISTORIAL must be
+    // open.
     RestoreHold(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                 const ProgressCallback& progress);
     ~RestoreHold();
     RestoreHold(const RestoreHold&) = delete;
     RestoreHold& operator=(const RestoreHold&) = delete;
 
-    // Ok, or why the restore must not run at all (OperationHold::refusal); it then touches
+    // Ok, or why the restore must not run at all (FolderOperation::refusal); it then touches
     // nothing.
     const platform::Status& refusal() const;
 
@@ -52,7 +49,7 @@ public:
 private:
     catalogue::Catalogue& catalogue_;
     platform::FileSystem& file_system_;
-    std::unique_ptr<internal::Operation> operation_;
+    FolderOperation operation_;
     VersionOwners owners_;
 };
 

@@ -39,6 +39,9 @@ public:
     void SetTemporaryNotice(TemporaryNotice notice) override {
         real_.SetTemporaryNotice(std::move(notice));
     }
+    std::string TemporaryFolderOf(std::string_view to, platform::LinkAtTarget links) override {
+        return real_.TemporaryFolderOf(to, links);
+    }
 
     // The published outcome of the next file's copy; the steps ask for them in the group's
     // order, so anything else is a copy this group never staged.
@@ -101,11 +104,12 @@ bool VersionGroup::Add(std::int64_t position, std::string_view source_path,
         std::string name = ChooseVersionName(owners_, file_system_, source_path, entry);
         if (name.empty()) return false;
         // A copy that cannot be staged is still a step: the view gives it its failure. A file
-        // another program holds is tried again a few times.
+        // another program holds is tried again a few times. A link put under a version's name
+        // is replaced, never written through.
         std::size_t outcome = 0;
         const platform::Status staged = platform::RetryWhileInUse([&] {
             outcome = staged_++;
-            return batch_->AddAsListed(from, name, entry);
+            return batch_->AddAsListed(from, name, entry, platform::LinkAtTarget::kReplace);
         });
         // A file written to while it is copied is copied again as it lists then, under the
         // name of that state; one that keeps changing is given up, its row left as it was.

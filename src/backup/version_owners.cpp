@@ -119,7 +119,7 @@ void VersionOwners::LoadFiles() {
     std::vector<std::string> keys;
     // A history that cannot be read names nothing, as an empty one: a name is then passed by
     // only when something else is there (ChooseVersionName), as it always was.
-    historial_.LeadingKeyValues(catalogue::Historial::INDARCHIVO, keys);
+    if (!historial_.LeadingKeyValues(catalogue::Historial::INDARCHIVO, keys)) read_whole_ = false;
     for (std::string& key : keys) {
         const std::string_view base = platform::BaseName(key);
         if (!base.empty()) files_by_base_[std::string(base)].push_back(std::move(key));
@@ -138,12 +138,18 @@ VersionOwners::Holder VersionOwners::ReadHolder(const std::string& folded_name) 
     for (const std::string& key : files->second) {
         historial_.Clear(catalogue::ClearMode::kLowest);
         historial_.HIS.ARCHIVO = key;
-        if (!historial_.Set(catalogue::Historial::INDARCHIVO).ok()) return std::string();
-        while (internal::NextRow(historial_) && KeyOf(historial_.HIS.ARCHIVO.view()) == key) {
+        if (!historial_.Set(catalogue::Historial::INDARCHIVO).ok()) {
+            read_whole_ = false;
+            return std::string();
+        }
+        platform::Status ended_early;
+        while (internal::NextRow(historial_, &ended_early) &&
+               KeyOf(historial_.HIS.ARCHIVO.view()) == key) {
             if (FoldedVersion(historial_.HIS.DESTINO.view()) != folded_name) continue;
             // Rows of several files naming it: nobody's alone.
             holder = !holder || *holder == key ? key : std::string();
         }
+        if (!ended_early.ok()) read_whole_ = false;
     }
     return holder;
 }

@@ -72,6 +72,10 @@ public:
     std::optional<std::string> NameOfState(std::string_view source_path,
                                            const platform::DirectoryEntry& entry);
 
+    // False once a read of the history failed, so that a kNobody may be a row not read: what
+    // must not lose a version named by a row (the finishing of a dead pruning) does nothing.
+    bool read_whole() const { return read_whole_; }
+
 private:
     // The key of the only file whose rows name the version; empty when rows of several do;
     // nullopt when none does.
@@ -82,6 +86,7 @@ private:
 
     catalogue::Historial& historial_;
     bool loaded_ = false;
+    bool read_whole_ = true;
     // Upper-cased base name -> the keys of the history's files of that base name.
     platform::TextMap<std::vector<std::string>> files_by_base_;
     // Upper-cased file name in the backup folder -> its holder, once asked or claimed.

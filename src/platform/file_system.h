@@ -59,6 +59,16 @@ struct PathInfo {
 using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t total)>;
 inline constexpr std::uint64_t kCopyProgressBytes = std::uint64_t{8} << 20;
 
+// What a copy does with a symbolic link found under its target's name.
+enum class LinkAtTarget {
+    // A working file kept as a link: the copy goes into the file at the end of the link's
+    // chain, through a temporary in that file's folder, and the link stays.
+    kFollow,
+    // A name in a folder that others may write (the backup folder): the copy replaces the link
+    // itself, and nothing the link leads to is read, written or created.
+    kReplace,
+};
+
 // Copies made durable together, so that many share the disk's flushes. Add writes a copy's
 // bytes to a temporary in its target's folder (named with a leading "." so it never looks like
 // a version); Publish flushes every temporary to disk, renames each over its target in the
@@ -74,10 +84,10 @@ public:
     // source's permission bits with the owner's write bit added). A target its owner made
     // read-only is refused (StatusKind::kInvalidArgument). A failure leaves nothing behind and
     // is Publish's outcome for this copy as well. The target's folder must exist. A target that
-    // is a symbolic link is not replaced: the copy goes into the file the link points to, through
-    // a temporary in that file's folder, and the link stays.
-    Status Add(std::string_view from, std::string_view to) {
-        return AddWithFaults(from, to, nullptr, {});
+    // is a symbolic link is dealt with as `links` says.
+    Status Add(std::string_view from, std::string_view to,
+               LinkAtTarget links = LinkAtTarget::kFollow) {
+        return AddCopy(from, to, nullptr, links);
     }
 
     // Add, for a source whose listing gave `listed`: the copy is of that state of the file.
@@ -85,8 +95,9 @@ public:
     // (its size or modification time moves), fails with StatusKind::kChanged; at most the
     // bytes the source held when it was opened are read, so a file that keeps growing does
     // not keep the copy going.
-    Status AddAsListed(std::string_view from, std::string_view to, const DirectoryEntry& listed) {
-        return AddWithFaults(from, to, &listed, {});
+    Status AddAsListed(std::string_view from, std::string_view to, const DirectoryEntry& listed,
+                       LinkAtTarget links = LinkAtTarget::kFollow) {
+        return AddCopy(from, to, &listed, links);
     }
 
     // `progress` hears of the bytes of every copy staged from now on (none: nobody does).
@@ -98,22 +109,10 @@ public:
     // StatusKind::kNotDurable. Called once.
     virtual std::vector<Status> Publish() = 0;
 
-    // Faults the fault injector makes happen inside the real code, so that tests see what
-    // the code itself does with them.
-    struct CopyFaults {
-        // Once this many bytes are written to the temporary, the next write fails as it would
-        // on a full disk. A source no longer than the limit is copied whole.
-        std::uint64_t write_limit = UINT64_MAX;
-        bool fail_flush = false;         // the temporary's flush fails
-        bool fail_folder_flush = false;  // the flush of the folder after the rename fails
-    };
-
 private:
-    friend class FaultInjectingFileSystem;
-
-    // Add or AddAsListed (`listed` null for Add) with the chosen faults.
-    virtual Status AddWithFaults(std::string_view from, std::string_view to,
-                                 const DirectoryEntry* listed, const CopyFaults& faults) = 0;
+    // Add or AddAsListed (`listed` null for Add).
+    virtual Status AddCopy(std::string_view from, std::string_view to, const DirectoryEntry* listed,
+                           LinkAtTarget links) = 0;
 };
 
 class FileSystem {
@@ -155,6 +154,26 @@ public:
     // function ends it.
     using TemporaryNotice = std::function<Status(const std::string& native_folder)>;
     virtual void SetTemporaryNotice(TemporaryNotice notice) = 0;
+
+    // The native folder in which a copy onto `to` makes its temporary (for `links` kFollow and a
+    // target kept as a symbolic link, the folder of the file it leads to), as TemporaryNotice
+    // is told it.
+    virtual std::string TemporaryFolderOf(std::string_view to, LinkAtTarget links) = 0;
+};
+
+// What a copy of the real file system may do: a program never limits it; a test narrows it to
+// see what the code itself does with a disk that fills up or cannot write its cache back.
+struct CopyLimits {
+    // Once this many bytes are written to the temporary, the next write fails as it would on a
+    // full disk. A source no longer than the limit is copied whole.
+    std::uint64_t write_limit = UINT64_MAX;
+    bool flush_fails = false;         // the temporary's flush fails
+    bool folder_flush_fails = false;  // the flush of the folder after the rename fails
+};
+
+struct FileSystemOptions {
+    // Asked as each copy is staged, in the order staged, for its limits; none: no limits.
+    std::function<CopyLimits()> limits_of_next_copy;
 };
 
 // How often RetryWhileInUse tries, and how long it waits before the second try (doubled before
@@ -168,6 +187,6 @@ inline constexpr int kFirstInUseWaitMs = 100;
 Status RetryWhileInUse(const std::function<Status()>& attempt);
 
 // The file system of this machine, with its own folder-listing cache.
-std::unique_ptr<FileSystem> NewRealFileSystem();
+std::unique_ptr<FileSystem> NewRealFileSystem(FileSystemOptions options = {});
 
 }  // namespace platform

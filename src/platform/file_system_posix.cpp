@@ -237,7 +237,7 @@ const char* DeleteRefusal(const std::string& native_path, const struct stat& inf
     return nullptr;
 }
 
-// fsync, or the failure the fault injector chose in its place; 0 or an errno.
+// fsync, or the failure a copy's limits chose in its place; 0 or an errno.
 int Flush(int fd, bool fail) {
     if (fail) return EIO;
     return fsync(fd) == 0 ? 0 : errno;
@@ -266,8 +266,15 @@ Status Failure(int error, const std::string& what, std::string_view at_fault) {
     }
 }
 
+// The file a copy onto the catalogue path `to` replaces.
+std::string NativeTarget(PathResolver& resolver, std::string_view to, LinkAtTarget links) {
+    std::string native = resolver.Resolve(to);
+    return links == LinkAtTarget::kFollow ? internal::LinkTarget(native) : native;
+}
+
 class RealFileSystem final : public FileSystem {
 public:
+    explicit RealFileSystem(FileSystemOptions options) : options_(std::move(options)) {}
     ~RealFileSystem() override { CloseFolders(); }
     void BeginOperation() override {
         resolver_.ForgetListings();
@@ -280,6 +287,9 @@ public:
     void SetTemporaryNotice(TemporaryNotice notice) override {
         temporary_notice_ = std::move(notice);
     }
+    std::string TemporaryFolderOf(std::string_view to, LinkAtTarget links) override {
+        return std::string(SplitNativePath(NativeTarget(resolver_, to, links)).first);
+    }
 
 private:
     // Stats a native path relative to an open descriptor of its folder, as `find` does, so
@@ -287,6 +297,7 @@ private:
     int StatInFolder(const std::string& native, struct stat* info);
     void CloseFolders();
 
+    FileSystemOptions options_;
     PathResolver resolver_;
     TemporaryNotice temporary_notice_;
     // Folders of this operation's examined files; a few, so that descriptors never run out.
@@ -341,19 +352,21 @@ struct StagedCopy {
     UniqueFd folder_fd;
     std::unique_ptr<TemporaryFile> temporary;  // none once the copy failed
     Status outcome = Status::Ok();
-    CopyBatch::CopyFaults faults;
+    CopyLimits limits;
+    LinkAtTarget links = LinkAtTarget::kFollow;
 };
 
 class RealCopyBatch final : public CopyBatch {
 public:
-    RealCopyBatch(PathResolver& resolver, const FileSystem::TemporaryNotice& temporary_notice)
-        : resolver_(resolver), temporary_notice_(temporary_notice) {}
+    RealCopyBatch(PathResolver& resolver, const FileSystem::TemporaryNotice& temporary_notice,
+                  const FileSystemOptions& options)
+        : resolver_(resolver), temporary_notice_(temporary_notice), options_(options) {}
     void SetProgress(CopyProgress progress) override { progress_ = std::move(progress); }
     std::vector<Status> Publish() override;
 
 private:
-    Status AddWithFaults(std::string_view from, std::string_view to, const DirectoryEntry* listed,
-                         const CopyFaults& faults) override;
+    Status AddCopy(std::string_view from, std::string_view to, const DirectoryEntry* listed,
+                   LinkAtTarget links) override;
     Status Stage(std::string_view from, StagedCopy& copy, const DirectoryEntry* listed);
     // Flushes each folder a rename went to once; a folder that cannot be flushed fails the
     // copies renamed into it.
@@ -361,16 +374,18 @@ private:
 
     PathResolver& resolver_;
     const FileSystem::TemporaryNotice& temporary_notice_;
+    const FileSystemOptions& options_;
     std::vector<StagedCopy> copies_;
     CopyProgress progress_;
 };
 
-Status RealCopyBatch::AddWithFaults(std::string_view from, std::string_view to,
-                                    const DirectoryEntry* listed, const CopyFaults& faults) {
+Status RealCopyBatch::AddCopy(std::string_view from, std::string_view to,
+                              const DirectoryEntry* listed, LinkAtTarget links) {
     StagedCopy& copy = copies_.emplace_back();
     copy.what = "cannot copy " + std::string(from) + " to " + std::string(to);
     copy.to = std::string(to);
-    copy.faults = faults;
+    if (options_.limits_of_next_copy) copy.limits = options_.limits_of_next_copy();
+    copy.links = links;
     copy.outcome = Stage(from, copy, listed);
     if (!copy.outcome.ok()) copy.temporary.reset();
     return copy.outcome;
@@ -379,7 +394,7 @@ Status RealCopyBatch::AddWithFaults(std::string_view from, std::string_view to,
 Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const DirectoryEntry* listed) {
     const std::string& what = copy.what;
     const std::string native_from = resolver_.Resolve(from);
-    copy.native_to = internal::LinkTarget(resolver_.Resolve(copy.to));
+    copy.native_to = NativeTarget(resolver_, copy.to, copy.links);
 
     // Non-blocking, so that opening a pipe by mistake returns at once and is refused below; it
     // changes nothing for a regular file.
@@ -401,9 +416,10 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
     if (!copy.folder_fd) return Failure(errno, what, copy.to);
 
     // A file its owner made read-only is not replaced, as Windows' copy refuses it: a restore
-    // must not overwrite a working file the user protected.
+    // must not overwrite a working file the user protected. A link left at the name (a loop, or
+    // one a copy replaces) is no such file.
     struct stat existing {};
-    if (fstatat(copy.folder_fd.get(), copy.name.c_str(), &existing, 0) == 0 &&
+    if (fstatat(copy.folder_fd.get(), copy.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(existing.st_mode) && (existing.st_mode & S_IWUSR) == 0) {
         return Status::InvalidArgument(what + ": the target is read-only", copy.to);
     }
@@ -424,7 +440,7 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
     if (progress_) copied = [this, size](std::uint64_t bytes) { progress_(bytes, size); };
     if (const int error =
             internal::CopyFileBytes(source.get(), target, internal::CopyMechanism::kReflink,
-                                    copy.faults.write_limit, most_bytes, copied);
+                                    copy.limits.write_limit, most_bytes, copied);
         error != 0) {
         return Failure(error, what, copy.to);
     }
@@ -453,7 +469,7 @@ std::vector<Status> RealCopyBatch::Publish() {
     for (StagedCopy& copy : copies_) {
         if (!copy.outcome.ok()) continue;
         UniqueFd& file = copy.temporary->file();
-        int error = Flush(file.get(), copy.faults.fail_flush);
+        int error = Flush(file.get(), copy.limits.flush_fails);
         if (const int closed = file.Close(); error == 0) error = closed;
         if (error != 0) {
             copy.outcome = Failure(error, copy.what, copy.to);
@@ -484,7 +500,7 @@ void RealCopyBatch::FlushFolders() {
         auto [flush, first] = flushed.try_emplace(copy.folder, 0);
         if (first) {
             const bool fail = std::any_of(copies_.begin(), copies_.end(), [&](const StagedCopy& c) {
-                return c.folder == copy.folder && c.faults.fail_folder_flush;
+                return c.folder == copy.folder && c.limits.folder_flush_fails;
             });
             flush->second = Flush(copy.folder_fd.get(), fail);
             // Some file systems cannot flush a folder; the renames stand there as they are.
@@ -501,7 +517,7 @@ void RealCopyBatch::FlushFolders() {
 }
 
 std::unique_ptr<CopyBatch> RealFileSystem::NewCopyBatch() {
-    return std::make_unique<RealCopyBatch>(resolver_, temporary_notice_);
+    return std::make_unique<RealCopyBatch>(resolver_, temporary_notice_, options_);
 }
 
 Status RealFileSystem::Delete(std::string_view path) {
@@ -522,6 +538,8 @@ Status RealFileSystem::Delete(std::string_view path) {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> NewRealFileSystem() { return std::make_unique<RealFileSystem>(); }
+std::unique_ptr<FileSystem> NewRealFileSystem(FileSystemOptions options) {
+    return std::make_unique<RealFileSystem>(std::move(options));
+}
 
 }  // namespace platform

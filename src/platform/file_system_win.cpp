@@ -123,8 +123,15 @@ Status Failure(DWORD error, const std::string& what, std::string_view at_fault) 
     return Status::IoError(std::move(message), std::move(path));
 }
 
+// The file a copy onto the catalogue path `to` replaces.
+std::string NativeTarget(PathResolver& resolver, std::string_view to, LinkAtTarget links) {
+    std::string native = resolver.Resolve(to);
+    return links == LinkAtTarget::kFollow ? internal::LinkTarget(native) : native;
+}
+
 class RealFileSystem final : public FileSystem {
 public:
+    explicit RealFileSystem(FileSystemOptions options) : options_(std::move(options)) {}
     void BeginOperation() override { resolver_.ForgetListings(); }
     PathInfo Examine(std::string_view path) override;
     bool Exists(std::string_view path) override { return Examine(path).exists; }
@@ -133,8 +140,12 @@ public:
     void SetTemporaryNotice(TemporaryNotice notice) override {
         temporary_notice_ = std::move(notice);
     }
+    std::string TemporaryFolderOf(std::string_view to, LinkAtTarget links) override {
+        return std::string(SplitNativePath(NativeTarget(resolver_, to, links)).first);
+    }
 
 private:
+    FileSystemOptions options_;
     PathResolver resolver_;
     TemporaryNotice temporary_notice_;
 };
@@ -161,13 +172,15 @@ struct StagedCopy {
     std::string temporary;  // empty once the copy failed or was moved into place
     UniqueHandle file;      // the temporary, open until it is flushed
     Status outcome = Status::Ok();
-    CopyBatch::CopyFaults faults;
+    CopyLimits limits;
+    LinkAtTarget links = LinkAtTarget::kFollow;
 };
 
 class RealCopyBatch final : public CopyBatch {
 public:
-    RealCopyBatch(PathResolver& resolver, const FileSystem::TemporaryNotice& temporary_notice)
-        : resolver_(resolver), temporary_notice_(temporary_notice) {}
+    RealCopyBatch(PathResolver& resolver, const FileSystem::TemporaryNotice& temporary_notice,
+                  const FileSystemOptions& options)
+        : resolver_(resolver), temporary_notice_(temporary_notice), options_(options) {}
     void SetProgress(CopyProgress progress) override { progress_ = std::move(progress); }
     ~RealCopyBatch() override {
         for (StagedCopy& copy : copies_) Discard(copy);
@@ -175,8 +188,8 @@ public:
     std::vector<Status> Publish() override;
 
 private:
-    Status AddWithFaults(std::string_view from, std::string_view to, const DirectoryEntry* listed,
-                         const CopyFaults& faults) override;
+    Status AddCopy(std::string_view from, std::string_view to, const DirectoryEntry* listed,
+                   LinkAtTarget links) override;
     Status Stage(std::string_view from, StagedCopy& copy, const DirectoryEntry* listed);
     static void Discard(StagedCopy& copy) {
         copy.file = UniqueHandle();
@@ -185,16 +198,18 @@ private:
 
     PathResolver& resolver_;
     const FileSystem::TemporaryNotice& temporary_notice_;
+    const FileSystemOptions& options_;
     CopyProgress progress_;
     std::vector<StagedCopy> copies_;
 };
 
-Status RealCopyBatch::AddWithFaults(std::string_view from, std::string_view to,
-                                    const DirectoryEntry* listed, const CopyFaults& faults) {
+Status RealCopyBatch::AddCopy(std::string_view from, std::string_view to,
+                              const DirectoryEntry* listed, LinkAtTarget links) {
     StagedCopy& copy = copies_.emplace_back();
     copy.what = "cannot copy " + std::string(from) + " to " + std::string(to);
     copy.to = std::string(to);
-    copy.faults = faults;
+    if (options_.limits_of_next_copy) copy.limits = options_.limits_of_next_copy();
+    copy.links = links;
     copy.outcome = Stage(from, copy, listed);
     if (!copy.outcome.ok()) Discard(copy);
     return copy.outcome;
@@ -203,7 +218,7 @@ Status RealCopyBatch::AddWithFaults(std::string_view from, std::string_view to,
 Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const DirectoryEntry* listed) {
     const std::string& what = copy.what;
     const std::string native_from = resolver_.Resolve(from);
-    copy.native_to = internal::LinkTarget(resolver_.Resolve(copy.to));
+    copy.native_to = NativeTarget(resolver_, copy.to, copy.links);
 
     const std::string not_plain = what + ": not a plain visible file";
     const UniqueHandle source = OpenNative(native_from, GENERIC_READ, OPEN_EXISTING);
@@ -266,7 +281,7 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
     std::function<void(std::uint64_t)> copied;
     if (progress_) copied = [this, &before](std::uint64_t bytes) { progress_(bytes, before.size); };
     if (const DWORD error = internal::CopyFileBytes(source.get(), copy.file.get(),
-                                                    copy.faults.write_limit, most_bytes, copied);
+                                                    copy.limits.write_limit, most_bytes, copied);
         error != 0) {
         return Failure(error, what, copy.to);
     }
@@ -300,7 +315,7 @@ std::vector<Status> RealCopyBatch::Publish() {
     for (StagedCopy& copy : copies_) {
         if (!copy.outcome.ok()) continue;
         DWORD error = 0;
-        if (copy.faults.fail_flush) {
+        if (copy.limits.flush_fails) {
             error = ERROR_WRITE_FAULT;
         } else if (!FlushFileBuffers(copy.file.get())) {
             error = GetLastError();
@@ -321,9 +336,9 @@ std::vector<Status> RealCopyBatch::Publish() {
         }
         copy.temporary.clear();
         resolver_.NoteCreated(copy.native_to);
-        // The write-through move is the step that makes the new name durable; the fault
-        // injector's failed folder flush stands for it failing after the move.
-        if (copy.faults.fail_folder_flush) {
+        // The write-through move is the step that makes the new name durable; a failed
+        // folder flush among the copy's limits stands for it failing after the move.
+        if (copy.limits.folder_flush_fails) {
             copy.outcome = Status::NotDurable(
                 copy.what + ": in place, durability unknown (the move could not be flushed: " +
                     SystemErrorText(ERROR_WRITE_FAULT) + ")",
@@ -338,7 +353,7 @@ std::vector<Status> RealCopyBatch::Publish() {
 }
 
 std::unique_ptr<CopyBatch> RealFileSystem::NewCopyBatch() {
-    return std::make_unique<RealCopyBatch>(resolver_, temporary_notice_);
+    return std::make_unique<RealCopyBatch>(resolver_, temporary_notice_, options_);
 }
 
 Status RealFileSystem::Delete(std::string_view path) {
@@ -369,6 +384,8 @@ Status RealFileSystem::Delete(std::string_view path) {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> NewRealFileSystem() { return std::make_unique<RealFileSystem>(); }
+std::unique_ptr<FileSystem> NewRealFileSystem(FileSystemOptions options) {
+    return std::make_unique<RealFileSystem>(std::move(options));
+}
 
 }  // namespace platform

@@ -23,6 +23,11 @@ inline Result<std::string> ReadWholeFile(const std::string& native_path) {
     return ReadFileStart(native_path, SIZE_MAX);
 }
 
+// ReadFileStart of a file of this program's own in a folder others can write (the backup
+// folder's journal): a symbolic link, a folder, or a file that has further names (hard links)
+// reads as missing, so that nothing outside the folder is read in its place.
+Result<std::string> ReadOwnFileStart(const std::string& native_path, std::size_t count);
+
 // A fresh name for a file being built: ".arcavex-<process id>-<random part>.tmp", hidden (it
 // starts with "."), never a version's or a watched file's name, and another at every call.
 std::string TemporaryName();
@@ -58,11 +63,15 @@ void RemoveFileQuietly(const std::string& native_path);
 // cannot be read.
 std::vector<std::string> FolderEntries(const std::string& native_folder);
 
-// A file kept open for appending records, each on disk when Append returns. Not thread-safe.
+// A file of this program's own, kept open for appending records, each on disk when Append
+// returns. Not thread-safe.
 class AppendingFile {
 public:
     // Opens the file (creating it) and cuts it to its first `keep` bytes, then flushes its
-    // folder, so that a file just created survives a crash.
+    // folder, so that a file just created survives a crash. A link is never followed: a
+    // symbolic link or a file that has further names found at the path is replaced by a new
+    // file (the name alone is removed; nothing it leads to is touched), as ReadOwnFileStart
+    // reads such a path as missing.
     static Result<std::unique_ptr<AppendingFile>> Open(const std::string& native_path,
                                                        std::uint64_t keep);
     ~AppendingFile();

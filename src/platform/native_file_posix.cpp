@@ -53,15 +53,15 @@ Result<std::string> FilledTemporaryBeside(const std::string& target,
 
 std::string SystemErrorText(int code) { return std::strerror(code); }
 
-Result<std::string> ReadFileStart(const std::string& native_path, std::size_t count) {
-    const int fd = open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
-            return Status::NotFound("no such file", native_path);
-        }
-        return Status::IoError(SystemErrorText(error), native_path);
-    }
+namespace {
+
+// A plain file with no other name: nothing reached through it lies outside its folder.
+bool IsOwnFile(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
+Result<std::string> ReadOpened(int fd, const std::string& native_path, std::size_t count) {
     Result<std::string> bytes =
         internal::ReadUpTo(count, [&](char* into, std::size_t wanted) -> Result<std::size_t> {
             for (;;) {
@@ -72,6 +72,33 @@ Result<std::string> ReadFileStart(const std::string& native_path, std::size_t co
         });
     close(fd);
     return bytes;
+}
+
+Result<std::string> ReadWith(const std::string& native_path, std::size_t count, int flags) {
+    const int fd = open(native_path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR || (error == ELOOP && (flags & O_NOFOLLOW) != 0)) {
+            return Status::NotFound("no such file", native_path);
+        }
+        return Status::IoError(SystemErrorText(error), native_path);
+    }
+    if ((flags & O_NOFOLLOW) != 0 && !IsOwnFile(fd)) {
+        close(fd);
+        return Status::NotFound("not a plain file of its own", native_path);
+    }
+    return ReadOpened(fd, native_path, count);
+}
+
+}  // namespace
+
+Result<std::string> ReadFileStart(const std::string& native_path, std::size_t count) {
+    return ReadWith(native_path, count, 0);
+}
+
+Result<std::string> ReadOwnFileStart(const std::string& native_path, std::size_t count) {
+    // Non-blocking, so that a pipe put at the name never stalls the open.
+    return ReadWith(native_path, count, O_NOFOLLOW | O_NONBLOCK);
 }
 
 Status WriteFileReplacing(const std::string& native_path, std::string_view bytes) {
@@ -171,7 +198,17 @@ Result<std::unique_ptr<AppendingFile>> AppendingFile::Open(const std::string& na
         return Status::IoError(
             std::string(what) + " " + native_path + ": " + SystemErrorText(errno), native_path);
     };
-    const int fd = open(native_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(native_path.c_str(), kFlags, 0644);
+    const bool own = fd >= 0 && IsOwnFile(fd);
+    if (!own && (fd >= 0 || errno == ELOOP)) {
+        // A link (or a pipe, or a file with other names) put at the name: the name goes, and a
+        // file of this program's own takes it.
+        if (fd >= 0) close(fd);
+        if (unlink(native_path.c_str()) != 0) return failed("cannot replace");
+        fd = open(native_path.c_str(), kFlags | O_EXCL, 0644);
+        keep = 0;
+    }
     if (fd < 0) return failed("cannot write");
     std::unique_ptr<AppendingFile> file(new AppendingFile(fd, native_path));
     if (ftruncate(fd, static_cast<off_t>(keep)) != 0) return failed("cannot write");

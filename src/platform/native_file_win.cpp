@@ -55,12 +55,29 @@ std::string SystemErrorText(int code) {
     return internal::Narrow(message);
 }
 
-Result<std::string> ReadFileStart(const std::string& native_path, std::size_t count) {
-    const UniqueHandle file = OpenNative(native_path, GENERIC_READ, OPEN_EXISTING);
+namespace {
+
+// A plain file with no other name, opened as itself: nothing reached through it lies outside
+// its folder.
+bool IsOwnFile(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(file, &info) && GetFileType(file) == FILE_TYPE_DISK &&
+           (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ==
+               0 &&
+           info.nNumberOfLinks == 1;
+}
+
+Result<std::string> ReadWith(const std::string& native_path, std::size_t count, bool own) {
+    const UniqueHandle file = OpenNative(
+        native_path, GENERIC_READ, OPEN_EXISTING,
+        own ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL);
     if (!file) {
         const DWORD error = GetLastError();
         if (internal::MeansAbsent(error)) return Status::NotFound("no such file", native_path);
         return Failure(error, native_path);
+    }
+    if (own && !IsOwnFile(file.get())) {
+        return Status::NotFound("not a plain file of its own", native_path);
     }
     return internal::ReadUpTo(count, [&](char* into, std::size_t wanted) -> Result<std::size_t> {
         DWORD got = 0;
@@ -69,6 +86,16 @@ Result<std::string> ReadFileStart(const std::string& native_path, std::size_t co
         }
         return std::size_t{got};
     });
+}
+
+}  // namespace
+
+Result<std::string> ReadFileStart(const std::string& native_path, std::size_t count) {
+    return ReadWith(native_path, count, false);
+}
+
+Result<std::string> ReadOwnFileStart(const std::string& native_path, std::size_t count) {
+    return ReadWith(native_path, count, true);
 }
 
 Status WriteFileReplacing(const std::string& native_path, std::string_view bytes) {
@@ -200,12 +227,21 @@ bool IsOnReadOnlyFileSystem(const std::string& native_path) {
 
 Result<std::unique_ptr<AppendingFile>> AppendingFile::Open(const std::string& native_path,
                                                            std::uint64_t keep) {
-    UniqueHandle file = OpenNative(native_path, GENERIC_WRITE, OPEN_ALWAYS);
+    constexpr DWORD kOwn = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    UniqueHandle file = OpenNative(native_path, GENERIC_WRITE, OPEN_ALWAYS, kOwn);
     const auto failed = [&](DWORD error) {
         return Status::IoError(
             "cannot write " + native_path + ": " + SystemErrorText(static_cast<int>(error)),
             native_path);
     };
+    if (file && !IsOwnFile(file.get())) {
+        // A link (or a file with other names) put at the name: the name goes, and a file of
+        // this program's own takes it.
+        file = UniqueHandle();
+        if (!DeleteFileW(WidePath(native_path).c_str())) return failed(GetLastError());
+        file = OpenNative(native_path, GENERIC_WRITE, CREATE_NEW, kOwn);
+        keep = 0;
+    }
     if (!file) return failed(GetLastError());
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(keep);

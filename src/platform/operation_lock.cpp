@@ -2,13 +2,19 @@
 // system's lock file (lock_file.h) and its whole-file calls (native_file.h).
 #include "platform/operation_lock.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <thread>
 
+#include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/lock_file.h"
 #include "platform/native_file.h"
 #include "platform/path.h"
+#include "platform/process.h"
 
 namespace platform {
 namespace {
@@ -58,38 +64,88 @@ bool ReadRecord(std::string_view bytes, std::size_t& at, IntentJournal::Record& 
 
 }  // namespace
 
-std::unique_ptr<OperationLock> OperationLock::Take(std::string_view folder,
+namespace {
+
+// "2026-12-21 10:34:05", local time.
+std::string LocalTimeNow() {
+    const LocalStamp now = LocalStampFromUnixSeconds(static_cast<std::int64_t>(std::time(nullptr)));
+    const CivilDate date = CivilFromDayNumber(now.date);
+    const int seconds = now.time == kNoTime ? 0 : (now.time - 1) / 100;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month,
+                  date.day, seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+// What this process writes into the lock file once it holds it.
+std::string HolderWords(std::string_view doing) {
+    return std::string(BaseName(ProgramFile())) + " (process " +
+           std::to_string(internal::CurrentProcessId()) + " on " + internal::HostName() +
+           ", since " + LocalTimeNow() + "): " + std::string(doing);
+}
+
+}  // namespace
+
+std::unique_ptr<OperationLock> OperationLock::Refused(Status why) {
+    return std::unique_ptr<OperationLock>(new OperationLock(kNoLock, std::move(why)));
+}
+
+std::string HolderFromLockText(std::string_view text) {
+    text = text.substr(0, std::min(text.find('\n'), kMostHolderBytes));
+    std::string holder(text);
+    for (char& c : holder) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    return holder;
+}
+
+std::unique_ptr<OperationLock> OperationLock::Take(std::string_view folder, std::string_view doing,
                                                    const WaitNotice& waiting) {
     const std::string path = NativePathIn(folder, kLockName);
     std::string reason;
     const std::intptr_t handle = internal::OpenLockFile(path, reason);
     if (handle == internal::kNoHandle) {
         // No folder, or a file system nobody here can write: there is nothing to keep out.
-        if (reason.empty()) return std::unique_ptr<OperationLock>(new OperationLock(kNoLock));
-        return std::unique_ptr<OperationLock>(new OperationLock(
-            kNoLock, Status::IoError("the lock of the backup folder, " + path +
-                                         ", cannot be opened for writing (" + reason +
-                                         "), so another arcavex operation could not be kept "
-                                         "out: nothing was done",
-                                     path)));
+        if (reason.empty()) return Refused(Status::Ok());
+        return Refused(Status::IoError("the lock of the backup folder, " + path +
+                                           ", cannot be opened for writing (" + reason +
+                                           "), so another arcavex operation could not be kept "
+                                           "out: nothing was done",
+                                       path));
     }
     // Tried again and again rather than waited for in the kernel, so that the caller hears
     // of the wait at every try and a window can repaint meanwhile.
     internal::LockTry tried = internal::TryLockWholeFile(handle);
     while (tried == internal::LockTry::kHeldElsewhere) {
-        if (waiting) waiting();
+        const std::string holder =
+            HolderFromLockText(internal::ReadLockText(handle, kMostHolderBytes));
+        if (waiting && !waiting(holder)) {
+            internal::CloseLockFile(handle);
+            std::unique_ptr<OperationLock> given_up = Refused(Status::Busy(
+                "the backup folder is in use by " +
+                    (holder.empty() ? std::string("another arcavex operation") : holder) +
+                    ", and the wait for it was given up: nothing was done",
+                path));
+            given_up->holder_ = holder;
+            return given_up;
+        }
         std::this_thread::sleep_for(kWaitPollInterval);
         tried = internal::TryLockWholeFile(handle);
     }
     if (tried != internal::LockTry::kTaken) {
         internal::CloseLockFile(handle);
-        return std::unique_ptr<OperationLock>(new OperationLock(kNoLock));
+        return Refused(Status::Ok());
     }
+    internal::WriteLockText(handle, HolderWords(doing));
     return std::unique_ptr<OperationLock>(new OperationLock(handle));
 }
 
 OperationLock::~OperationLock() {
-    if (handle_ != kNoLock) internal::CloseLockFile(handle_);  // the lock goes with the file
+    if (handle_ == kNoLock) return;
+    // Its words go before the lock does, so that they never name a holder that is gone.
+    internal::WriteLockText(handle_, {});
+    internal::CloseLockFile(handle_);  // the lock goes with the file
 }
 
 IntentJournal::IntentJournal(std::string_view folder)
@@ -106,7 +162,7 @@ std::vector<IntentJournal::Record> IntentJournal::LeftBehind() const {
 std::size_t IntentJournal::ReadRecords(std::vector<Record>* records) const {
     // A journal holds a record per version of a few operations: far below this.
     constexpr std::size_t kMostBytes = std::size_t{64} << 20;
-    const Result<std::string> bytes = ReadFileStart(native_path_, kMostBytes);
+    const Result<std::string> bytes = ReadOwnFileStart(native_path_, kMostBytes);
     if (!bytes.ok()) return 0;
     std::size_t whole = 0;
     Record record;
@@ -134,17 +190,13 @@ void IntentJournal::Remove() {
     RemoveFileQuietly(native_path_);
 }
 
-void RemoveTemporaries(std::string_view folder, std::string_view prefix) {
-    RemoveTemporariesInNativeFolder(PathResolver().Resolve(folder), prefix);
-}
-
-void RemoveTemporariesInNativeFolder(const std::string& native, std::string_view prefix) {
-    // Whatever a journal says, nothing but a temporary of ours is ever swept.
-    if (!prefix.starts_with(".arcavex-")) return;
+void RemoveCopyTemporaries(const std::string& native_folder, std::string_view prefix) {
+    // Whatever a journal says, nothing but a copy's temporary of ours is ever swept.
+    if (!IsCopyTemporaryPrefix(prefix)) return;
     // Removed once the listing is read, so that no entry of it is skipped.
-    for (const std::string& name : FolderEntries(native)) {
-        if (name.size() > prefix.size() && name.starts_with(prefix) && name.ends_with(".tmp")) {
-            RemoveFileQuietly(JoinNativePath(native, name));
+    for (const std::string& name : FolderEntries(native_folder)) {
+        if (name.starts_with(prefix) && IsCopyTemporaryName(name)) {
+            RemoveFileQuietly(JoinNativePath(native_folder, name));
         }
     }
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,23 +28,29 @@
 
 namespace platform {
 
-// Told when an operation has to wait for another on the same folder before it begins, and
-// again at every try of the lock while it waits, so that a window can repaint meanwhile.
-using WaitNotice = std::function<void()>;
+// Told at every try of the lock while another operation holds it, with what the lock file says
+// of its holder (HolderFromLockText; empty while it says nothing), so that a window can repaint and
+// show it meanwhile. It returns whether to go on waiting.
+using WaitNotice = std::function<bool(const std::string& holder)>;
 
 // How long a waiting operation sleeps between two tries of the lock.
 inline constexpr std::chrono::milliseconds kWaitPollInterval{50};
 
 class OperationLock {
 public:
-    // Takes the lock of `folder`, waiting as long as another operation holds it; while it
-    // waits, `waiting` is called before each sleep of kWaitPollInterval. Where no lock can be
-    // had (the folder is missing, the file system is mounted read-only or keeps no locks) the
-    // operation goes on without one, as it could write nothing there that another program
-    // might tear. Where the folder is there but its lock file cannot be opened for writing
-    // (another user's file, a read-only one, a full disk), another program may be writing the
-    // folder: the operation must not run, and `refusal()` says why.
-    static std::unique_ptr<OperationLock> Take(std::string_view folder, const WaitNotice& waiting);
+    // Takes the lock of `folder`, waiting while another operation holds it for as long as
+    // `waiting` (called before each sleep of kWaitPollInterval) answers true; none waits without
+    // end. Once held, the lock file says who holds it: the program, its process id, the machine,
+    // since when, and `doing` ("backup pass"). A wait that `waiting` ends takes no lock, and
+    // `refusal()` is StatusKind::kBusy naming the holder. Where no lock can be had (the folder
+    // is missing, the file system is mounted read-only or keeps no locks) the operation goes on
+    // without one, as it could write nothing there that another program might tear. Where the
+    // folder is there but its lock file cannot be opened for writing (another user's file, a
+    // read-only one, a full disk, a link or anything but a plain file of its own at its name,
+    // which is never followed), another program may be writing the folder: the operation must
+    // not run, and `refusal()` says why.
+    static std::unique_ptr<OperationLock> Take(std::string_view folder, std::string_view doing,
+                                               const WaitNotice& waiting);
     ~OperationLock();  // releases the lock
     OperationLock(const OperationLock&) = delete;
     OperationLock& operator=(const OperationLock&) = delete;
@@ -54,18 +61,31 @@ public:
     // Ok, or why the operation must not run at all (see Take).
     const Status& refusal() const { return refusal_; }
 
+    // Who held the lock when the wait for it was given up (HolderFromLockText); empty otherwise.
+    const std::string& holder() const { return holder_; }
+
 private:
     static constexpr std::intptr_t kNoLock = -1;
     explicit OperationLock(std::intptr_t handle, Status refusal = Status::Ok())
         : handle_(handle), refusal_(std::move(refusal)) {}
+    // No lock, and why not (Ok: there is none to be had).
+    static std::unique_ptr<OperationLock> Refused(Status why);
     std::intptr_t handle_;  // the system's handle of the open lock file
     Status refusal_;
+    std::string holder_;
 };
+
+// What a lock file's words say of its holder, as the holder wrote them: "arcavex (process 4242
+// on PC-ANA, since 2026-12-21 10:34:05): backup pass". One line of at most kMostHolderBytes,
+// control characters shown as "?", as anyone who can write the folder can write them.
+inline constexpr std::size_t kMostHolderBytes = 300;
+std::string HolderFromLockText(std::string_view text);
 
 class AppendingFile;
 
 // The intent journal of a folder: records of text fields, each durable on disk before Append
-// returns. Only the holder of the folder's OperationLock may use it.
+// returns. Only the holder of the folder's OperationLock may use it. A link at its name is
+// never followed: it reads as no journal, and the first Append replaces it with a journal.
 class IntentJournal {
 public:
     explicit IntentJournal(std::string_view folder);
@@ -100,20 +120,22 @@ private:
 std::string TemporaryNamePrefix();
 
 // The start of the names of the temporaries this process's copies make: TemporaryNamePrefix(),
-// "copy" and a random part fixed for the process, then "-". So it is never that of another
-// process's copies, even one that got the same process id, nor that of this process's other
-// temporaries (a new catalogue file, the INI file's rewrite), which are made outside the
-// operations that hold the lock. A copy's temporary adds a random part and ".tmp".
+// "copy" and 8 hexadecimal digits fixed for the process, then "-". So it is never that of
+// another process's copies, even one that got the same process id, nor that of this process's
+// other temporaries (a new catalogue file, the INI file's rewrite), which are made outside the
+// operations that hold the lock. A copy's temporary adds 16 hexadecimal digits and ".tmp".
 std::string CopyTemporaryPrefix();
 std::string CopyTemporaryName();
 
-// Removes the files directly in `folder` whose names start with `prefix` and end with ".tmp":
-// the temporaries of copies an ended process left behind. Reads the folder once. A prefix that
-// does not start as every temporary of ours does (".arcavex-") removes nothing.
-void RemoveTemporaries(std::string_view folder, std::string_view prefix);
+// Whether `prefix` has CopyTemporaryPrefix()'s form (of any process), and whether `name` is
+// that of a copy's temporary (such a prefix, 16 hexadecimal digits, ".tmp").
+bool IsCopyTemporaryPrefix(std::string_view prefix);
+bool IsCopyTemporaryName(std::string_view name);
 
-// The same in a folder given by its native path (where a copy out of the backup folder made
-// its temporaries, as FileSystem::TemporaryNotice told it).
-void RemoveTemporariesInNativeFolder(const std::string& native_folder, std::string_view prefix);
+// Removes the files directly in the native folder whose names are those of copy temporaries
+// with `prefix` (a CopyTemporaryPrefix() of some process; the prefix, 16 hexadecimal digits,
+// ".tmp"): the temporaries of copies an ended process left behind. Reads the folder once. A
+// prefix not of CopyTemporaryPrefix()'s form removes nothing, whatever a journal says.
+void RemoveCopyTemporaries(const std::string& native_folder, std::string_view prefix);
 
 }  // namespace platform

@@ -2,21 +2,37 @@
 // file, which conflicts with every other description, in this process or another, and goes
 // with the last descriptor of it.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/file_system_posix_internal.h"
 #include "platform/lock_file.h"
 #include "platform/native_file.h"
 
 namespace platform::internal {
 
 std::intptr_t OpenLockFile(const std::string& native_path, std::string& refusal) {
-    const int fd = open(native_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    const int error = errno;
-    if (error != ENOENT && error != ENOTDIR && error != EROFS) refusal = SystemErrorText(error);
-    return kNoHandle;
+    // Never through a link, and non-blocking so that a pipe put at the name is refused at once.
+    const int fd =
+        open(native_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP) {
+            refusal = "it is a symbolic link";
+        } else if (error != ENOENT && error != ENOTDIR && error != EROFS) {
+            refusal = SystemErrorText(error);
+        }
+        return kNoHandle;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        close(fd);
+        refusal = "it is not a plain file of its own (another name leads to it)";
+        return kNoHandle;
+    }
+    return fd;
 }
 
 LockTry TryLockWholeFile(std::intptr_t handle) {
@@ -28,6 +44,20 @@ LockTry TryLockWholeFile(std::intptr_t handle) {
         if (errno == EAGAIN || errno == EACCES) return LockTry::kHeldElsewhere;
         if (errno != EINTR) return LockTry::kUnavailable;
     }
+}
+
+void WriteLockText(std::intptr_t handle, std::string_view text) {
+    const int fd = static_cast<int>(handle);
+    // Only words for people: a failure leaves the waiting without a name, nothing worse.
+    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return;
+    WriteAll(fd, text.data(), text.size());
+}
+
+std::string ReadLockText(std::intptr_t handle, std::size_t most) {
+    std::string text(most, '\0');
+    const ssize_t got = pread(static_cast<int>(handle), text.data(), most, 0);
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return text;
 }
 
 void CloseLockFile(std::intptr_t handle) { close(static_cast<int>(handle)); }

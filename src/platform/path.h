@@ -23,6 +23,11 @@ std::pair<std::string_view, std::string_view> SplitNativePath(const std::string&
 // The native path of `name` in the native folder `folder`.
 std::string JoinNativePath(std::string_view folder, std::string_view name);
 
+// The spelling in which two native paths of one folder compare equal: on Windows, whose file
+// system ignores letter case and takes either separator, upper-cased with "\"; on POSIX the
+// path as it is (the resolver has already given it its real letter case).
+std::string NativeFolderKey(std::string_view native_folder);
+
 // Resolves catalogue paths to native ones. On POSIX "\" becomes "/" and every component is
 // matched ignoring letter case: an entry of exactly that name when the folder holds one,
 // otherwise the first entry in sorted order whose upper-cased name equals the component's.

@@ -37,6 +37,8 @@ std::string JoinNativePath(std::string_view folder, std::string_view name) {
     return path;
 }
 
+std::string NativeFolderKey(std::string_view native_folder) { return std::string(native_folder); }
+
 class PathResolver::Cache {
 public:
     std::string Resolve(std::string_view catalogue_path);

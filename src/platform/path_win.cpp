@@ -1,8 +1,10 @@
 // Catalogue paths on Windows, where they are native paths already: the file system ignores
 // letter case itself, so nothing is listed and nothing is matched.
+#include <algorithm>
 #include <string>
 
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -29,6 +31,13 @@ std::string JoinNativePath(std::string_view folder, std::string_view name) {
     if (!path.empty() && !IsSeparator(path.back()) && path.back() != ':') path += '\\';
     path.append(name);
     return path;
+}
+
+std::string NativeFolderKey(std::string_view native_folder) {
+    std::string key = UpperCase(native_folder);
+    std::replace(key.begin(), key.end(), '/', '\\');
+    while (key.size() > 1 && key.back() == '\\' && key[key.size() - 2] != ':') key.pop_back();
+    return key;
 }
 
 class PathResolver::Cache {};

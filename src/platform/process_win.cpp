@@ -5,10 +5,18 @@
 #include <chrono>
 
 #include "platform/process.h"
+#include "platform/wide_win.h"
 
 namespace platform::internal {
 
 std::uint64_t CurrentProcessId() { return GetCurrentProcessId(); }
+
+std::string HostName() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(name, &length)) return {};
+    return Narrow(std::wstring_view(name, length));
+}
 
 std::uint64_t RandomBits() {
     std::uint64_t random = 0;

@@ -45,6 +45,22 @@ std::string VersionToRestore(catalogue::Historial& historial, backup::VersionOwn
     return name;
 }
 
+// Whether a version in the backup folder holds `state`, the working file's: a history row of the
+// file records it (or the watched file's row does, `recorded`, whose version RecordedVersion
+// finds), and the copy the row names is there and lists as that very state. A row whose copy is
+// gone, or holds other bytes (a second file of the base name copied over it by an earlier
+// program), keeps nothing.
+bool StateIsStored(catalogue::Historial& historial, platform::FileSystem& files,
+                   const std::string& source_path, const platform::DirectoryEntry& state,
+                   const RecordedState& recorded) {
+    const auto holds_state = [&](const std::optional<std::string>& version) {
+        return version && files.Examine(UsablePath(*version)).entry == state;
+    };
+    return holds_state(backup::VersionOfState(historial, source_path, state)) ||
+           (state == recorded && holds_state(backup::RecordedVersion(
+                                     historial, source_path, state.date, state.time, state.size)));
+}
+
 // What a restore of one file tells before its copy.
 backup::Progress OneFile() {
     backup::Progress told;
@@ -57,7 +73,7 @@ FileRestore Outcome(std::string path, RestoreOutcome outcome, platform::Status p
 }
 
 // Copies `version` back over `source_path`, first keeping the working file's state as a version
-// when neither `recorded` (the watched file's row) nor a history row of the file records it;
+// when no version holds it (StateIsStored);
 // tells `progress` of a long copy's bytes with `told` (its count of files, the file restored).
 FileRestore CopyBack(backup::RestoreHold& hold, catalogue::Historial& historial,
                      platform::FileSystem& files, const std::string& version,
@@ -80,8 +96,7 @@ FileRestore CopyBack(backup::RestoreHold& hold, catalogue::Historial& historial,
                                " before restoring it: it is no plain file that can be read",
                            source_path));
     }
-    if (now.entry && now.entry != recorded &&
-        !backup::VersionOfState(historial, source_path, *now.entry)) {
+    if (now.entry && !StateIsStored(historial, files, source_path, *now.entry, recorded)) {
         platform::Result<std::string> kept = hold.KeepState(source_path, *now.entry);
         if (!kept.ok()) return Outcome(source_path, RestoreOutcome::kKept, kept.status());
         restored.kept_as = std::move(*kept);

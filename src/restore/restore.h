@@ -7,12 +7,13 @@
 // file carries the stored copy's modification time (the next changes-only pass therefore sees it
 // as unchanged). Each folder a restore makes temporaries in is noted in the backup folder's
 // intent journal first, so that the temporaries of a restore that was killed are removed by the
-// next operation on the folder (backup::OperationHold). No folder is ever created: a working
+// next operation on the folder (backup/folder_operation.h). No folder is ever created: a working
 // file whose folder is gone is not restored.
 //
 // A restore keeps what it overwrites: before it writes over a working file whose current state
 // has no version (its size, date and time to the second match neither the watched file's row
-// nor any history row of the file), it stores that state as a version with its history row
+// nor any history row of the file, or the copy that row names is gone or lists as another
+// state), it stores that state as a version with its history row
 // (backup::RestoreHold::KeepState), so that one "Restaurar Uno" of that row undoes the restore.
 // When that fails, the working file is not written over. ARCHIVOS is never written, and nothing
 // is pruned.

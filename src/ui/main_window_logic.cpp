@@ -222,7 +222,10 @@ void MainWindowLogic::ShowNotRun(const platform::Status& why) {
     face_.ShowNotice({NoticeKind::kNotRun, kNotRunTitle, LockRefusalText(why.path())});
 }
 
-void MainWindowLogic::ShowRestoreNotice(const restore::RestoreResult& result) {
+void MainWindowLogic::EndRestore(const restore::RestoreResult& result) {
+    // A restore stores what it overwrites as a version first: the history list shows it, so that
+    // the restore can be undone from there.
+    ReloadHistory();
     if (!result.refusal.ok()) {
         ShowNotRun(result.refusal);
         return;
@@ -262,7 +265,7 @@ void MainWindowLogic::RestoreAll() {
     RunBusy([&](const backup::ProgressCallback& progress) {
         ran = restore::RestoreAllFiles(context_.catalogue, context_.files, progress);
     });
-    ShowRestoreNotice(ran);
+    EndRestore(ran);
 }
 
 void MainWindowLogic::RemoveSelected() {
@@ -282,7 +285,7 @@ void MainWindowLogic::RestoreSelectedFile() {
     RunBusy([&](const backup::ProgressCallback& progress) {
         ran = restore::RestoreSelectedFile(context_.catalogue, context_.files, row, progress);
     });
-    ShowRestoreNotice(ran);
+    EndRestore(ran);
 }
 
 void MainWindowLogic::RestoreSelectedVersion() {
@@ -294,7 +297,7 @@ void MainWindowLogic::RestoreSelectedVersion() {
     RunBusy([&](const backup::ProgressCallback& progress) {
         ran = restore::RestoreSelectedVersion(context_.catalogue, context_.files, row, progress);
     });
-    ShowRestoreNotice(ran);
+    EndRestore(ran);
 }
 
 void MainWindowLogic::PruneAll() {

@@ -10,10 +10,10 @@
 //   Agregar Apps / DCTs / Otros     file dialog             AddChosenFiles        files
 //   Copia TODO / Solo Cambios       -                       RunBackupPass         files, history
 //   Salir                           -                       close the window      -
-//   Restaurar Todos                 confirmar               RestoreAllFiles       -
+//   Restaurar Todos                 confirmar               RestoreAllFiles       history
 //   Quitar del Listado              -                       RemoveSelectedFile    files
-//   Restaurar Uno (files)           confirmar               RestoreSelectedFile   -
-//   Restaurar Uno (history)         a selected row; then    RestoreSelectedVersion -
+//   Restaurar Uno (files)           confirmar               RestoreSelectedFile   history
+//   Restaurar Uno (history)         a selected row; then    RestoreSelectedVersion history
 //                                   confirmar
 //   Quitar Versiones excedentes     confirma_2              PruneAllVersions      history
 //   Recuperar Historial             -                       RecoverHistory        redisplay,
@@ -100,8 +100,9 @@ private:
     bool Close();
     bool Confirmed(Confirmation which);
     void ShowNotRun(const platform::Status& why);
-    // What a restore did not do: why it did not run, or the files it did not restore.
-    void ShowRestoreNotice(const restore::RestoreResult& result);
+    // After a restore: the history list reloaded (it may hold the versions the restore kept),
+    // then what the restore did not do: why it did not run, or the files it did not restore.
+    void EndRestore(const restore::RestoreResult& result);
     // Runs a long operation: busy face, lists not reading, progress window as it goes.
     void RunBusy(const std::function<void(const backup::ProgressCallback&)>& operation);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "backup/backup.h"
-#include "platform/fault_injecting_file_system.h"
+#include "support/fault_injecting_file_system.h"
 #include "support/working_catalogue.h"
 
 namespace backup {
@@ -111,14 +111,14 @@ TEST_F(BackupOneFileTest, FailedCopyLeavesTheVersionThereUntouched) {
     struct Case {
         const char* name;
         const char* file;  // below proy/, each case its own watched file
-        void (*inject)(platform::FaultInjectingFileSystem&);
+        void (*inject)(testing_support::FaultInjectingFileSystem&);
     } const cases[] = {
         {"copy refused", "A.APP",
-         [](platform::FaultInjectingFileSystem& faults) {
-             faults.FailCall(platform::FileOperation::kCopy, 1);
+         [](testing_support::FaultInjectingFileSystem& faults) {
+             faults.FailCall(testing_support::FileOperation::kCopy, 1);
          }},
         {"disk full after four bytes", "B.APP",
-         [](platform::FaultInjectingFileSystem& faults) { faults.FailCopyPartway(1, 4); }},
+         [](testing_support::FaultInjectingFileSystem& faults) { faults.FailCopyPartway(1, 4); }},
     };
     OpenAsMainWindow(20);
     for (const Case& c : cases) {
@@ -135,11 +135,11 @@ TEST_F(BackupOneFileTest, FailedCopyLeavesTheVersionThereUntouched) {
 
         // Changed within the same minute, so the failed copy aims at the minute's next name.
         folder().WriteFile(source, "second version, much longer", Local(2014, 7, 5, 9, 30, 40));
-        platform::FaultInjectingFileSystem faults(files());
+        testing_support::FaultInjectingFileSystem faults;
         c.inject(faults);
         RunBackupPass(catalogue(), faults, false);
 
-        EXPECT_EQ(faults.Calls(platform::FileOperation::kCopy), 1);
+        EXPECT_EQ(faults.Calls(testing_support::FileOperation::kCopy), 1);
         EXPECT_EQ(BackupFolder(), folder_before);  // no temporary left behind
         EXPECT_EQ(folder().ReadFile(version), "first version");
         EXPECT_EQ(folder().Modified(version), first);

@@ -13,7 +13,7 @@
 
 #include "backup/backup.h"
 #include "backup/version_name.h"
-#include "platform/fault_injecting_file_system.h"
+#include "support/fault_injecting_file_system.h"
 #include "support/test_files.h"
 #include "support/working_catalogue.h"
 
@@ -120,12 +120,12 @@ TEST_F(BackupPassTest, NothingChangedMeansNoCopyAndNoPruning) {
     OpenAsMainWindow(1);
     const std::string folder_before = BackupFolder();
     const std::vector<HistoryRow> history_before = History();
-    platform::FaultInjectingFileSystem counting(files());
+    testing_support::FaultInjectingFileSystem counting;
 
     RunBackupPass(catalogue(), counting, false);
 
-    EXPECT_EQ(counting.Calls(platform::FileOperation::kCopy), 0);
-    EXPECT_EQ(counting.Calls(platform::FileOperation::kDelete), 0);
+    EXPECT_EQ(counting.Calls(testing_support::FileOperation::kCopy), 0);
+    EXPECT_EQ(counting.Calls(testing_support::FileOperation::kDelete), 0);
     EXPECT_EQ(BackupFolder(), folder_before);
     EXPECT_EQ(History(), history_before);
 }
@@ -286,9 +286,9 @@ TEST_F(BackupPassTest, AFileInUseIsTriedAgainThenLeftForTheNextPass) {
         folder().WriteFile("proy/b" + relative.substr(6), "free", at);
         Watch(a);
         Watch(b);
-        platform::FaultInjectingFileSystem faults(files());
+        testing_support::FaultInjectingFileSystem faults;
         for (int i = 1; i <= c.in_use_tries; ++i) {
-            faults.FailCallInUse(platform::FileOperation::kCopy, i);
+            faults.FailCallInUse(testing_support::FileOperation::kCopy, i);
         }
 
         const PassResult result = RunBackupPass(catalogue(), faults, false);
@@ -351,7 +351,7 @@ TEST_P(CopyFailingMidPass, SparesTheOtherFilesAndLeavesNothingTorn) {
     for (const std::string& path : {a, b, c}) Watch(path);
     const std::vector<std::string> older_b = AddOlderVersions(b, 3);
     const std::vector<WatchedRow> watched_before = Watched();
-    platform::FaultInjectingFileSystem faults(files());
+    testing_support::FaultInjectingFileSystem faults;
     faults.FailCopyPartway(2, 2);
 
     if (GetParam().unattended) {
@@ -362,7 +362,7 @@ TEST_P(CopyFailingMidPass, SparesTheOtherFilesAndLeavesNothingTorn) {
         RunBackupPass(catalogue(), faults, false);
     }
 
-    EXPECT_EQ(faults.Calls(platform::FileOperation::kCopy), 3);
+    EXPECT_EQ(faults.Calls(testing_support::FileOperation::kCopy), 3);
     std::string expected_folder;  // sorted: the older versions first
     const auto kept_b = older_b.end() - GetParam().rows_of_failed_file;
     for (auto name = kept_b; name != older_b.end(); ++name) {

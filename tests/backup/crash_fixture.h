@@ -70,6 +70,20 @@ protected:
         }
     }
 
+    // Gives every watched file a new state without rewriting it: its bytes as they are, its
+    // modification time moved to a minute of its own, so that the next pass names new versions.
+    void TouchEveryFile() {
+        ++round_;
+        const auto modified = Local(2014, 7, 5, 8 + round_ / 60, round_ % 60, 30);
+        for (std::size_t i = 0; i < kFiles; ++i) {
+            ASSERT_TRUE(testing_support::SetModifiedSeconds(
+                folder().path() / names_[i], platform::UnixSecondsFromLocalStamp(modified)));
+            const std::string version = BuildVersionName(kBackupFolder, CataloguePath(names_[i]),
+                                                         modified.date, modified.time);
+            state_of_version_[version.substr(10)] = current_[i];
+        }
+    }
+
     // Starts the program, waits a random while of up to `longest`, and kills it; true when it
     // was still running then. A run that ended first shortens `longest` for the next one, so
     // that a first timing taken on a busy machine does not leave most runs ending unkilled.

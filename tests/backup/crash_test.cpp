@@ -1,7 +1,8 @@
 // `arcavex /BACKUP` killed at any moment: ended as by the power switch (SIGKILL, on Windows
 // TerminateProcess) at many moments spread over passes of many changed files. After each kill the
-// catalogue is sound and no version is torn; after the next clean pass nothing of the dead one is
-// left (no temporaries, no journal, no version without its history row).
+// catalogue is sound and no version is torn; after the next clean pass, over sources changed
+// since, nothing of the dead one is left (no temporaries, no journal, no version without its
+// history row).
 #include "backup/crash_fixture.h"
 
 namespace backup::crash_testing {
@@ -18,6 +19,9 @@ TEST_F(CrashTest, APassKilledAtAnyMomentLeavesNothingTornAndTheNextPassLeavesNot
         if (!RunAndKill(pass, kill_window)) continue;
         ++kills;
         ExpectNothingTorn();
+        // Sources changed since: the clean pass makes versions of its own, so that one the dead
+        // pass named without noting it first would be left without a row, not copied over.
+        TouchEveryFile();
         ProgramRun clean(pass[0], {pass[1]}, stderr_);
         ASSERT_EQ(clean.Wait(), 0) << testing_support::ReadWholeFile(stderr_);
         ExpectCleanAfterAPass();

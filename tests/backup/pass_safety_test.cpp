@@ -16,8 +16,8 @@
 
 #include "backup/backup.h"
 #include "backup/version_name.h"
-#include "platform/fault_injecting_file_system.h"
 #include "platform/operation_lock.h"
+#include "support/fault_injecting_file_system.h"
 #ifndef _WIN32
 #include "support/file_size_limit.h"
 #endif
@@ -137,6 +137,32 @@ TEST_F(PassSafetyTest, VersionsWhoseHistoryFailedAreReportedAndRecordedByTheNext
 #endif
 
 #ifndef _WIN32  // a full disk made with setrlimit's file size limit, which Windows lacks
+TEST_F(PassSafetyTest, AGroupWhoseVersionsCannotBeNotedIsDroppedAndEachFileReported) {
+    folder().WriteFile("proy/a.app", "first", At());
+    folder().WriteFile("proy/b.app", "second", At());
+    Watch(a);
+    Watch(b);
+    OpenAsMainWindow(20);
+    const std::vector<WatchedRow> watched_before = Watched();
+
+    PassResult result;
+    {
+        // Room in the journal for the note of the folder of the temporaries, none for the
+        // group's versions; the small copies fit.
+        const testing_support::FileSizeLimit limit(120);
+        ASSERT_TRUE(limit.set());
+        result = RunBackupPass(catalogue(), files(), false);
+    }
+    EXPECT_EQ(NotStoredPaths(result), (std::vector<std::string>{a, b}));
+    for (const FileNotice& notice : result.not_stored) {
+        EXPECT_NE(notice.reason.find(".arcavex.journal"), std::string::npos) << notice.reason;
+    }
+    // Nothing named: no version, no temporary; the rows as they were.
+    EXPECT_EQ(BackupFolder(), "");
+    EXPECT_TRUE(History().empty());
+    EXPECT_EQ(Watched(), watched_before);
+}
+
 TEST_F(PassSafetyTest, OnlyTheHistoryFailingToCommitLeavesTheWatchedFilesAsTheyWere) {
     for (int i = 0; i < 40; ++i) {
         const std::string name = "proy/f" + std::to_string(i) + ".app";
@@ -219,6 +245,48 @@ TEST(PassSafety, WatchedFilesThatCannotBeWrittenLeaveEachFileNotRecordedToBeCopi
         EXPECT_TRUE(next.AllStored());
         EXPECT_EQ(w.History(), std::vector<HistoryRow>{RowOf(w.a, "first", At())});
         EXPECT_EQ(w.Watched(), std::vector<WatchedRow>{Copied(w.a, "first", At())});
+    }
+}
+
+// The unattended pass prunes a file it could not record, against the state its watched file's
+// row still holds: the version it just stored is the only one of what the file holds now, and
+// is kept with its row, whatever the limit and however old the file's modification time.
+TEST(PassSafety, TheUnattendedPassPrunesNoVersionItCouldNotRecord) {
+    struct Case {
+        const char* name;
+        std::uint8_t limit;
+        platform::LocalStamp changed;  // the new state's modification time
+    } const cases[] = {
+        {"a limit of one", 1, Local(2014, 7, 5, 10, 0, 0)},
+        {"an older file copied over the watched one", 2, Local(2014, 7, 5, 9, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Working w({.settings = {.lock_recovery = std::chrono::milliseconds(100)}});
+        w.StoreLimit(c.limit);
+        w.folder().WriteFile("proy/a.app", "first", At());
+        w.Watch(w.a);
+        ASSERT_TRUE(RunUnattendedBackup(w.catalogue(), w.files()).AllStored());
+        const auto second = Local(2014, 7, 5, 9, 45, 0);
+        w.folder().WriteFile("proy/a.app", "second", second);
+        ASSERT_TRUE(RunUnattendedBackup(w.catalogue(), w.files()).AllStored());
+        w.folder().WriteFile("proy/a.app", "the day's work", c.changed);
+
+        PassResult failed;
+        {
+            // Opened read-only after "Access Denied": the watched file's row keeps its state.
+            OtherProgramHolds other(w.folder().path(), "ARCHIVOS.TPS");
+            failed = RunUnattendedBackup(w.catalogue(), w.files());
+        }
+        ASSERT_EQ(NotStoredPaths(failed), std::vector<std::string>{w.a});
+        const HistoryRow stored = RowOf(w.a, "the day's work", c.changed);
+        const std::vector<HistoryRow> history = w.History();
+        EXPECT_NE(std::find(history.begin(), history.end(), stored), history.end());
+        const std::string listing = w.BackupFolder();
+        EXPECT_NE(
+            listing.find(stored.destino.substr(std::string_view(kBackupFolder).size()) + " (14)\n"),
+            std::string::npos)
+            << listing;
     }
 }
 
@@ -312,6 +380,111 @@ TEST(PassSafety, WhatADeadPassLeftAndCannotBeFinishedNowWaitsForTheNextOperation
     EXPECT_EQ(w.BackupFolder(), "140705-0800-A.APP (5)\n");
 }
 
+TEST(PassSafety, OfTheRecordsNamingOneVersionTheLastCounts) {
+    const struct {
+        const char* name;
+        std::vector<platform::IntentJournal::Record> records;  // "A" stands for the version
+        bool kept;
+    } kCases[] = {
+        {"named, then let go of: deleted", {{"versions", "A", "FILE"}, {"deletions", "A"}}, false},
+        {"let go of, then named again: recorded",
+         {{"deletions", "A"}, {"versions", "A", "FILE"}},
+         true},
+        {"named twice", {{"versions", "A", "FILE"}, {"versions", "A", "FILE"}}, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Working w;
+        const auto older = Local(2014, 7, 1, 8, 0, 0);
+        const std::string version = Version(w.a, older);
+        w.folder().WriteFile("backups/" + version.substr(10), "older", older);
+        {
+            const catalogue::OpenSet create{&w.historial()};
+            w.historial().Records();
+            platform::IntentJournal journal(kBackupFolder);
+            for (platform::IntentJournal::Record record : c.records) {
+                for (std::string& field : record) {
+                    if (field == "A") field = version;
+                    if (field == "FILE") field = w.a;
+                }
+                ASSERT_TRUE(journal.Append(record).ok());
+            }
+        }
+        w.OpenAsMainWindow(20);
+        EXPECT_TRUE(RunBackupPass(w.catalogue(), w.files(), false).AllStored());
+        EXPECT_EQ(w.folder().Exists("backups/" + version.substr(10)), c.kept);
+        EXPECT_EQ(w.History(), c.kept ? std::vector<HistoryRow>{RowOf(w.a, "older", older)}
+                                      : std::vector<HistoryRow>{});
+        EXPECT_EQ(w.BackupFolder(), c.kept ? version.substr(10) + " (5)\n" : "");
+    }
+}
+
+TEST_F(PassSafetyTest, ARowThatCannotBeWrittenAmongSeveralKeepsTheJournalForItAlone) {
+    const auto older = Local(2014, 7, 1, 8, 0, 0);
+    const std::string c = CataloguePath("proy/C.APP");
+    platform::IntentJournal::Record named{"versions"};
+    for (const std::string& file : {a, b, c}) {
+        folder().WriteFile("backups/" + Version(file, older).substr(10), "older", older);
+        named.push_back(Version(file, older));
+        named.push_back(file);
+    }
+    OpenAsMainWindow(20);
+    ASSERT_TRUE(platform::IntentJournal(kBackupFolder).Append(named).ok());
+    // The history refuses B's row alone, as a damaged or full one may refuse one row.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(
+        sqlite3_open((folder().path() / "backups/HISTORIAL_NUEVO.TPS").string().c_str(), &other),
+        SQLITE_OK);
+    const std::string refuse =
+        "CREATE TRIGGER refuse_b BEFORE INSERT ON HISTORIAL WHEN "
+        "NEW.DESTINO = '" +
+        Version(b, older) + "' BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    ASSERT_EQ(sqlite3_exec(other, refuse.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+
+    RunBackupPass(catalogue(), files(), false);
+
+    EXPECT_EQ(History(),
+              (std::vector<HistoryRow>{RowOf(a, "older", older), RowOf(c, "older", older)}));
+    EXPECT_TRUE(folder().Exists("backups/.arcavex.journal"));
+
+    ASSERT_EQ(sqlite3_exec(other, "DROP TRIGGER refuse_b", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(RunBackupPass(catalogue(), files(), false).AllStored());
+    EXPECT_EQ(History().size(), 3u);
+    EXPECT_FALSE(folder().Exists("backups/.arcavex.journal"));
+}
+
+TEST_F(PassSafetyTest, AHistoryThatCannotBeReadLosesNoVersionToWhatADeadPruningLetGoOf) {
+    const auto older = Local(2014, 7, 1, 8, 0, 0);
+    const std::string version = Version(a, older);
+    folder().WriteFile("backups/" + version.substr(10), "older", older);
+    AddHistoryRow(RowOf(a, "older", older));  // the dead pruning's history did not commit
+    ASSERT_TRUE(platform::IntentJournal(kBackupFolder).Append({"deletions", version}).ok());
+    OpenAsMainWindow(20);
+    // Another program makes the history unreadable to this one for a while.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(
+        sqlite3_open((folder().path() / "backups/HISTORIAL_NUEVO.TPS").string().c_str(), &other),
+        SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "ALTER TABLE HISTORIAL RENAME TO ELSEWHERE", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+
+    RunBackupPass(catalogue(), files(), false);
+
+    EXPECT_TRUE(folder().Exists("backups/" + version.substr(10)));
+    EXPECT_TRUE(folder().Exists("backups/.arcavex.journal"));
+    ASSERT_EQ(
+        sqlite3_exec(other, "ALTER TABLE ELSEWHERE RENAME TO HISTORIAL", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(other);
+    // Read whole, the history names the version: it stays, and so does its row.
+    RunBackupPass(catalogue(), files(), false);
+    EXPECT_TRUE(folder().Exists("backups/" + version.substr(10)));
+    EXPECT_EQ(History(), std::vector<HistoryRow>{RowOf(a, "older", older)});
+    EXPECT_FALSE(folder().Exists("backups/.arcavex.journal"));
+}
+
 TEST_F(PassSafetyTest, ThePassFinishesWhatADeadPassLeft) {
     folder().WriteFile("proy/a.app", "first", At());
     Watch(a, {{}, 5, At().date, Stored(At())});  // unchanged since its last copy
@@ -325,12 +498,14 @@ TEST_F(PassSafetyTest, ThePassFinishesWhatADeadPassLeft) {
     folder().WriteFile("backups/" + Version(b, older).substr(10), "b older", older);
     folder().WriteFile("backups/" + Version(b, old).substr(10), "b old", old);
     AddHistoryRow(RowOf(b, "b old", old));
-    folder().WriteFile("backups/.arcavex-4242-00ff.tmp", "torn");
-    folder().WriteFile("backups/.arcavex-4242-0100.tmp", "torn too");
+    const std::string dead = ".arcavex-4242-copy0badf00d-";
+    folder().WriteFile("backups/" + dead + "00000000000000ff.tmp", "torn");
+    folder().WriteFile("backups/" + dead + "0000000000000100.tmp", "torn too");
     folder().WriteFile("backups/.arcavex-77-0aaa.tmp", "someone else's");
     {
+        // A record of the backup folder's temporaries as earlier journals have it: no folder.
         platform::IntentJournal journal(kBackupFolder);
-        ASSERT_TRUE(journal.Append({"temporaries", ".arcavex-4242-"}).ok());
+        ASSERT_TRUE(journal.Append({"temporaries", dead}).ok());
         ASSERT_TRUE(
             journal.Append({"versions", version, a, ".\\BACKUPS\\..\\ARCHIVOS.TPS", a}).ok());
         ASSERT_TRUE(
@@ -403,16 +578,16 @@ TEST_F(PassSafetyTest, ASettingsTableWithADamagedPageIsAnInvalidFileNeverAMissin
 
 struct FlushCase {
     const char* name;
-    std::function<void(platform::FaultInjectingFileSystem&)> inject;
+    std::function<void(testing_support::FaultInjectingFileSystem&)> inject;
     bool in_place;  // the new bytes are under the version's name, and the file's row says so
 };
 
 TEST(PassSafety, AFailedFlushEitherFailsTheCopyOrIsReportedAsInPlace) {
     const FlushCase cases[] = {
         {"the temporary cannot be flushed: the old version stays",
-         [](platform::FaultInjectingFileSystem& f) { f.FailCopyFlush(1); }, false},
+         [](testing_support::FaultInjectingFileSystem& f) { f.FailCopyFlush(1); }, false},
         {"the folder cannot be flushed after the rename: in place, durability unknown",
-         [](platform::FaultInjectingFileSystem& f) { f.FailFolderFlush(1); }, true},
+         [](testing_support::FaultInjectingFileSystem& f) { f.FailFolderFlush(1); }, true},
     };
     for (const FlushCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,7 +601,7 @@ TEST(PassSafety, AFailedFlushEitherFailsTheCopyOrIsReportedAsInPlace) {
         w.Watch(w.a);
         w.OpenAsMainWindow(20);
         const std::vector<WatchedRow> watched_before = w.Watched();
-        platform::FaultInjectingFileSystem faults(w.files());
+        testing_support::FaultInjectingFileSystem faults;
         c.inject(faults);
 
         const PassResult result = RunBackupPass(w.catalogue(), faults, true);
@@ -457,7 +632,7 @@ TEST_F(PassSafetyTest, ACopyTornByAFullDiskIsNamedWithItsReasonAndLeavesNothingB
     Watch(b);
     OpenAsMainWindow(20);
     const std::vector<WatchedRow> watched_before = Watched();
-    platform::FaultInjectingFileSystem faults(files());
+    testing_support::FaultInjectingFileSystem faults;
     // B's copy finds the disk full after 64 KiB.
     faults.FailCopyPartway(2, std::uint64_t{64} * 1024);
 
@@ -490,6 +665,9 @@ public:
     platform::Status Delete(std::string_view path) override { return real_.Delete(path); }
     void SetTemporaryNotice(TemporaryNotice notice) override {
         real_.SetTemporaryNotice(std::move(notice));
+    }
+    std::string TemporaryFolderOf(std::string_view to, platform::LinkAtTarget links) override {
+        return real_.TemporaryFolderOf(to, links);
     }
 
 private:
@@ -566,6 +744,36 @@ TEST_F(PassSafetyTest, APassWaitsForAnotherProcessOnTheFolderTellingAtEveryTryAn
     EXPECT_GT(reports_after_the_wait, 0);
     EXPECT_TRUE(result.AllStored());
     EXPECT_EQ(History(), std::vector<HistoryRow>{RowOf(a, "first", At())});
+}
+
+TEST_F(PassSafetyTest, AnOperationWhoseWaitIsStoppedDoesNotRunAndNamesTheHolder) {
+    folder().WriteFile("proy/a.app", "first", At());
+    Watch(a);
+    OpenAsMainWindow(20);
+    testing_support::OtherProcessLock other;
+    ASSERT_TRUE(other.held());
+    std::vector<std::string> holders;
+    const auto stop = [&holders](const Progress& p) {
+        if (!p.waiting_for_lock) return;
+        holders.emplace_back(p.lock_holder);
+        p.StopWaiting();
+    };
+
+    const PassResult pass = RunBackupPass(catalogue(), files(), false, stop);
+    const platform::Status pruning = PruneAllVersions(catalogue(), files(), stop);
+
+    ASSERT_EQ(holders.size(), 2u);
+    for (const std::string& holder : holders) {
+        EXPECT_NE(holder.find("lock_holder_tool"), std::string::npos) << holder;
+    }
+    ASSERT_EQ(pass.unfinished.size(), 1u);
+    EXPECT_EQ(pass.unfinished[0].kind, PassStop::Kind::kRefused);
+    EXPECT_EQ(pass.unfinished[0].lock_holder, holders[0]);
+    EXPECT_NE(pass.unfinished[0].reason.find(holders[0]), std::string::npos);
+    EXPECT_EQ(pruning.kind(), platform::StatusKind::kBusy);
+    EXPECT_NE(pruning.message().find("lock_holder_tool"), std::string::npos) << pruning.message();
+    EXPECT_TRUE(History().empty());
+    EXPECT_EQ(BackupFolder(), "");
 }
 
 // Ways the lock file of the backup folder cannot be opened for writing while the folder is

@@ -14,7 +14,7 @@
 
 #include "backup/backup.h"
 #include "backup/version_name.h"
-#include "platform/fault_injecting_file_system.h"
+#include "support/fault_injecting_file_system.h"
 #include "support/working_catalogue.h"
 
 namespace backup {
@@ -126,12 +126,12 @@ TEST_F(PruningTest, CopyThatCannotBeDeletedStillLosesItsRowAndPruningGoesOn) {
     const std::string oldest = AddVersion(path, Local(2014, 1, 1, 8, 0, 0));
     const std::string middle = AddVersion(path, Local(2014, 1, 2, 8, 0, 0));
     const std::string newest = AddVersion(path, Local(2014, 1, 3, 8, 0, 0));
-    platform::FaultInjectingFileSystem faults(files());
-    faults.FailCall(platform::FileOperation::kDelete, 1);
+    testing_support::FaultInjectingFileSystem faults;
+    faults.FailCall(testing_support::FileOperation::kDelete, 1);
 
     PruneVersions(catalogue(), faults, path, 1);
 
-    EXPECT_EQ(faults.Calls(platform::FileOperation::kDelete), 2);
+    EXPECT_EQ(faults.Calls(testing_support::FileOperation::kDelete), 2);
     EXPECT_EQ(VersionsOf(path), (std::vector<std::string>{newest}));
     EXPECT_EQ(FilesAmong({oldest, middle, newest}), (std::vector<std::string>{oldest, newest}));
 }
@@ -382,13 +382,13 @@ TEST_F(PruningOutsideTheBackupFolder, DeletesTheRowButNeverTheFile) {
         const std::string newest = BuildVersionName(kBackupFolder, path, newer.date, newer.time);
         folder().WriteFile("work/" + FileOf(newest), "newest", newer);
         AddHistoryRow({path, newest, 6, newer.date, Stored(newer)});
-        platform::FaultInjectingFileSystem counting(files());
+        testing_support::FaultInjectingFileSystem counting;
 
         PruneVersions(catalogue(), counting, path, 1);
 
         EXPECT_EQ(VersionsOf(path), (std::vector<std::string>{newest}));
         // Not even asked to delete what lies elsewhere.
-        EXPECT_EQ(counting.Calls(platform::FileOperation::kDelete), c.deleted ? 1 : 0);
+        EXPECT_EQ(counting.Calls(testing_support::FileOperation::kDelete), c.deleted ? 1 : 0);
         if (c.file) {
             EXPECT_EQ(folder().Exists(c.file), !c.deleted);
         }
@@ -433,12 +433,12 @@ TEST_F(PruningOutsideTheBackupFolder, NeverDeletesAFileThatIsNotAVersion) {
         SCOPED_TRACE(c.destino);
         ASSERT_TRUE(folder().Exists(std::string("work/") + c.file));
     }
-    platform::FaultInjectingFileSystem counting(files());
+    testing_support::FaultInjectingFileSystem counting;
 
     PruneVersions(catalogue(), counting, path, 1);
 
     EXPECT_EQ(VersionsOf(path), (std::vector<std::string>{newest}));
-    EXPECT_EQ(counting.Calls(platform::FileOperation::kDelete), 0);
+    EXPECT_EQ(counting.Calls(testing_support::FileOperation::kDelete), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.destino);
         EXPECT_TRUE(folder().Exists(std::string("work/") + c.file));

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_injecting_file_system.h"
 #include "platform/file_system_test_helpers.h"
 #include "platform/native_file.h"
 #include "platform/text.h"
 #include "support/clone_probe.h"
+#include "support/fault_injecting_file_system.h"
 #include "support/temp_working_folder.h"
 
 namespace platform {
@@ -24,6 +24,8 @@ namespace file_system_test {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FaultInjectingFileSystem;
+using testing_support::FileOperation;
 using testing_support::Local;
 using testing_support::TempWorkingFolder;
 
@@ -310,8 +312,7 @@ TEST(CopyBatch, AFailedCopyLeavesItsTargetAsItWasAndTheOthersArePublished) {
     folder.WriteFile("backups/KEPT.APP", "protected");
     MakeReadOnly("backups/KEPT.APP");
     folder.WriteFile("backups/FOLDER.APP/inside", "inside");
-    const auto real = NewRealFileSystem();
-    FaultInjectingFileSystem file_system(*real);
+    FaultInjectingFileSystem file_system;
     file_system.FailCall(FileOperation::kCopy, 4);
 
     struct Case {
@@ -427,7 +428,7 @@ TEST(CopyBatch, TellsItsProgressOfEachLongCopyWithTheSourcesSize) {
     folder.WriteFile("proy/big.app", big);
     folder.MakeFolder("backups");
     const auto real = NewRealFileSystem();
-    FaultInjectingFileSystem injector(*real);
+    FaultInjectingFileSystem injector;
     // The fault injector hands the hook on to the batch it wraps.
     for (FileSystem* file_system :
          {static_cast<FileSystem*>(real.get()), static_cast<FileSystem*>(&injector)}) {
@@ -468,7 +469,7 @@ TEST(FileSystem, TellsItsTemporaryNoticeWhereEachCopyMakesItsTemporaryAndAFailed
 #endif
     };
     const auto real = NewRealFileSystem();
-    FaultInjectingFileSystem injector(*real);
+    FaultInjectingFileSystem injector;
     for (const Case& c : cases) {
         for (FileSystem* file_system :
              {static_cast<FileSystem*>(real.get()), static_cast<FileSystem*>(&injector)}) {
@@ -521,8 +522,7 @@ TEST(FaultInjectingFileSystem, FailsExactlyTheNthCallCountedFromWhenItWasSet) {
         TempWorkingFolder folder;
         folder.MakeFolder("backups");
         for (int i = 0; i <= kCalls; ++i) folder.WriteFile("f" + std::to_string(i), "bytes");
-        const auto real = NewRealFileSystem();
-        FaultInjectingFileSystem file_system(*real);
+        FaultInjectingFileSystem file_system;
         const auto call = [&](int i) {
             const std::string name = ".\\F" + std::to_string(i);
             switch (c.operation) {
@@ -553,8 +553,7 @@ TEST(FaultInjectingFileSystem, FailsExactlyTheNthCallCountedFromWhenItWasSet) {
 TEST(FaultInjectingFileSystem, AFailedExamineReportsAPathThatCannotBeExamined) {
     TempWorkingFolder folder;
     folder.WriteFile("ventas.app", "bytes");
-    const auto real = NewRealFileSystem();
-    FaultInjectingFileSystem file_system(*real);
+    FaultInjectingFileSystem file_system;
     file_system.FailCall(FileOperation::kExamine, 1);
     EXPECT_EQ(file_system.Examine(".\\VENTAS.APP"), (PathInfo{true, std::nullopt}));
     EXPECT_TRUE(file_system.Examine(".\\VENTAS.APP").entry.has_value());
@@ -578,8 +577,7 @@ TEST(FaultInjectingFileSystem, TearsTheNthCopyPartwayAndNothingTornIsLeft) {
         TempWorkingFolder folder;
         folder.WriteFile("ventas.app", bytes);
         folder.WriteFile("backups/V.APP", "the version already there");
-        const auto real = NewRealFileSystem();
-        FaultInjectingFileSystem file_system(*real);
+        FaultInjectingFileSystem file_system;
         file_system.FailCopyPartway(2, c.bytes_written);
 
         ASSERT_TRUE(file_system.Copy(".\\VENTAS.APP", ".\\BACKUPS\\FIRST.APP").ok());

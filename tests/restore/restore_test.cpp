@@ -16,18 +16,18 @@
 
 #include "backup/backup.h"
 #include "backup/version_name.h"
-#include "platform/fault_injecting_file_system.h"
 #include "platform/operation_lock.h"
 #include "restore/watched_files.h"
+#include "support/fault_injecting_file_system.h"
 #include "support/test_files.h"
 #include "support/working_catalogue.h"
 
 namespace restore {
 namespace {
 
-using platform::FaultInjectingFileSystem;
-using platform::FileOperation;
 using platform::LocalStamp;
+using testing_support::FaultInjectingFileSystem;
+using testing_support::FileOperation;
 using testing_support::HistoryRow;
 using testing_support::Local;
 using testing_support::Stored;
@@ -93,7 +93,7 @@ TEST(RestoreTest, RecreatesADeletedWorkingFileFromItsNewestCopyAndThePassLeavesI
         EXPECT_EQ(upkeep.Watched(), watched);
         EXPECT_EQ(upkeep.History(), versions);
 
-        FaultInjectingFileSystem counting(upkeep.files());
+        FaultInjectingFileSystem counting;
         backup::RunBackupPass(upkeep.catalogue(), counting, false);
         EXPECT_EQ(counting.Calls(FileOperation::kCopy), 0);
         EXPECT_EQ(upkeep.Watched(), watched);
@@ -284,7 +284,7 @@ TEST(RestoreTest, RestoreAllFilesGoesOnAfterATargetTheSystemRefuses) {
                                  std::filesystem::perms::owner_read |
                                      std::filesystem::perms::group_read |
                                      std::filesystem::perms::others_read);
-    FaultInjectingFileSystem counting(upkeep.files());
+    FaultInjectingFileSystem counting;
 
     const RestoreResult result = RestoreAllFiles(upkeep.catalogue(), counting);
 
@@ -368,7 +368,7 @@ TEST(RestoreTest, AFailedOrTornCopyLeavesTheWorkingFileExactlyAsItWas) {
             upkeep.folder().WriteFile("PROY/VENTAS.APP", working, edited);
             const std::string before = upkeep.FilesBesideCatalogue();
             const std::vector<HistoryRow> history_before = upkeep.History();
-            FaultInjectingFileSystem faulty(upkeep.files());
+            FaultInjectingFileSystem faulty;
             fault.arm(faulty);
 
             const RestoreResult result = operation.run(upkeep, faulty, path, version);
@@ -430,7 +430,7 @@ TEST(RestoreTest, EachRestoreKeepsTheStateItWritesOverAndOneRestoreOfItUndoesIt)
         EXPECT_EQ(upkeep.Watched(), watched);
 
         // The state written over has its version now, so the undo keeps nothing more.
-        FaultInjectingFileSystem counting(upkeep.files());
+        FaultInjectingFileSystem counting;
         const RestoreResult undone =
             RestoreSelectedVersion(upkeep.catalogue(), counting, HistoryRowOf(upkeep, kept));
 
@@ -476,7 +476,7 @@ TEST(RestoreTest, AWorkingStateThatHasAVersionIsNotStoredAgain) {
                                       working_is_first ? first : second);
             const std::string before = upkeep.FilesBesideCatalogue({"PROY"});
             const std::vector<HistoryRow> history = upkeep.History();
-            FaultInjectingFileSystem counting(upkeep.files());
+            FaultInjectingFileSystem counting;
 
             const RestoreResult result =
                 operation.run(upkeep, counting, path, ".\\BACKUPS\\140706-1100-VENTAS.APP");
@@ -489,6 +489,50 @@ TEST(RestoreTest, AWorkingStateThatHasAVersionIsNotStoredAgain) {
             EXPECT_EQ(upkeep.FilesBesideCatalogue({"PROY"}), before);
             EXPECT_EQ(upkeep.History(), history);
         }
+    }
+}
+
+// A row saying the working state has a version is not enough: when the copy it names is gone,
+// or holds other bytes (damaged, or a second file of the base name that an earlier program
+// copied over it within the same minute), the working state is stored there again before the
+// restore writes over it.
+TEST(RestoreTest, AWorkingStateWhoseVersionsCopyIsGoneOrHoldsOtherBytesIsKeptFirst) {
+    const LocalStamp first = Local(2014, 7, 5, 9, 30, 47);
+    const LocalStamp second = Local(2014, 7, 6, 11, 0, 0);
+    const std::string older = ".\\BACKUPS\\140705-0930-VENTAS.APP";
+    const std::string recorded = ".\\BACKUPS\\140706-1100-VENTAS.APP";
+    const std::optional<std::string> copies_there[] = {std::nullopt, "other bytes"};
+    for (const std::optional<std::string>& copy_there : copies_there) {
+        SCOPED_TRACE(copy_there.value_or("deleted by hand"));
+        WorkingCatalogue upkeep{{.window_open = true}};
+        const std::string path = upkeep.CataloguePath("PROY/VENTAS.APP");
+        AddWatchedFile(upkeep.catalogue(), path);
+        upkeep.folder().WriteFile("PROY/VENTAS.APP", "first", first);
+        backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+        upkeep.folder().WriteFile("PROY/VENTAS.APP", "second", second);
+        backup::RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+        const std::vector<HistoryRow> history = upkeep.History();
+        std::filesystem::remove(upkeep.folder().path() / "backups/140706-1100-VENTAS.APP");
+        if (copy_there) {
+            upkeep.folder().WriteFile("backups/140706-1100-VENTAS.APP", *copy_there,
+                                      Local(2014, 7, 6, 11, 0, 30));
+        }
+
+        const RestoreResult result =
+            RestoreSelectedVersion(upkeep.catalogue(), upkeep.files(), HistoryRowOf(upkeep, older));
+
+        ASSERT_EQ(result.files.size(), 1u);
+        EXPECT_EQ(result.files[0].outcome, RestoreOutcome::kRestored);
+        EXPECT_EQ(result.files[0].kept_as, recorded);
+        EXPECT_EQ(upkeep.folder().ReadFile("PROY/VENTAS.APP"), "first");
+        if (!upkeep.folder().Exists("backups/140706-1100-VENTAS.APP")) {
+            ADD_FAILURE() << "no version holds the working state";
+            continue;
+        }
+        EXPECT_EQ(upkeep.folder().ReadFile("backups/140706-1100-VENTAS.APP"), "second");
+        EXPECT_EQ(upkeep.folder().Modified("backups/140706-1100-VENTAS.APP"), second);
+        // Its row describes it again: no second row for it.
+        EXPECT_EQ(upkeep.History(), history);
     }
 }
 
@@ -515,7 +559,7 @@ TEST(RestoreTest, AFileInUseIsTriedAgainAndThenReportedInUse) {
         upkeep.Watch({path, 6, copied.date, Stored(copied)});
         upkeep.folder().WriteFile("backups/140705-0930-VENTAS.APP", "stored", copied);
         upkeep.folder().WriteFile("PROY/VENTAS.APP", "edited", edited);
-        FaultInjectingFileSystem faulty(upkeep.files());
+        FaultInjectingFileSystem faulty;
         for (const int call : c.in_use) faulty.FailCallInUse(FileOperation::kCopy, call);
 
         const RestoreResult result =
@@ -901,10 +945,19 @@ TEST(RestoreTest, ARestoreWhoseLockCannotBeOpenedForWritingTouchesNothingAndSays
 TEST(RestoreTest, ARestoreRemovesTheTemporariesADeadRestoreNotedBesideWorkingFilesAndNoOthers) {
     WorkingCatalogue upkeep{{.window_open = true}};
     upkeep.folder().MakeFolder("proy");
+    upkeep.folder().MakeFolder("elsewhere");
+    AddWatchedFile(upkeep.catalogue(), upkeep.CataloguePath("proy/ventas.app"));
     const std::string proy = (upkeep.folder().path() / "proy").string();
+    const std::string dead = ".arcavex-4242-copy0badf00d-0123456789abcdef.tmp";
+    // A folder no file of the catalogue lies in is never swept, whatever a journal says.
+    upkeep.folder().WriteFile("elsewhere/" + dead, "x");
     {
         platform::IntentJournal journal(backup::kBackupFolder);
         ASSERT_TRUE(journal.Append({"temporaries", ".arcavex-4242-copy0badf00d-", proy}).ok());
+        ASSERT_TRUE(journal
+                        .Append({"temporaries", ".arcavex-4242-copy0badf00d-",
+                                 (upkeep.folder().path() / "elsewhere").string()})
+                        .ok());
     }
     const std::vector<std::string> left{
         // the dead restore's
@@ -923,6 +976,7 @@ TEST(RestoreTest, ARestoreRemovesTheTemporariesADeadRestoreNotedBesideWorkingFil
     for (std::size_t i = 0; i < left.size(); ++i) {
         EXPECT_EQ(upkeep.folder().Exists("proy/" + left[i]), i != 0) << left[i];
     }
+    EXPECT_TRUE(upkeep.folder().Exists("elsewhere/" + dead));
     EXPECT_FALSE(upkeep.folder().Exists("backups/.arcavex.journal"));
 }
 

@@ -16,6 +16,7 @@
 #include "catalogue/tables.h"
 #include "platform/operation_lock.h"
 #include "platform/text.h"
+#include "startup/lock_wait.h"
 #include "startup/window_module.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_working_folder.h"
@@ -269,7 +270,7 @@ TEST(ProgramMain, AnUnattendedRunSaysThatItWaitsForAnotherOperationOnTheBackupFo
     folder.MakeFolder("backups");
     std::atomic<bool> held{false};
     std::thread other([&held] {
-        const auto lock = platform::OperationLock::Take(".\\BACKUPS\\", {});
+        const auto lock = platform::OperationLock::Take(".\\BACKUPS\\", "restore", {});
         held = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     });
@@ -280,10 +281,108 @@ TEST(ProgramMain, AnUnattendedRunSaysThatItWaitsForAnotherOperationOnTheBackupFo
     other.join();
 
     EXPECT_EQ(run.status, 0);
-    const std::string waiting =
-        "arcavex: waiting for another arcavex operation on the backup folder to end";
-    EXPECT_EQ(report.str(), waiting + "\n");
-    EXPECT_EQ(LoggedTexts(folder), std::vector<std::string>{waiting});
+    const std::string line = report.str();
+    // The holder is this test program (on Windows its file's name ends with ".exe").
+    EXPECT_TRUE(
+        line.starts_with("arcavex: waiting for another arcavex operation on the backup "
+                         "folder to end (held by program_main_test"))
+        << line;
+    EXPECT_NE(line.find(" (process "), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with("): restore)\n")) << line;
+    // The same line, without its end, is kept in the log.
+    EXPECT_EQ(LoggedTexts(folder), std::vector<std::string>{line.substr(0, line.size() - 1)});
+}
+
+// Holds the backup folder's lock on a thread of its own, as an operation of another window's
+// would, until Release (or its end).
+class LockHeldMeanwhile {
+public:
+    LockHeldMeanwhile()
+        : other_([this] {
+              const auto lock = platform::OperationLock::Take(".\\BACKUPS\\", "pruning", {});
+              held_ = true;
+              while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }) {
+        while (!held_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~LockHeldMeanwhile() { Release(); }
+    LockHeldMeanwhile(const LockHeldMeanwhile&) = delete;
+    LockHeldMeanwhile& operator=(const LockHeldMeanwhile&) = delete;
+    void Release() {
+        released_ = true;
+        if (other_.joinable()) other_.join();
+    }
+
+private:
+    std::atomic<bool> held_{false};
+    std::atomic<bool> released_{false};
+    std::thread other_;
+};
+
+TEST(ProgramMain, AnUnattendedRunWaitsNoLongerThanTheIniSaysAndNamesTheHolder) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    folder.WriteFile("ARCAVEX.INI", "[arcavex]\r\nLockWaitMinutes=0\r\n");
+    LockHeldMeanwhile other;
+    RecordingSink sink;
+    std::ostringstream report;
+    const RunResult run = RunProgram("/BACKUP", sink, {}, &report);
+
+    EXPECT_EQ(run.status, kFilesNotStoredExitStatus);
+    const std::string lines = report.str();
+    EXPECT_NE(lines.find("arcavex: pass incomplete: the backup folder is in use by "
+                         "program_main_test"),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("): pruning, and the wait for it was given up"), std::string::npos)
+        << lines;
+    // It did not run: not even the catalogue's files were made.
+    EXPECT_FALSE(folder.Exists("backups/config.tps"));
+}
+
+TEST(ProgramMain, AnUnattendedRunWithinItsLimitGoesOnOnceTheHolderIsDone) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    folder.WriteFile("ARCAVEX.INI", "[arcavex]\r\nLockWaitMinutes=1\r\n");
+    LockHeldMeanwhile other;
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.Release();
+    });
+    RecordingSink sink;
+    std::ostringstream report;
+    const RunResult run = RunProgram("/BACKUP", sink, {}, &report);
+    release.join();
+
+    EXPECT_EQ(run.status, 0) << report.str();
+    EXPECT_TRUE(folder.Exists("backups/config.tps"));
+}
+
+TEST(LockWait, TheIniSetsAWholeNumberOfMinutesAndAnythingElseIsTheDefault) {
+    const struct {
+        const char* name;
+        const char* ini;
+        int minutes;
+    } kCases[] = {
+        {"no file", nullptr, 15},
+        {"no key", "[arcavex]\r\nOther=3\r\n", 15},
+        {"five", "[arcavex]\r\nLockWaitMinutes=5\r\n", 5},
+        {"blanks around it", "[ARCAVEX]\r\nlockwaitminutes =  7 \r\n", 7},
+        {"none at all", "[arcavex]\r\nLockWaitMinutes=0\r\n", 0},
+        {"a week", "[arcavex]\r\nLockWaitMinutes=10080\r\n", 10080},
+        {"past a week", "[arcavex]\r\nLockWaitMinutes=10081\r\n", 15},
+        {"negative", "[arcavex]\r\nLockWaitMinutes=-1\r\n", 15},
+        {"not a number", "[arcavex]\r\nLockWaitMinutes=5m\r\n", 15},
+        {"empty", "[arcavex]\r\nLockWaitMinutes=\r\n", 15},
+        {"huge", "[arcavex]\r\nLockWaitMinutes=99999999999999999999\r\n", 15},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempWorkingFolder folder;
+        if (c.ini != nullptr) folder.WriteFile("ARCAVEX.INI", c.ini);
+        const platform::IniFile ini((folder.path() / "ARCAVEX.INI").string());
+        EXPECT_EQ(UnattendedLockWait(ini), std::chrono::minutes(c.minutes));
+    }
 }
 
 TEST(ProgramMain, AnUnattendedRunWhoseLockCannotBeOpenedSaysSoAndEndsWithStatusThree) {

@@ -10,5 +10,7 @@ inline constexpr char kLockHolderHeld[] = "held";
 // Made by the test to let the lock go.
 inline constexpr char kLockHolderRelease[] = "release";
 inline constexpr int kLockHolderMostMs = 20'000;
+// What the holder says it does, in the lock file's words.
+inline constexpr char kLockHolderDoing[] = "test hold";
 
 }  // namespace testing_support

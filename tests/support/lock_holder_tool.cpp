@@ -31,10 +31,12 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     const auto most = std::chrono::milliseconds(std::atoi(argv[2]));
     // Held by someone else: this one does not wait for it.
-    const auto lock = platform::OperationLock::Take(".\\BACKUPS\\", [&folder] {
-        Tell(folder, "not held");
-        std::exit(1);
-    });
+    const auto lock = platform::OperationLock::Take(
+        ".\\BACKUPS\\", testing_support::kLockHolderDoing, [&folder](const std::string&) {
+            Tell(folder, "not held");
+            std::exit(1);
+            return false;
+        });
     Tell(folder, lock->held() ? testing_support::kLockHolderHeld : "not held");
     const std::string release = folder + "/" + testing_support::kLockHolderRelease;
     const auto until = std::chrono::steady_clock::now() + most;

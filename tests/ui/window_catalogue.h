@@ -3,17 +3,16 @@
 // one), the window's context over them, and short ways to fill and read the tables.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "catalogue/tables.h"
 #include "platform/clock.h"
-#include "platform/fault_injecting_file_system.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
 #include "support/catalogue_fixture.h"
+#include "support/fault_injecting_file_system.h"
 #include "ui/window_context.h"
 
 namespace ui_testing {
@@ -22,8 +21,6 @@ class WindowCatalogue {
 public:
     WindowCatalogue()
         : ini_(fixture_.folder.path().string() + "/ARCAVEX.INI"),
-          files_(platform::NewRealFileSystem()),
-          faults_(*files_),
           context_{fixture_.errors, ini_, fixture_.catalogue, faults_,
                    fixture_.folder.path().string()} {}
 
@@ -32,7 +29,7 @@ public:
     platform::IniFile& ini() { return ini_; }
     const testing_support::RecordingSink& messages() const { return fixture_.sink; }
     ui::WindowContext& context() { return context_; }
-    platform::FaultInjectingFileSystem& faults() { return faults_; }
+    testing_support::FaultInjectingFileSystem& faults() { return faults_; }
 
     std::string CataloguePath(const std::string& relative) {
         return platform::UpperCase((folder().path() / relative).string());
@@ -78,8 +75,7 @@ public:
 private:
     testing_support::CatalogueFixture fixture_;
     platform::IniFile ini_;
-    std::unique_ptr<platform::FileSystem> files_;
-    platform::FaultInjectingFileSystem faults_;
+    testing_support::FaultInjectingFileSystem faults_;
     ui::WindowContext context_;
 };
 

@@ -1,4 +1,4 @@
-// A file system that passes every call on to another and makes chosen calls fail (LevelDB's
+// A file system that passes every call on to the real one and makes chosen calls fail (LevelDB's
 // ErrorEnv idea), so that tests can show a pass skipping a file it could not examine, copy or
 // delete and carrying on, and a copy torn halfway leaving nothing torn behind.
 #pragma once
@@ -9,22 +9,24 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "platform/file_system.h"
 
-namespace platform {
+namespace testing_support {
 
 enum class FileOperation { kExamine, kCopy, kDelete };
 
-class FaultInjectingFileSystem final : public FileSystem {
+class FaultInjectingFileSystem final : public platform::FileSystem {
 public:
-    // `wrapped` must outlive this.
-    explicit FaultInjectingFileSystem(FileSystem& wrapped) : wrapped_(wrapped) {}
+    // Over a real file system of its own, whose copies take the limits chosen here.
+    FaultInjectingFileSystem();
+    ~FaultInjectingFileSystem() override;
 
     // Makes the nth call of `operation` from now on (1: the next one) fail without reaching the
-    // wrapped file system. The failed examine reports a path that cannot be examined (exists,
-    // no entry); the failed copy or delete touches nothing and returns StatusKind::kIoError.
+    // real file system. The failed examine reports a path that cannot be examined (exists, no
+    // entry); the failed copy or delete touches nothing and returns StatusKind::kIoError.
     void FailCall(FileOperation operation, int nth);
 
     // The same for a copy or a delete, failed as on a file another program holds open without
@@ -32,13 +34,13 @@ public:
     void FailCallInUse(FileOperation operation, int nth);
 
     // Copies are counted as they are added to a batch (a single Copy is a batch of one).
-    // Makes the nth copy from now on (1: the next one) fail partway through the wrapped file
+    // Makes the nth copy from now on (1: the next one) fail partway through the real file
     // system's own code: its writes fail as on a full disk once `bytes_written` bytes have gone
     // to the temporary. A source no longer than that is copied whole and the copy succeeds.
     void FailCopyPartway(int nth, std::uint64_t bytes_written);
 
     // Makes the flush of the nth copy's temporary from now on (1: the next copy) fail inside
-    // the wrapped file system's Publish, as a disk that cannot write it back would.
+    // the real file system's Publish, as a disk that cannot write it back would.
     void FailCopyFlush(int nth);
 
     // Makes the flush of the nth copy's folder after its rename fail the same way.
@@ -47,30 +49,25 @@ public:
     // Calls of `operation` so far, failed ones included. Exists is not counted.
     int Calls(FileOperation operation) const { return calls_[Index(operation)]; }
 
-    void BeginOperation() override { wrapped_.BeginOperation(); }
-    PathInfo Examine(std::string_view path) override;
-    bool Exists(std::string_view path) override { return wrapped_.Exists(path); }
+    void BeginOperation() override { real_->BeginOperation(); }
+    platform::PathInfo Examine(std::string_view path) override;
+    bool Exists(std::string_view path) override { return real_->Exists(path); }
     // Each Add of its batches is a copy call, counted and failed as chosen.
-    std::unique_ptr<CopyBatch> NewCopyBatch() override;
-    Status Delete(std::string_view path) override;
+    std::unique_ptr<platform::CopyBatch> NewCopyBatch() override;
+    platform::Status Delete(std::string_view path) override;
     void SetTemporaryNotice(TemporaryNotice notice) override {
-        wrapped_.SetTemporaryNotice(std::move(notice));
+        real_->SetTemporaryNotice(std::move(notice));
+    }
+    std::string TemporaryFolderOf(std::string_view to, platform::LinkAtTarget links) override {
+        return real_->TemporaryFolderOf(to, links);
     }
 
 private:
     class Batch;
 
-    // What was chosen for a copy call: an outright failure, or faults inside the real code.
-    struct CopyCall {
-        std::optional<Status> failure;
-        CopyBatch::CopyFaults faults;
-    };
-    // Counts a copy call and takes what was chosen for it.
-    CopyCall NextCopyCall(std::string_view from, std::string_view to);
-    static Status AddTo(CopyBatch& batch, std::string_view from, std::string_view to,
-                        const DirectoryEntry* listed, const CopyBatch::CopyFaults& faults) {
-        return batch.AddWithFaults(from, to, listed, faults);
-    }
+    // Counts a copy call; its injected failure, if one was chosen, and otherwise sets the
+    // limits the real file system's copy takes.
+    std::optional<platform::Status> NextCopyCall(std::string_view from, std::string_view to);
 
     static std::size_t Index(FileOperation operation) {
         return static_cast<std::size_t>(operation);
@@ -78,11 +75,12 @@ private:
     // Counts a call of `operation` and returns its number, counted from 1.
     int Count(FileOperation operation) { return ++calls_[Index(operation)]; }
 
-    FileSystem& wrapped_;
+    std::unique_ptr<platform::FileSystem> real_;
+    platform::CopyLimits next_limits_;  // what the copy about to reach the real one may do
     std::array<int, 3> calls_{};
-    std::array<std::set<int>, 3> failing_calls_;        // call numbers that fail outright
-    std::array<std::set<int>, 3> in_use_calls_;         // call numbers that fail as in use
-    std::map<int, CopyBatch::CopyFaults> copy_faults_;  // copy call number → its faults
+    std::array<std::set<int>, 3> failing_calls_;       // call numbers that fail outright
+    std::array<std::set<int>, 3> in_use_calls_;        // call numbers that fail as in use
+    std::map<int, platform::CopyLimits> copy_limits_;  // copy call number → its limits
 };
 
-}  // namespace platform
+}  // namespace testing_support
