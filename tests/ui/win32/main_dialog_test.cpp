@@ -724,8 +724,8 @@ TEST_F(MainDialogTest, MessagesAndNoticesAreMessageBoxesWithTheirLinesAndTheButt
         // The tests run with the system's texts in Spanish (tests/ui/win32/CMakeLists.txt): the
         // system's own box says "Aceptar".
         {"the system's own box", "Sistema",
-         [this](const char* title) { MessageBoxW(hwnd(), L"x", Widen(title).c_str(), MB_OK); },
-         "x", "Aceptar"},
+         [this](const char* title) { MessageBoxW(hwnd(), L"x", Widen(title).c_str(), MB_OK); }, "x",
+         "Aceptar"},
         {"a notice of the error manager", "Access Denied",
          [&](const char* title) {
              sink.Show(platform::MessageLevel::kNotice, title, "first|second");
