@@ -130,10 +130,14 @@ protected:
                 if (last + 1 < rows_) page.next = catalogue::ListCursor{"", 0, 0, last};
                 return page;
             },
-            [this] { return rows_; });
+            [this] {
+                ++counts_;
+                return rows_;
+            });
     }
     int rows_ = 0;
     int pages_read_ = 0;
+    int counts_ = 0;
 };
 
 TEST_F(PagedListTest, AReloadReadsThePagesOfTheRowsAskedForAndNoMore) {
@@ -142,21 +146,26 @@ TEST_F(PagedListTest, AReloadReadsThePagesOfTheRowsAskedForAndNoMore) {
         int rows;
         int reload;
         int pages;
+        int counts;  // a list that ends on its first page is counted by reading it
     };
     const Case cases[] = {
-        {"nothing asked: the first page", 5004, 0, 1},
-        {"the whole first page", 5004, 64, 1},
-        {"one row into the second page", 5004, 65, 2},
-        {"row 128 is the second page's last", 5004, 128, 2},
-        {"an empty list", 0, 10, 1},
-        {"fewer rows than asked", 70, 500, 2},
+        {"nothing asked: the first page", 5004, 0, 1, 1},
+        {"the whole first page", 5004, 64, 1, 1},
+        {"one row into the second page", 5004, 65, 2, 1},
+        {"row 128 is the second page's last", 5004, 128, 2, 1},
+        {"an empty list", 0, 10, 1, 0},
+        {"all in the first page", 20, 0, 1, 0},
+        {"exactly one page", 64, 64, 1, 0},
+        {"fewer rows than asked", 70, 500, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PagedList<Row> list = List(c.rows);
         pages_read_ = 0;
+        counts_ = 0;
         list.Reload(c.reload);
         EXPECT_EQ(pages_read_, c.pages);
+        EXPECT_EQ(counts_, c.counts);
         EXPECT_EQ(list.count(), c.rows);
     }
 }
