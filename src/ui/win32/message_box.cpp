@@ -1,6 +1,9 @@
 #include "ui/win32/message_box.h"
 
+#include <string_view>
+
 #include "platform/wide_win.h"
+#include "ui/win32/message_values.h"
 #include "ui/window_texts.h"
 
 namespace ui::win32 {
@@ -12,7 +15,7 @@ using platform::internal::Widen;
 // is activated, and its button is named before it is first painted.
 LRESULT CALLBACK NameTheButton(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HCBT_ACTIVATE) {
-        const auto window = reinterpret_cast<HWND>(wparam);
+        const auto window = FromMessageValue<HWND>(static_cast<LONG_PTR>(wparam));
         wchar_t type[16] = {};
         GetClassNameW(window, type, static_cast<int>(std::size(type)));
         HWND button = GetDlgItem(window, IDOK);
