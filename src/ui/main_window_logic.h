@@ -23,8 +23,8 @@
 // history list the same place), else the last row; a filled list always has a selected row.
 // While an operation runs every event is ignored and a close request is refused, so nothing the
 // user does meanwhile is carried out afterwards; only the progress window's "Dejar de esperar"
-// is taken, while the operation waits for another program that holds the backup folder. Single-threaded: the face calls in from its
-// event loop.
+// is taken, while the operation waits for another program that holds the backup folder.
+// Single-threaded: the face calls in from its event loop.
 #pragma once
 
 #include <cstdint>

@@ -1080,7 +1080,8 @@ private slots:
         other.Release();
 
         QVERIFY(visible_while_waiting);
-        QVERIFY2(holder.startsWith("La está usando: lock_holder_tool (process "), qPrintable(holder));
+        QVERIFY2(holder.startsWith("La está usando: lock_holder_tool (process "),
+                 qPrintable(holder));
         QVERIFY2(notice.contains("No se hizo nada: otro programa estaba usando la carpeta de "
                                  "respaldo (" +
                                  holder.mid(QString("La está usando: ").size()) + ")"),

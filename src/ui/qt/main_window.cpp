@@ -194,9 +194,8 @@ void MainWindow::ShowProgress(const ProgressTexts& progress) {
     // Paint, but take no click or key: the operation is still running. While it waits for
     // another program the progress window's button takes its press; the event filter still
     // drops whatever reaches the main window.
-    QCoreApplication::processEvents(progress.offers_stop_waiting
-                                        ? QEventLoop::AllEvents
-                                        : QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(
+        progress.offers_stop_waiting ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 
 void MainWindow::CloseProgress() { progress_.reset(); }
