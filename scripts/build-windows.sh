@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Cross-builds arcavex for 64-bit Windows (arcavex.exe with its Win32 window and the
 # unattended /BACKUP, arcavex-tps.exe, the window's benchmark and the test suites) with
-# Debian's MinGW-w64, and runs the tests through wine. SQLite's amalgamation is made from
-# Debian's own source package of sqlite3, fetched through an apt configuration of the build's
-# own (the machine's apt state is left alone); GoogleTest is built from Debian's googletest
-# sources.
-# Usage: scripts/build-windows.sh [build folder]   (default: build-windows)
+# Debian's MinGW-w64, and runs the tests through wine, on a display of their own (Xvfb).
+# SQLite's amalgamation is made from Debian's own source package of sqlite3, fetched through an
+# apt configuration of the build's own (the machine's apt state is left alone); GoogleTest is
+# built from Debian's googletest sources.
+# Usage: scripts/build-windows.sh [--configure-only] [build folder]   (default: build-windows)
+# --configure-only installs, fetches and configures, and builds nothing (for the scripts that
+# build a few targets of their own).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+configure_only=false
+if [ "${1:-}" = "--configure-only" ]; then
+    configure_only=true
+    shift
+fi
 build=$(realpath -m "${1:-$top/build-windows}")
 jobs=$(nproc)
 werror=OFF
@@ -55,21 +62,12 @@ cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.
     -DARCAVEX_BUILD_BENCH=ON -DARCAVEX_BUILD_TESTS=ON \
     -DARCAVEX_SQLITE_AMALGAMATION="$amalgamation" -DARCAVEX_GTEST_SOURCE=/usr/src/googletest \
     >/dev/null
+if "$configure_only"; then
+    exit 0
+fi
 cmake --build "$build" --parallel "$jobs"
 
-# A wine of the build's own, its server started first and kept up, so that no test waits for
-# one to start or to go away. Its system programs (services.exe and the rest) are started here
-# too, with no output: the first wine program to run starts them, and they would hold its
-# standard output open, so that CTest would wait for the test that started them until its
-# time limit. A server left by an interrupted run goes first, whatever it was started from.
-export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
-mkdir -p "$WINEPREFIX"
-wineserver -k 2>/dev/null || true
-wineserver -w
-wineserver -p
-wineboot --init </dev/null >/dev/null 2>&1
-status=0
-(cd "$build" && ctest --output-on-failure --parallel "$jobs") || status=$?
-wineserver -k
-wineserver -w
-exit "$status"
+# A wine of the build's own, with a display of its own for the tests that make windows.
+. "$top/scripts/wine-session.sh"
+wine_session_start "$build/wineprefix"
+(cd "$build" && ctest --output-on-failure --parallel "$jobs")

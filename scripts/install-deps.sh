@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
-# Usage: scripts/install-deps.sh [test|windows]   ("test" adds what the tests and CI need,
-# "windows" what the Windows cross-build and its tests need)
+# Usage: scripts/install-deps.sh [test|windows|windows-screenshot]   ("test" adds what the
+# tests and CI need, "windows" what the Windows cross-build, its tests and its package need,
+# "windows-screenshot" that and what the Windows picture is taken with)
 set -euo pipefail
 
 # The window: Qt 6 Widgets (and its OpenGL headers, which Qt's CMake files look for), Qt's own
@@ -15,11 +16,17 @@ if [ "${1:-}" = "test" ]; then
     packages+=(libgtest-dev clang libclang-rt-14-dev tzdata clang-format-14 clang-tidy-14
                qt6-base-private-dev)
 fi
-# The Windows build: MinGW-w64 with POSIX threads, wine to run it, dpkg-dev and tcl to make
-# SQLite's amalgamation from its source package, GoogleTest's sources.
-if [ "${1:-}" = "windows" ]; then
-    packages=(cmake make g++ g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 dpkg-dev
-              tcl googletest libsqlite3-dev tzdata)
+# The Windows build: MinGW-w64 with POSIX threads, wine to run it with its own fonts (the
+# window's glyphs: arrows, check marks) and Liberation Serif, a virtual X server for the windows
+# of its tests, dpkg-dev and tcl to make SQLite's amalgamation from its source package,
+# GoogleTest's sources, zip for the package.
+if [ "${1:-}" = "windows" ] || [ "${1:-}" = "windows-screenshot" ]; then
+    packages=(cmake make g++ g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64
+              fonts-wine fonts-liberation xvfb dpkg-dev tcl googletest libsqlite3-dev tzdata zip)
+fi
+# The Windows picture: xdotool finds the window, ImageMagick's import takes it.
+if [ "${1:-}" = "windows-screenshot" ]; then
+    packages+=(xdotool imagemagick)
 fi
 
 missing=()

@@ -231,8 +231,10 @@ void MainWindowLogic::ShowNotRun(const platform::Status& why, const std::string&
     face_.ShowNotice({NoticeKind::kNotRun, kNotRunTitle, RefusalText(why, holder)});
 }
 
-void MainWindowLogic::ShowRestoreNotice(const restore::RestoreResult& result,
-                                        const std::string& holder) {
+void MainWindowLogic::EndRestore(const restore::RestoreResult& result, const std::string& holder) {
+    // A restore stores what it overwrites as a version first: the history list shows it, so that
+    // the restore can be undone from there.
+    ReloadHistory();
     if (!result.refusal.ok()) {
         ShowNotRun(result.refusal, holder);
         return;
@@ -272,7 +274,7 @@ void MainWindowLogic::RestoreAll() {
     const std::string holder = RunBusy([&](const backup::ProgressCallback& progress) {
         ran = restore::RestoreAllFiles(context_.catalogue, context_.files, progress);
     });
-    ShowRestoreNotice(ran, holder);
+    EndRestore(ran, holder);
 }
 
 void MainWindowLogic::RemoveSelected() {
@@ -292,7 +294,7 @@ void MainWindowLogic::RestoreSelectedFile() {
     const std::string holder = RunBusy([&](const backup::ProgressCallback& progress) {
         ran = restore::RestoreSelectedFile(context_.catalogue, context_.files, row, progress);
     });
-    ShowRestoreNotice(ran, holder);
+    EndRestore(ran, holder);
 }
 
 void MainWindowLogic::RestoreSelectedVersion() {
@@ -304,7 +306,7 @@ void MainWindowLogic::RestoreSelectedVersion() {
     const std::string holder = RunBusy([&](const backup::ProgressCallback& progress) {
         ran = restore::RestoreSelectedVersion(context_.catalogue, context_.files, row, progress);
     });
-    ShowRestoreNotice(ran, holder);
+    EndRestore(ran, holder);
 }
 
 void MainWindowLogic::PruneAll() {

@@ -10,10 +10,10 @@
 //   Agregar Apps / DCTs / Otros     file dialog             AddChosenFiles        files
 //   Copia TODO / Solo Cambios       -                       RunBackupPass         files, history
 //   Salir                           -                       close the window      -
-//   Restaurar Todos                 confirmar               RestoreAllFiles       -
+//   Restaurar Todos                 confirmar               RestoreAllFiles       history
 //   Quitar del Listado              -                       RemoveSelectedFile    files
-//   Restaurar Uno (files)           confirmar               RestoreSelectedFile   -
-//   Restaurar Uno (history)         a selected row; then    RestoreSelectedVersion -
+//   Restaurar Uno (files)           confirmar               RestoreSelectedFile   history
+//   Restaurar Uno (history)         a selected row; then    RestoreSelectedVersion history
 //                                   confirmar
 //   Quitar Versiones excedentes     confirma_2              PruneAllVersions      history
 //   Recuperar Historial             -                       RecoverHistory        redisplay,
@@ -105,8 +105,9 @@ private:
     bool Confirmed(Confirmation which);
     // `holder`: who held the backup folder when its wait was given up.
     void ShowNotRun(const platform::Status& why, const std::string& holder);
-    // What a restore did not do: why it did not run, or the files it did not restore.
-    void ShowRestoreNotice(const restore::RestoreResult& result, const std::string& holder);
+    // After a restore: the history list reloaded (it may hold the versions the restore kept),
+    // then what the restore did not do: why it did not run, or the files it did not restore.
+    void EndRestore(const restore::RestoreResult& result, const std::string& holder);
     // Runs a long operation: busy face, lists not reading, progress window as it goes. Returns
     // who held the backup folder when the user gave its wait up (empty otherwise).
     std::string RunBusy(const std::function<void(const backup::ProgressCallback&)>& operation);

@@ -1,6 +1,9 @@
 // The notice after a restore that did not do everything, in Spanish.
 #include "ui/restore_notice.h"
 
+#include <array>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -9,11 +12,31 @@ namespace {
 using platform::StatusKind;
 
 // The system's own words at the end of a failure's message ("No space left on device"), which
-// say what no kind does.
+// say what no kind does. Windows gives them in its own language; the C library's English texts
+// of the failures a write meets are said in Spanish, any other as it stands.
 std::string SystemWords(const platform::Status& problem) {
     const std::string& message = problem.message();
     const std::size_t colon = message.rfind(": ");
-    return colon == std::string::npos ? message : message.substr(colon + 2);
+    std::string words = colon == std::string::npos ? message : message.substr(colon + 2);
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kSpanish{{
+        {"Operation not permitted", "el sistema no lo permite"},
+        {"Permission denied", "no hay permiso para escribirlo"},
+        {"No space left on device", "el disco está lleno"},
+        {"Disk quota exceeded", "se superó la cuota de disco"},
+        {"Read-only file system", "el disco es de solo lectura"},
+        {"Input/output error", "error de entrada y salida del disco"},
+        {"File too large", "el archivo es demasiado grande"},
+        {"Is a directory", "es una carpeta"},
+        {"Not a directory", "una parte de su ruta no es una carpeta"},
+        {"File name too long", "su nombre es demasiado largo"},
+        {"Text file busy", "es un programa que se está ejecutando"},
+        {"Device or resource busy", "está ocupado"},
+        {"Too many open files", "hay demasiados archivos abiertos"},
+    }};
+    for (const auto& [english, spanish] : kSpanish) {
+        if (words == english) return std::string(spanish);
+    }
+    return words;
 }
 
 // Why writing a file failed, as the kind of failure says it.

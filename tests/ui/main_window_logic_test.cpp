@@ -374,6 +374,29 @@ TEST_F(MainWindowLogicTest, RestoreOneBesideTheHistoryRestoresTheSelectedVersion
     EXPECT_EQ(folder().ReadFile("a.app"), "one");
 }
 
+// A restore over a working file that changed since its last copy keeps that state as a version
+// first: the history list shows it at once, so the restore can be undone from there.
+class KeptStateTest : public MainWindowLogicTest, public ::testing::WithParamInterface<Control> {};
+
+TEST_P(KeptStateTest, ARestoreShowsTheVersionItKeptSoThatItCanBeUndone) {
+    WatchFiles({{"a.app", "one"}});
+    folder().WriteFile("a.app", "the day's work", Local(2014, 7, 5, 10, 0, 0));
+    face_.confirm_answers = {true};
+    logic().OnAccepted(GetParam());
+    ASSERT_EQ(folder().ReadFile("a.app"), "one");
+    EXPECT_EQ(Paths(ListId::kHistory), (std::vector<std::string>{".\\BACKUPS\\140705-0930-A.APP",
+                                                                 ".\\BACKUPS\\140705-1000-A.APP"}));
+    EXPECT_EQ(logic().SelectedRow(ListId::kHistory), 0);  // the selection stays
+    logic().OnSelection(ListId::kHistory, 1);
+    face_.confirm_answers = {true};
+    logic().OnAccepted(Control::kRestoreVersion);
+    EXPECT_EQ(folder().ReadFile("a.app"), "the day's work");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRestore, KeptStateTest,
+                         ::testing::Values(Control::kRestoreAll, Control::kRestoreFile,
+                                           Control::kRestoreVersion));
+
 TEST_F(MainWindowLogicTest, RemovingTheSelectedFileAsksNothingAndKeepsItsVersions) {
     ASSERT_TRUE(Watch(CataloguePath("a.app")));
     ASSERT_TRUE(Watch(CataloguePath("b.app")));

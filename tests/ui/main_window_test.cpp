@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QAbstractItemModelTester>
+#include <QCompleter>
 #include <QDir>
 #include <QFontInfo>
 #include <QLabel>
@@ -282,12 +283,13 @@ private slots:
         QCOMPARE(button, QString("OK"));
     }
 
-    void theFileDialogsListTypesAndDatesInSpanish() {
+    void theFileDialogsListSizesTypesAndDatesInSpanish() {
         QTranslator spanish;
         QVERIFY(ui::InstallQtSpanish(spanish));
-        folder().WriteFile("otro.txt", "texto", Local(2014, 7, 5, 9, 30, 0));
+        folder().WriteFile("otro.txt", std::string(1536, 't'), Local(2014, 7, 5, 9, 30, 0));
+        folder().MakeFolder("carpeta");
         fixture_->OpenWindow();
-        QStringList headers, cells;
+        QStringList headers, cells, folder_cells;
         fixture_->AnswerNextDialog([&](QWidget* widget) {
             auto* dialog = qobject_cast<QFileDialog*>(widget);
             dialog->setViewMode(QFileDialog::Detail);
@@ -298,11 +300,11 @@ private slots:
             }
             QTRY_VERIFY(model->rowCount(view->rootIndex()) > 1);
             for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
-                if (model->index(row, 0, view->rootIndex()).data().toString() != "otro.txt") {
-                    continue;
-                }
+                const QString name = model->index(row, 0, view->rootIndex()).data().toString();
+                QStringList& into = name == "otro.txt" ? cells : folder_cells;
+                if (name != "otro.txt" && name != "carpeta") continue;
                 for (int column = 0; column < model->columnCount(); ++column) {
-                    cells << model->index(row, column, view->rootIndex()).data().toString();
+                    into << model->index(row, column, view->rootIndex()).data().toString();
                 }
             }
             dialog->reject();
@@ -311,8 +313,11 @@ private slots:
         QCoreApplication::removeTranslator(&spanish);
         QCOMPARE(headers, (QStringList{"Nombre", "Tamaño", "Tipo", "Última modificación"}));
         QCOMPARE(cells.size(), 4);
+        QCOMPARE(cells[1], QString("1,50 KiB"));  // the decimal comma
         QCOMPARE(cells[2], QString("documento de texto sencillo"));
         QCOMPARE(cells[3], QString("5/7/14 9:30"));
+        QCOMPARE(folder_cells.size(), 4);
+        QCOMPARE(folder_cells[2], QString("Carpeta"));
     }
 
     void theFirstStartAddsTheSettingsRowWithTwentyAndShowsEmptyLists() {
@@ -356,12 +361,16 @@ private slots:
         QTest::keyClick(spin, Qt::Key_Down);
         QCOMPARE(spin->value(), 1);
         QCOMPARE(fixture_->StoredLimits(), std::vector<int>{1});
-        // A typed value beyond the range is not taken.
-        spin->findChild<QLineEdit*>()->selectAll();
-        QTest::keyClicks(spin, "99");
-        QTest::keyClick(spin, Qt::Key_Return);
-        QVERIFY(spin->value() >= 1 && spin->value() <= 50);
-        QCOMPARE(fixture_->StoredLimits(), std::vector<int>{spin->value()});
+        // A typed number (up to three digits) beyond the range is taken as the nearest end of
+        // it, never as its first digits: "99" kept as 9 would have the next pass prune to 9.
+        for (const auto& [typed, taken] :
+             {std::pair{"99", 50}, std::pair{"100", 50}, std::pair{"0", 1}, std::pair{"7", 7}}) {
+            spin->findChild<QLineEdit*>()->selectAll();
+            QTest::keyClicks(spin, typed);
+            QTest::keyClick(spin, Qt::Key_Return);
+            QCOMPARE(spin->value(), taken);
+            QCOMPARE(fixture_->StoredLimits(), std::vector<int>{taken});
+        }
     }
 
     void bothListsShowTheirRowsThroughThePictures() {
@@ -750,6 +759,44 @@ private slots:
             [](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
         fixture_->Click(button.toUtf8().constData());
         QCOMPARE(fixture_->WatchedPaths(), expected);
+    }
+
+    void aNameTypedWithItsCompletionShownLeavesNoCompletionBehind() {
+        folder().WriteFile("uno.app", "bytes");
+        fixture_->OpenWindow();
+        QWidget* popup = nullptr;
+        fixture_->AnswerNextDialog([&](QWidget* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            QTest::keyClicks(name, "uno.app");
+            QTRY_VERIFY(name->completer()->popup()->isVisible());
+            popup = name->completer()->popup();
+            // Enter reaches the name box while the completion shows, as it does on an X display.
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        fixture_->Click("LOOKUPFILE");
+        QVERIFY(fixture_->answered());
+        QCOMPARE(fixture_->WatchedPaths(),
+                 std::vector<std::string>{fixture_->CataloguePath("uno.app")});
+        QVERIFY(popup != nullptr);
+        QVERIFY(!popup->isVisible());
+    }
+
+    void eachOpeningOfADialogStartsWithNoNameTyped() {
+        folder().WriteFile("uno.app", "bytes");
+        fixture_->OpenWindow();
+        fixture_->AnswerNextDialog([](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("uno.app");
+            qobject_cast<QDialog*>(dialog)->accept();
+        });
+        fixture_->Click("LOOKUPFILE");
+        QCOMPARE(fixture_->WatchedPaths().size(), 1u);
+        QString typed = "not looked at";
+        fixture_->AnswerNextDialog([&](QWidget* dialog) {
+            typed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        fixture_->Click("LOOKUPFILE");
+        QCOMPARE(typed, QString());
     }
 
     void theMasksListTheirFilesInAnyLetterCase_data() {

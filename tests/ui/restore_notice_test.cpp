@@ -52,14 +52,27 @@ TEST(RestoreNotice, SaysHowManyFilesWereNotRestoredAndWhyEach) {
          "C:\\GONE\\B.APP: su carpeta no existe\n"
          "C:\\C.APP: el sistema no permite escribirlo (es de solo lectura o su ruta es demasiado "
          "larga)\n"
-         "C:\\D.APP: no se pudo escribir: No space left on device; su contenido actual quedó "
+         "C:\\D.APP: no se pudo escribir: el disco está lleno; su contenido actual quedó "
          "guardado además como .\\BACKUPS\\140801-1702-D.APP"},
         {"a state that could not be kept first",
          {File("C:\\A.APP", RestoreOutcome::kKept,
                Status::IoError("cannot copy C:\\A.APP to X: No space left on device"))},
          "1 archivo no se restauró y conserva lo que tenía:\n"
          "C:\\A.APP: su contenido actual no tiene copia y no se pudo guardar antes de restaurar: "
-         "no se pudo escribir: No space left on device"},
+         "no se pudo escribir: el disco está lleno"},
+        {"the system's English words of a failure are said in Spanish; others as they stand",
+         {File("C:\\A.APP", RestoreOutcome::kNotRestored,
+               Status::IoError("cannot copy X to C:\\A.APP: Operation not permitted")),
+          File("C:\\B.APP", RestoreOutcome::kNotRestored, Status::IoError("Permission denied")),
+          File("C:\\C.APP", RestoreOutcome::kNotRestored,
+               Status::IoError("cannot copy X to C:\\C.APP: Read-only file system")),
+          File("C:\\D.APP", RestoreOutcome::kNotRestored,
+               Status::IoError("cannot copy: El dispositivo no está listo"))},
+         "4 archivos no se restauraron y conservan lo que tenían:\n"
+         "C:\\A.APP: no se pudo escribir: el sistema no lo permite\n"
+         "C:\\B.APP: no se pudo escribir: no hay permiso para escribirlo\n"
+         "C:\\C.APP: no se pudo escribir: el disco es de solo lectura\n"
+         "C:\\D.APP: no se pudo escribir: El dispositivo no está listo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QUrl>
+#include <algorithm>
 
 #include "ui/qt/confirmation_dialog.h"
 #include "ui/qt/file_dialogs.h"
@@ -52,6 +54,31 @@ bool IsUserInput(const QEvent* event) {
         default: return false;
     }
 }
+
+// The version limit's box: a typed number of up to three digits (the picture "n3") is let
+// through although it lies beyond 1 to 50, and taken as the nearest end of the range when it is
+// accepted. Qt's own box refuses the keystroke instead, so that "99" would become 9.
+class LimitSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override {
+        const QValidator::State state = QSpinBox::validate(input, pos);
+        if (state != QValidator::Acceptable && IsNumber(input)) return QValidator::Intermediate;
+        return state;
+    }
+    void fixup(QString& input) const override {
+        if (IsNumber(input))
+            input = QString::number(std::clamp(input.toInt(), minimum(), maximum()));
+    }
+
+private:
+    static bool IsNumber(const QString& input) {
+        static const QRegularExpression kDigits(QStringLiteral("^[0-9]{1,3}$"));
+        return kDigits.match(input).hasMatch();
+    }
+};
 
 }  // namespace
 
@@ -103,7 +130,7 @@ void MainWindow::SetUpControls() {
                 break;
             }
             case ControlKind::kSpinBox: {
-                limit_ = new QSpinBox(this);
+                limit_ = new LimitSpinBox(this);
                 limit_->setRange(catalogue::kLowestLimit, catalogue::kHighestLimit);
                 limit_->setSingleStep(1);
                 // A typed value is kept within the range by the box and handed on when it is

@@ -60,6 +60,9 @@ public:
     void SetTemporaryNotice(TemporaryNotice notice) override {
         wrapped_.SetTemporaryNotice(std::move(notice));
     }
+    std::string TemporaryFolderOf(std::string_view to, platform::LinkAtTarget links) override {
+        return wrapped_.TemporaryFolderOf(to, links);
+    }
 
 private:
     platform::FileSystem& wrapped_;
@@ -800,7 +803,7 @@ TEST_F(MainDialogTest, DejarDeEsperarShowsWhileAnotherProgramHoldsTheFolderAndEn
 
 TEST_F(MainDialogTest, APassThatCouldNotStoreEveryFileEndsWithOneNotice) {
     WatchFiles({{"a.app", "one"}, {"b.app", "two"}}, false);
-    catalogue_.faults().FailCall(platform::FileOperation::kCopy, 1);
+    catalogue_.faults().FailCall(testing_support::FileOperation::kCopy, 1);
     std::string text;
     {
         ModalAnswers answers(hwnd());
