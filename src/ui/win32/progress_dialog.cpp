@@ -81,8 +81,9 @@ void ProgressDialog::TakeOwnInput() {
     for (const auto& [first, last] : kInput) {
         while (window_ != nullptr && PeekMessageW(&message, nullptr, first, last, PM_REMOVE)) {
             const bool own = message.hwnd == window_ || IsChild(window_, message.hwnd);
-            // Its own close and system-menu requests are dropped as well: it closes by itself.
-            if (!own || first == WM_CLOSE || first == WM_SYSCOMMAND) continue;
+            // Only keys and clicks inside it: its frame (a drag would run a loop of its own) and
+            // its close and system-menu requests are dropped as well, as it closes by itself.
+            if (!own || (first != WM_KEYFIRST && first != WM_MOUSEFIRST)) continue;
             if (IsDialogMessageW(window_, &message)) continue;
             TranslateMessage(&message);
             DispatchMessageW(&message);

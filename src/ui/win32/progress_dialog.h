@@ -29,7 +29,7 @@ public:
 
 private:
     static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-    // Carries out the clicks and keys queued for this window; drops those of every other.
+    // Carries out the clicks and keys queued for this window's insides; drops every other.
     void TakeOwnInput();
 
     HWND owner_;
