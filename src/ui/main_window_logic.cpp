@@ -127,6 +127,10 @@ void MainWindowLogic::OnHelp() {
     }
 }
 
+void MainWindowLogic::OnStopWaiting() {
+    if (progress_ != nullptr) progress_->AskToStopWaiting();
+}
+
 // --- the lists ---
 
 ListRowTexts MainWindowLogic::RowTexts(ListId list, int row) {
@@ -200,34 +204,39 @@ bool MainWindowLogic::Confirmed(Confirmation which) {
     return AskConfirmation(which, face_, context_.errors, context_.ini, respuesta_);
 }
 
-void MainWindowLogic::RunBusy(
+std::string MainWindowLogic::RunBusy(
     const std::function<void(const backup::ProgressCallback&)>& operation) {
     busy_ = true;
     files_.SetReading(false);
     history_.SetReading(false);
     face_.SetBusy(true);
+    std::string given_up_holder;
     {
         ProgressWindow progress(face_, now_, kMainTitle);
+        progress_ = &progress;
         operation(progress.callback());
+        progress_ = nullptr;
+        given_up_holder = progress.given_up_holder();
     }
     // The face drops what the user did meanwhile while this is still busy, so none of it runs.
     face_.SetBusy(false);
     files_.SetReading(true);
     history_.SetReading(true);
     busy_ = false;
+    return given_up_holder;
 }
 
-void MainWindowLogic::ShowNotRun(const platform::Status& why) {
+void MainWindowLogic::ShowNotRun(const platform::Status& why, const std::string& holder) {
     if (why.ok()) return;
-    face_.ShowNotice({NoticeKind::kNotRun, kNotRunTitle, LockRefusalText(why.path())});
+    face_.ShowNotice({NoticeKind::kNotRun, kNotRunTitle, RefusalText(why, holder)});
 }
 
-void MainWindowLogic::EndRestore(const restore::RestoreResult& result) {
+void MainWindowLogic::EndRestore(const restore::RestoreResult& result, const std::string& holder) {
     // A restore stores what it overwrites as a version first: the history list shows it, so that
     // the restore can be undone from there.
     ReloadHistory();
     if (!result.refusal.ok()) {
-        ShowNotRun(result.refusal);
+        ShowNotRun(result.refusal, holder);
         return;
     }
     const std::string text = RestoreNoticeText(result);
@@ -262,10 +271,10 @@ void MainWindowLogic::RunPass(bool copy_all) {
 void MainWindowLogic::RestoreAll() {
     if (!Confirmed(Confirmation::kRestore)) return;
     restore::RestoreResult ran;
-    RunBusy([&](const backup::ProgressCallback& progress) {
+    const std::string holder = RunBusy([&](const backup::ProgressCallback& progress) {
         ran = restore::RestoreAllFiles(context_.catalogue, context_.files, progress);
     });
-    EndRestore(ran);
+    EndRestore(ran, holder);
 }
 
 void MainWindowLogic::RemoveSelected() {
@@ -282,10 +291,10 @@ void MainWindowLogic::RestoreSelectedFile() {
     const std::optional<catalogue::FilesListRow> row =
         selected ? std::optional(*selected) : std::nullopt;
     restore::RestoreResult ran;
-    RunBusy([&](const backup::ProgressCallback& progress) {
+    const std::string holder = RunBusy([&](const backup::ProgressCallback& progress) {
         ran = restore::RestoreSelectedFile(context_.catalogue, context_.files, row, progress);
     });
-    EndRestore(ran);
+    EndRestore(ran, holder);
 }
 
 void MainWindowLogic::RestoreSelectedVersion() {
@@ -294,20 +303,20 @@ void MainWindowLogic::RestoreSelectedVersion() {
     const catalogue::HistoryListRow row = *selected;
     if (!Confirmed(Confirmation::kRestore)) return;
     restore::RestoreResult ran;
-    RunBusy([&](const backup::ProgressCallback& progress) {
+    const std::string holder = RunBusy([&](const backup::ProgressCallback& progress) {
         ran = restore::RestoreSelectedVersion(context_.catalogue, context_.files, row, progress);
     });
-    EndRestore(ran);
+    EndRestore(ran, holder);
 }
 
 void MainWindowLogic::PruneAll() {
     if (!Confirmed(Confirmation::kDeleteVersions)) return;
     platform::Status ran;
-    RunBusy([&](const backup::ProgressCallback& progress) {
+    const std::string holder = RunBusy([&](const backup::ProgressCallback& progress) {
         ran = backup::PruneAllVersions(context_.catalogue, context_.files, progress);
     });
     ReloadHistory();
-    ShowNotRun(ran);
+    ShowNotRun(ran, holder);
 }
 
 void MainWindowLogic::RecoverHistory() {

@@ -22,8 +22,9 @@
 // A reload keeps the selected row where it still is (the files list finds the same file, the
 // history list the same place), else the last row; a filled list always has a selected row.
 // While an operation runs every event is ignored and a close request is refused, so nothing the
-// user does meanwhile is carried out afterwards. Single-threaded: the face calls in from its
-// event loop.
+// user does meanwhile is carried out afterwards; only the progress window's "Dejar de esperar"
+// is taken, while the operation waits for another program that holds the backup folder.
+// Single-threaded: the face calls in from its event loop.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,9 @@ public:
     bool OnCloseRequest();
     // F1: the help file ".\arcavex.chm", when it is there, opened with the desktop's viewer.
     void OnHelp();
+    // The progress window's "Dejar de esperar": the operation waiting for another program's
+    // lock gives the wait up and does not run; its notice names the holder. Nothing otherwise.
+    void OnStopWaiting();
 
     // --- what the face reads ---
     // The texts of `row` of `list`, reading its page when it is not read yet; empty cells for a
@@ -99,12 +103,14 @@ private:
     void RecoverHistory();
     bool Close();
     bool Confirmed(Confirmation which);
-    void ShowNotRun(const platform::Status& why);
+    // `holder`: who held the backup folder when its wait was given up.
+    void ShowNotRun(const platform::Status& why, const std::string& holder);
     // After a restore: the history list reloaded (it may hold the versions the restore kept),
     // then what the restore did not do: why it did not run, or the files it did not restore.
-    void EndRestore(const restore::RestoreResult& result);
-    // Runs a long operation: busy face, lists not reading, progress window as it goes.
-    void RunBusy(const std::function<void(const backup::ProgressCallback&)>& operation);
+    void EndRestore(const restore::RestoreResult& result, const std::string& holder);
+    // Runs a long operation: busy face, lists not reading, progress window as it goes. Returns
+    // who held the backup folder when the user gave its wait up (empty otherwise).
+    std::string RunBusy(const std::function<void(const backup::ProgressCallback&)>& operation);
 
     WindowContext& context_;
     WindowFace& face_;
@@ -119,6 +125,7 @@ private:
     int limit_ = 0;
     bool copy_all_ = false;
     Respuesta respuesta_;
+    ProgressWindow* progress_ = nullptr;  // while an operation runs
     bool busy_ = false;
     bool opened_ = false;
     bool closed_ = false;

@@ -19,7 +19,9 @@ const char* ReasonOf(backup::FileProblem problem) {
 
 std::string StopOf(const backup::PassStop& stop) {
     switch (stop.kind) {
-        case backup::PassStop::Kind::kRefused: return LockRefusalText(stop.path);
+        case backup::PassStop::Kind::kRefused:
+            return stop.lock_holder.empty() ? LockRefusalText(stop.path)
+                                            : StoppedWaitText(stop.lock_holder);
         case backup::PassStop::Kind::kRowsUnreadable:
             return "No se pudieron leer los archivos vigilados después de la fila " +
                    std::to_string(stop.rows_examined) + ", así que no se examinaron.";
@@ -50,6 +52,17 @@ std::string LockRefusalText(const std::string& lock_path) {
            lock_path +
            "), así que no se podía impedir que otra operación de arcavex la usara a la vez: no "
            "se hizo nada.";
+}
+
+std::string StoppedWaitText(const std::string& holder) {
+    return "No se hizo nada: otro programa estaba usando la carpeta de respaldo" +
+           (holder.empty() ? std::string() : " (" + holder + ")") +
+           " y se dejó de esperar a que terminara.";
+}
+
+std::string RefusalText(const platform::Status& refusal, const std::string& holder) {
+    return refusal.kind() == platform::StatusKind::kBusy ? StoppedWaitText(holder)
+                                                         : LockRefusalText(refusal.path());
 }
 
 std::optional<Notice> PassNotice(const backup::PassResult& result) {

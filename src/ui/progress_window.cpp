@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "ui/pictures.h"
 
@@ -34,6 +35,10 @@ ProgressTexts ProgressWindow::TextsOf(const backup::Progress& progress, const st
         std::max<std::int64_t>(progress.files_done, 0), texts.files_to_examine));
     if (progress.waiting_for_lock) {
         texts.file = "Esperando a otro programa que usa la carpeta de respaldo...";
+        if (!progress.lock_holder.empty()) {
+            texts.holder = "La está usando: " + std::string(progress.lock_holder);
+        }
+        texts.offers_stop_waiting = true;
     } else if (!progress.copying.empty()) {
         texts.file = "Copiando " + PictureS255(progress.copying);
     }
@@ -46,17 +51,28 @@ ProgressTexts ProgressWindow::TextsOf(const backup::Progress& progress, const st
     return texts;
 }
 
+void ProgressWindow::AskToStopWaiting() {
+    if (offering_stop_) stop_asked_ = true;
+}
+
 void ProgressWindow::Report(const backup::Progress& progress) {
     const std::int64_t now = now_() - started_;
     // A wait for another program is shown at once, as it may last; it is told at every try of
-    // the lock, so the window repaints meanwhile.
+    // the lock, so the window repaints meanwhile and its button can be pressed.
     if (!progress.waiting_for_lock &&
         (now < kShowAfterMs || (shown_ && now - last_refresh_ < kRefreshEveryMs))) {
         return;
     }
     last_refresh_ = now;
     shown_ = true;
+    offering_stop_ = progress.waiting_for_lock;
+    if (!offering_stop_) stop_asked_ = false;
+    // The button may be pressed while the face shows these texts.
     face_.ShowProgress(TextsOf(progress, title_));
+    if (offering_stop_ && stop_asked_) {
+        given_up_holder_ = std::string(progress.lock_holder);
+        progress.StopWaiting();
+    }
 }
 
 }  // namespace ui

@@ -38,7 +38,8 @@ public:
     // carried out once the operation has ended.
     virtual void SetBusy(bool busy) = 0;
     // Shows the progress window (made at the first call), or brings it up to date, and paints
-    // the windows; it takes no input.
+    // the windows. It takes no input, but for the press of its button "Dejar de esperar" while
+    // `progress` offers it, which it hands to MainWindowLogic::OnStopWaiting.
     virtual void ShowProgress(const ProgressTexts& progress) = 0;
     // Closes the progress window, if one is shown.
     virtual void CloseProgress() = 0;

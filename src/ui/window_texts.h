@@ -80,6 +80,13 @@ struct ProgressTexts {
     int files_to_examine = 1;  // at least 1, the bar's end
     std::string file;          // "Copiando <path>", or the wait for another program
     int file_percent = 0;      // of the file being copied, 0 to 100
+    // While it waits for another program: who that is, in its own words ("La está usando:
+    // ..."; empty when it says nothing), and the button kStopWaitingText, shown only then.
+    std::string holder;
+    bool offers_stop_waiting = false;
 };
+
+// The progress window's button that gives up a wait for another program.
+inline constexpr char kStopWaitingText[] = "Dejar de esperar";
 
 }  // namespace ui

@@ -12,6 +12,7 @@
 
 #include "backup/version_name.h"
 #include "scripted_face.h"
+#include "support/other_process_lock.h"
 #include "window_catalogue.h"
 
 namespace ui {
@@ -642,6 +643,98 @@ TEST_F(MainWindowLogicTest, WhileAnOperationRunsTheWindowTakesNoEventAndRefusesT
     // Afterwards the window takes its events again.
     EXPECT_TRUE(logic().OnCloseRequest());
     EXPECT_TRUE(logic().closed());
+}
+
+struct GivenUpWaitCase {
+    const char* name;
+    Control button;
+    bool confirmed;
+    NoticeKind kind;
+    const char* title;
+};
+
+class GivenUpWaitTest : public MainWindowLogicTest,
+                        public ::testing::WithParamInterface<GivenUpWaitCase> {};
+
+// Another program holds the backup folder: the progress window says who, offers to stop
+// waiting, and keeps waiting until "Dejar de esperar" is pressed; then the operation does not
+// run, and its notice names the holder.
+TEST_P(GivenUpWaitTest, ShowsTheHolderAndAPressEndsTheWaitWithANoticeNamingIt) {
+    const GivenUpWaitCase& c = GetParam();
+    WatchFiles({{"a.app", "kept"}});
+    folder().WriteFile("a.app", "changed since", Local(2014, 7, 5, 11, 0, 0));
+    logic().OnAccepted(Control::kChangesOnly);  // a second version, so pruning has work
+    folder().WriteFile("a.app", "x");           // and a working file unlike both
+    logic().OnLimitAccepted(1);
+    const std::string tree = Files();
+    face_.notices.clear();
+    face_.progress.clear();
+
+    testing_support::OtherProcessLock other;
+    ASSERT_TRUE(other.held());
+    int waits_shown = 0;
+    face_.during_operation = [&] {
+        const ProgressTexts& shown = face_.progress.back();
+        if (!shown.offers_stop_waiting || shown.holder.empty()) return;
+        // A few tries of the lock go by first: nothing but the press gives the wait up.
+        if (++waits_shown == 3) logic().OnStopWaiting();
+    };
+    if (c.confirmed) face_.confirm_answers = {true};
+    logic().OnAccepted(c.button);
+    other.Release();
+
+    EXPECT_EQ(waits_shown, 3);
+    ASSERT_FALSE(face_.progress.empty());
+    const ProgressTexts& waiting = face_.progress.back();
+    EXPECT_EQ(waiting.file, "Esperando a otro programa que usa la carpeta de respaldo...");
+    EXPECT_TRUE(waiting.offers_stop_waiting);
+    const std::string prefix = "La está usando: ";
+    ASSERT_EQ(waiting.holder.substr(0, prefix.size()), prefix) << waiting.holder;
+    const std::string holder = waiting.holder.substr(prefix.size());
+    EXPECT_NE(holder.find("lock_holder_tool"), std::string::npos) << holder;
+    EXPECT_NE(holder.find("): test hold"), std::string::npos) << holder;
+
+    ASSERT_EQ(face_.notices.size(), 1u);
+    EXPECT_EQ(face_.notices[0].kind, c.kind);
+    EXPECT_EQ(face_.notices[0].title, c.title);
+    EXPECT_NE(face_.notices[0].text.find("No se hizo nada: otro programa estaba usando la "
+                                         "carpeta de respaldo (" +
+                                         holder + ") y se dejó de esperar a que terminara."),
+              std::string::npos)
+        << face_.notices[0].text;
+    EXPECT_EQ(Files(), tree);
+    EXPECT_FALSE(logic().busy());
+    EXPECT_FALSE(face_.busy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachOperation, GivenUpWaitTest,
+    ::testing::Values(GivenUpWaitCase{"SoloCambios", Control::kChangesOnly, false,
+                                      NoticeKind::kPassIncomplete, "Copia incompleta"},
+                      GivenUpWaitCase{"CopiaTodo", Control::kCopyAll, false,
+                                      NoticeKind::kPassIncomplete, "Copia incompleta"},
+                      GivenUpWaitCase{"RestaurarTodos", Control::kRestoreAll, true,
+                                      NoticeKind::kNotRun, "Operación no realizada"},
+                      GivenUpWaitCase{"RestaurarUnoFiles", Control::kRestoreFile, true,
+                                      NoticeKind::kNotRun, "Operación no realizada"},
+                      GivenUpWaitCase{"RestaurarUnoHistory", Control::kRestoreVersion, true,
+                                      NoticeKind::kNotRun, "Operación no realizada"},
+                      GivenUpWaitCase{"QuitarVersiones", Control::kPruneAll, true,
+                                      NoticeKind::kNotRun, "Operación no realizada"}),
+    [](const ::testing::TestParamInfo<GivenUpWaitCase>& param) { return param.param.name; });
+
+TEST_F(MainWindowLogicTest, DejarDeEsperarOutsideAWaitChangesNothing) {
+    WatchFiles({{"a.app", "one"}, {"b.app", "two"}}, false);
+    logic().OnStopWaiting();  // no operation
+    face_.during_operation = [&] {
+        EXPECT_FALSE(face_.progress.back().offers_stop_waiting);
+        EXPECT_EQ(face_.progress.back().holder, "");
+        logic().OnStopWaiting();  // a late press, once the wait is over
+    };
+    logic().OnAccepted(Control::kChangesOnly);
+    EXPECT_FALSE(face_.progress.empty());
+    EXPECT_TRUE(face_.notices.empty());
+    EXPECT_EQ(HistoryRows(), 2);
 }
 
 TEST_F(MainWindowLogicTest, TheProgressWindowSaysHowFarTheOperationIs) {

@@ -1082,6 +1082,75 @@ private slots:
         QVERIFY(window.findChild<QDialog*>("Progress") == nullptr);
     }
 
+    void dejarDeEsperarShowsOnlyWhileAnotherProgramHoldsTheFolderAndEndsTheWait() {
+        WatchFiles({{"a.app", "bytes"}}, false);
+        ui::MainWindow& window = fixture_->window();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        testing_support::OtherProcessLock other;
+        QVERIFY(other.held());
+        QString holder;
+        bool visible_while_waiting = false;
+        // Pressed as a display server delivers a click, queued, once the wait shows its holder.
+        QTimer press;
+        press.setInterval(20);
+        QObject::connect(&press, &QTimer::timeout, &window, [&] {
+            auto* progress = window.findChild<QDialog*>("Progress");
+            if (progress == nullptr) return;
+            holder = progress->findChild<QLabel*>("ProgressHolder")->text();
+            auto* stop = progress->findChild<QPushButton*>("ProgressStopWaiting");
+            visible_while_waiting = stop->isVisible();
+            if (holder.isEmpty() || !visible_while_waiting) return;
+            press.stop();
+            QCOMPARE(stop->text(), QString("Dejar de esperar"));
+            QWindow* handle = progress->windowHandle();
+            const QPointF at = stop->mapTo(progress, stop->rect().center());
+            const QPointF global = progress->mapToGlobal(at);
+            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                handle, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                handle, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+        });
+        press.start();
+        // The notice, once the progress window (modal too) has gone.
+        QString notice;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, &window, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            answer.stop();
+            notice = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        answer.start();
+        fixture_->Click("BUTTON1_2");
+        other.Release();
+
+        QVERIFY(visible_while_waiting);
+        QVERIFY2(holder.startsWith("La está usando: lock_holder_tool (process "),
+                 qPrintable(holder));
+        QVERIFY2(notice.contains("No se hizo nada: otro programa estaba usando la carpeta de "
+                                 "respaldo (" +
+                                 holder.mid(QString("La está usando: ").size()) + ")"),
+                 qPrintable(notice));
+        QCOMPARE(fixture_->HistoryRows(), 0);
+        QVERIFY(window.findChild<QDialog*>("Progress") == nullptr);
+        QVERIFY(!window.logic().busy());
+    }
+
+    void dejarDeEsperarIsHiddenWhileNothingWaits() {
+        ui::MainWindow& window = fixture_->OpenWindow();
+        std::int64_t now = 0;
+        ui::ProgressWindow busy(
+            window, [&now] { return now; }, "Quelvar - Tivasco");
+        now += ui::ProgressWindow::kShowAfterMs;
+        busy.callback()({1, 2, "/P/A.APP", false});
+        auto* progress = window.findChild<QDialog*>("Progress");
+        QVERIFY(progress != nullptr && progress->isVisible());
+        QVERIFY(!progress->findChild<QPushButton*>("ProgressStopWaiting")->isVisible());
+        QVERIFY(!progress->findChild<QLabel*>("ProgressHolder")->isVisible());
+    }
+
     void f1OpensTheHelpFileWithTheDesktopsViewerWhenItIsThere_data() {
         QTest::addColumn<QString>("made");  // "" nothing, "NAME" a file, "NAME/" a folder
         QTest::addColumn<QString>("opened");

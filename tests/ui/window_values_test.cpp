@@ -277,6 +277,25 @@ TEST(PassNoticeTest, SaysEachReasonInSpanishAndWhyAPassDidNotExamineEveryFile) {
     refused.unfinished.push_back(
         {backup::PassStop::Kind::kRefused, "cannot be opened", "/w/backups/.arcavex.lock", 0});
     EXPECT_NE(PassNotice(refused)->text.find("(/w/backups/.arcavex.lock)"), std::string::npos);
+    // A wait given up names the holder, not the lock file.
+    refused.unfinished[0].lock_holder = "arcavex (process 7 on PC-ANA, since x): pruning";
+    EXPECT_EQ(PassNotice(refused)->text,
+              "La copia no examinó todos los archivos:\n"
+              "No se hizo nada: otro programa estaba usando la carpeta de respaldo (arcavex "
+              "(process 7 on PC-ANA, since x): pruning) y se dejó de esperar a que terminara.");
+}
+
+TEST(RefusalTextTest, AWaitGivenUpNamesItsHolderAndALockFileThatCannotBeOpenedItsPath) {
+    const platform::Status busy = platform::Status::Busy("given up", "/w/backups/.arcavex.lock");
+    EXPECT_EQ(RefusalText(busy, "arcavex (process 7): restore"),
+              "No se hizo nada: otro programa estaba usando la carpeta de respaldo (arcavex "
+              "(process 7): restore) y se dejó de esperar a que terminara.");
+    EXPECT_EQ(RefusalText(busy, ""),
+              "No se hizo nada: otro programa estaba usando la carpeta de respaldo y se dejó de "
+              "esperar a que terminara.");
+    const platform::Status refused =
+        platform::Status::IoError("cannot be opened", "/w/backups/.arcavex.lock");
+    EXPECT_EQ(RefusalText(refused, ""), LockRefusalText("/w/backups/.arcavex.lock"));
 }
 
 TEST(RespuestaTest, OnlySiCountsAsYes) {

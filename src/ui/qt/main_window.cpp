@@ -214,10 +214,15 @@ void MainWindow::SetBusy(bool busy) {
 }
 
 void MainWindow::ShowProgress(const ProgressTexts& progress) {
-    if (!progress_) progress_ = std::make_unique<ProgressDialog>(this);
+    if (!progress_) {
+        progress_ = std::make_unique<ProgressDialog>(this, [this] { logic_->OnStopWaiting(); });
+    }
     progress_->Show(progress);
-    // Paint, but take no click or key: the operation is still running.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Paint, but take no click or key: the operation is still running. While it waits for
+    // another program the progress window's button takes its press; the event filter still
+    // drops whatever reaches the main window.
+    QCoreApplication::processEvents(
+        progress.offers_stop_waiting ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 
 void MainWindow::CloseProgress() { progress_.reset(); }

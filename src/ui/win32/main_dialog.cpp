@@ -49,7 +49,7 @@ MainDialog::MainDialog(WindowContext& context, MillisecondClock now) : context_(
                                  Procedure, reinterpret_cast<LPARAM>(this));
     if (window_ == nullptr) return;
     SetUpControls();
-    progress_ = std::make_unique<ProgressDialog>(window_);
+    progress_ = std::make_unique<ProgressDialog>(window_, [this] { logic_->OnStopWaiting(); });
     logic_ = std::make_unique<MainWindowLogic>(context_, *this, std::move(now));
 }
 

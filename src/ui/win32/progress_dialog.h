@@ -1,9 +1,13 @@
 // The progress window of a long operation, a modeless dialog on top of the main window with no
 // close button, and the message pumping of a running operation: windows are painted, and every
-// click, key and close request made meanwhile is dropped.
+// click, key and close request made meanwhile is dropped, but for those the progress window
+// takes while it offers "Dejar de esperar".
 #pragma once
 
 #include <windows.h>
+
+#include <functional>
+#include <utility>
 
 #include "ui/window_texts.h"
 
@@ -11,7 +15,9 @@ namespace ui::win32 {
 
 class ProgressDialog {
 public:
-    explicit ProgressDialog(HWND owner) : owner_(owner) {}
+    // `stop_waiting` is told of each press of "Dejar de esperar".
+    ProgressDialog(HWND owner, std::function<void()> stop_waiting)
+        : owner_(owner), stop_waiting_(std::move(stop_waiting)) {}
     ~ProgressDialog() { Close(); }
     ProgressDialog(const ProgressDialog&) = delete;
     ProgressDialog& operator=(const ProgressDialog&) = delete;
@@ -22,7 +28,12 @@ public:
     HWND hwnd() const { return window_; }
 
 private:
+    static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    // Carries out the clicks and keys queued for this window's insides; drops every other.
+    void TakeOwnInput();
+
     HWND owner_;
+    std::function<void()> stop_waiting_;
     HWND window_ = nullptr;
 };
 

@@ -35,8 +35,10 @@
 #define IDC_CONFIRM_NO ARCAVEX_CONTROL_ID(1)   // "No-Cancelar"
 #define IDC_CONFIRM_YES ARCAVEX_CONTROL_ID(2)  // the yes-button
 
-// The progress window's lines and bars.
+// The progress window's lines, bars and its button "Dejar de esperar".
 #define IDC_PROGRESS_COUNT 1101
 #define IDC_PROGRESS_BAR 1102
 #define IDC_PROGRESS_FILE 1103
 #define IDC_PROGRESS_FILE_BAR 1104
+#define IDC_PROGRESS_HOLDER 1105
+#define IDC_PROGRESS_STOP_WAITING 1106

@@ -778,6 +778,7 @@ TEST_F(MainDialogTest, ALongOperationShowsItsProgressAndABusyCursorUntilItEnds) 
         EXPECT_TRUE(IsWindowVisible(progress));
         title = TextOf(progress);
         counts.push_back(TextOf(GetDlgItem(progress, IDC_PROGRESS_COUNT)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(progress, IDC_PROGRESS_STOP_WAITING)));
     };
     Click(IDC_BUTTON1_2);
     files_.meanwhile = nullptr;
@@ -812,6 +813,51 @@ TEST_F(MainDialogTest, AWaitForAnotherProgramShowsInTheProgressWindowUntilItLets
     EXPECT_TRUE(released);
     EXPECT_EQ(shown, "Esperando a otro programa que usa la carpeta de respaldo...");
     EXPECT_EQ(HistoryRows(), 1);
+    EXPECT_EQ(window_->progress_window(), nullptr);
+}
+
+TEST_F(MainDialogTest, DejarDeEsperarShowsWhileAnotherProgramHoldsTheFolderAndEndsTheWait) {
+    folder().MakeFolder("backups");
+    folder().WriteFile("a.app", "bytes");
+    Watch(CataloguePath("a.app"));
+    testing_support::OtherProcessLock other;
+    ASSERT_TRUE(other.held());
+    std::string holder;
+    std::string button;
+    // Looked at each time the progress window is brought up to date: once the wait shows its
+    // holder, a click on the button is queued, as the system queues one.
+    Open([&] {
+        HWND progress = window_->progress_window();
+        if (progress != nullptr && button.empty()) {
+            HWND stop = GetDlgItem(progress, IDC_PROGRESS_STOP_WAITING);
+            holder = TextOf(GetDlgItem(progress, IDC_PROGRESS_HOLDER));
+            if (IsWindowVisible(stop) && !holder.empty()) {
+                button = TextOf(stop);
+                PostMessageW(stop, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+                PostMessageW(stop, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+            }
+        }
+        return ui::SteadyMilliseconds();
+    });
+    std::string text;
+    {
+        ModalAnswers answers(hwnd());
+        answers.Expect("Copia incompleta", [&](HWND box) {
+            text = TextOf(GetDlgItem(box, 0xFFFF));
+            ModalAnswers::Press(box, IDOK);
+        });
+        Click(IDC_BUTTON1_2);
+    }
+    other.Release();
+    EXPECT_EQ(button, "Dejar de esperar");
+    const std::string prefix = "La está usando: ";
+    ASSERT_EQ(holder.substr(0, prefix.size()), prefix) << holder;
+    EXPECT_NE(holder.find("lock_holder_tool"), std::string::npos) << holder;
+    EXPECT_NE(text.find("No se hizo nada: otro programa estaba usando la carpeta de respaldo (" +
+                        holder.substr(prefix.size()) + ")"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(HistoryRows(), 0);
     EXPECT_EQ(window_->progress_window(), nullptr);
 }
 
