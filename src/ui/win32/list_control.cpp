@@ -18,6 +18,9 @@ using platform::internal::Widen;
 
 ListControl::ListControl(HWND list, const char* first_header, RowTexts texts, Selected selected)
     : list_(list), texts_(std::move(texts)), selected_(std::move(selected)) {
+    // Not redrawn while the columns are made: each column added or sized would otherwise set
+    // the scroll bars and place the header anew.
+    SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     for (int column = 0; column < kColumns; ++column) {
         const ColumnFormat& format = kColumnFormats[static_cast<std::size_t>(column)];
@@ -30,17 +33,29 @@ ListControl::ListControl(HWND list, const char* first_header, RowTexts texts, Se
         ListView_InsertColumn(list_, column, &added);
     }
     FitColumns();
+    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
 }
 
 void ListControl::Show(int rows, int selected) {
     showing_ = true;
-    // Without LVSICF_NOINVALIDATEALL the list repaints every row it shows, as new rows call for.
-    ListView_SetItemCountEx(list_, rows, LVSICF_NOSCROLL);
-    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    if (ListView_GetItemCount(list_) != rows) {
+        // Without LVSICF_NOINVALIDATEALL the list repaints every row it shows, as new rows
+        // call for.
+        ListView_SetItemCountEx(list_, rows, LVSICF_NOSCROLL);
+    } else {
+        // As many rows as before, other ones: only they are repainted. Setting the same count
+        // would also set and redraw the scroll bar and place the header anew, twice over, for
+        // nothing.
+        InvalidateRect(list_, nullptr, TRUE);
+    }
     if (selected >= 0 && selected < rows) {
+        // The list selects one row at a time: the row selected takes the selection and the
+        // focus from any other, without a walk over every row as clearing them all makes.
         ListView_SetItemState(list_, selected, LVIS_SELECTED | LVIS_FOCUSED,
                               LVIS_SELECTED | LVIS_FOCUSED);
         ListView_EnsureVisible(list_, selected, FALSE);
+    } else {
+        ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     }
     told_selected_ = selected;
     showing_ = false;

@@ -367,6 +367,38 @@ TEST_F(MainDialogTest, TheHistoryFollowsTheFilesSelection) {
     EXPECT_EQ(window_->logic().SelectedRow(ui::ListId::kHistory), 1);
 }
 
+TEST_F(MainDialogTest, AnotherFileWithAsManyVersionsRepaintsEveryHistoryRowButNotTheHeader) {
+    const std::string a = CataloguePath("a.app");
+    const std::string b = CataloguePath("b.app");
+    Watch(b);
+    Watch(a);
+    for (int version = 1; version <= 3; ++version) {
+        AddVersion(a, ".\\BACKUPS\\A" + std::to_string(version), 1, kJuly5th2014, At(version, 0));
+        AddVersion(b, ".\\BACKUPS\\B" + std::to_string(version), 1, kJuly5th2014, At(version, 0));
+    }
+    Open();
+    UpdateWindow(window_->hwnd());
+    HWND history = HistoryList();
+    // Selected without the queue carried out, so that what waits to be painted can be seen.
+    ListView_SetItemState(FilesList(), 1, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(window_->logic().filtro_archivo(), b);
+    // The last row, whose selection did not change, shows another version now.
+    RECT last{};
+    ListView_GetItemRect(history, 2, &last, LVIR_BOUNDS);
+    HRGN waiting = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(history, waiting, FALSE);
+    EXPECT_TRUE(PtInRegion(waiting, (last.left + last.right) / 2, (last.top + last.bottom) / 2));
+    DeleteObject(waiting);
+    EXPECT_FALSE(GetUpdateRect(ListView_GetHeader(history), nullptr, FALSE));
+    // One row selected and focused in each list: the new file's first version.
+    for (HWND list : {FilesList(), history}) EXPECT_EQ(ListView_GetSelectedCount(list), 1u);
+    EXPECT_EQ(win32_testing::SelectedRow(FilesList()), 1);
+    EXPECT_EQ(win32_testing::SelectedRow(history), 0);
+    EXPECT_EQ(ListView_GetNextItem(history, -1, LVNI_FOCUSED), 0);
+    EXPECT_EQ(Rows(history).back(), ".\\BACKUPS\\B3|1| 5/07/2014| 3:00");
+}
+
 TEST_F(MainDialogTest, TheListKnowsItsWholeRowCountAndEndReachesTheLastRow) {
     constexpr int kFiles = 300;
     {
