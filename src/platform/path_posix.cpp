@@ -1,7 +1,9 @@
 // Case-insensitive path resolution on POSIX, where the file system tells upper from lower
 // case but the catalogue's paths do not.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -207,7 +209,8 @@ std::string_view PathResolver::Cache::Match(const std::string& native_folder,
     }
     // The exact name when the folder holds one, else the first in sorted order.
     if (first->second == component) return first->second;
-    if (const auto more = listing.more.find(folded_); more != listing.more.end()) {
+    if (const auto more = listing.more.empty() ? listing.more.end() : listing.more.find(folded_);
+        more != listing.more.end()) {
         const auto exact = std::find(more->second.begin(), more->second.end(), component);
         if (exact != more->second.end()) return *exact;
     }
@@ -246,18 +249,25 @@ std::optional<std::string_view> PathResolver::Cache::Probe(const std::string& na
     const std::optional<std::vector<std::string>> spellings =
         SpellingsOf(component, kMostSpellingsTried);
     if (!spellings) return std::nullopt;
+    // Each spelling relative to the folder, so that the kernel walks its path once.
+    const int folder = open(native_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return std::nullopt;
     probed_.clear();
     bool found = false;
+    bool answered = true;
     for (const std::string& spelling : *spellings) {
         struct stat info {};
-        if (lstat(JoinNativePath(native_folder, spelling).c_str(), &info) == 0) {
+        if (fstatat(folder, spelling.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
             // The first in sorted order, as a listing would give it.
             if (!found || spelling < probed_) probed_ = spelling;
             found = true;
         } else if (errno != ENOENT) {
-            return std::nullopt;
+            answered = false;
+            break;
         }
     }
+    close(folder);
+    if (!answered) return std::nullopt;
     return found ? std::string_view(probed_) : std::string_view();
 }
 
