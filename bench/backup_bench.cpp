@@ -7,7 +7,8 @@
 //   one changed file of 1 GiB             floor: cp of the file, then sync of the copy
 //
 // It prints each median time, its floor, the ratio and its target, and the child's peak
-// resident memory. It reports; it never fails on a missed target.
+// resident memory, and after the unchanged workloads whether one more unchanged pass left
+// every file and folder as it found it. It reports; it never fails on a missed target.
 //
 //   backup_bench [--arcavex PATH] [--scratch DIR] [--runs N] [--keep]
 //                [--only unchanged|small|large|aged|many]
