@@ -1,0 +1,124 @@
+#include "catalogue/version_hashes.h"
+
+#include <sqlite3.h>
+
+#include "catalogue/schema.h"
+#include "platform/native_file.h"
+#include "platform/path.h"
+
+namespace catalogue {
+
+using platform::Result;
+using platform::Status;
+
+namespace {
+
+constexpr char kCreateTable[] =
+    "CREATE TABLE IF NOT EXISTS HUELLAS (DESTINO TEXT NOT NULL, DESTINO_KEY TEXT NOT NULL "
+    "PRIMARY KEY, SIZE INTEGER NOT NULL, HASH TEXT NOT NULL)";
+
+// A statement prepared for one use, finalized when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        code_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool ok() const { return code_ == SQLITE_OK; }
+    sqlite3_stmt* get() const { return statement_; }
+    void Bind(int index, std::string_view text) {
+        sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+    }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+    int code_ = SQLITE_OK;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<VersionHashes>> VersionHashes::Open(std::chrono::milliseconds busy_wait) {
+    const std::string native = platform::PathResolver().Resolve(HistorialDef().file);
+    const platform::SqliteFileName file = platform::SqliteFileNameOf(native);
+    sqlite3* raw = nullptr;
+    // Never created here: a missing history file is its table manager's to make.
+    const int opened = sqlite3_open_v2(file.path.c_str(), &raw, SQLITE_OPEN_READWRITE, file.vfs);
+    std::unique_ptr<VersionHashes> hashes(new VersionHashes(raw, native));
+    if (opened != SQLITE_OK) {
+        return Status::IoError(raw != nullptr ? sqlite3_errmsg(raw) : "out of memory", native);
+    }
+    sqlite3_busy_timeout(raw, static_cast<int>(busy_wait.count()));
+    Statement version(raw, "PRAGMA user_version");
+    if (!version.ok() || sqlite3_step(version.get()) != SQLITE_ROW) {
+        return Status::Corrupt("not a catalogue file: " + std::string(sqlite3_errmsg(raw)), native);
+    }
+    if (sqlite3_column_int64(version.get(), 0) != kSchemaVersion) {
+        return Status::Corrupt("not a catalogue file of this layout", native);
+    }
+    if (Status synced = hashes->Execute("PRAGMA synchronous = FULL"); !synced.ok()) return synced;
+    return hashes;
+}
+
+VersionHashes::~VersionHashes() { sqlite3_close_v2(db_); }
+
+Status VersionHashes::Fail(const std::string& what) {
+    const std::string text = what + ": " + sqlite3_errmsg(db_);
+    const int code = sqlite3_errcode(db_);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return Status::Busy(text, path_);
+    if (code == SQLITE_READONLY || code == SQLITE_PERM) return Status::InvalidArgument(text, path_);
+    return Status::IoError(text, path_);
+}
+
+Status VersionHashes::Execute(const std::string& sql) {
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return Fail("cannot write the versions' hashes");
+    }
+    return Status::Ok();
+}
+
+bool VersionHashes::HasTable() {
+    Statement table(db_, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'HUELLAS'");
+    return table.ok() && sqlite3_step(table.get()) == SQLITE_ROW;
+}
+
+Result<std::optional<RecordedHash>> VersionHashes::Find(std::string_view key) {
+    if (!HasTable()) return std::optional<RecordedHash>();
+    Statement find(db_, "SELECT SIZE, HASH FROM HUELLAS WHERE DESTINO_KEY = ?");
+    if (!find.ok()) return Fail("cannot read the versions' hashes");
+    find.Bind(1, key);
+    const int code = sqlite3_step(find.get());
+    if (code == SQLITE_DONE) return std::optional<RecordedHash>();
+    if (code != SQLITE_ROW) return Fail("cannot read the versions' hashes");
+    const auto* hash = reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 1));
+    return std::optional<RecordedHash>(RecordedHash{
+        static_cast<std::uint64_t>(sqlite3_column_int64(find.get(), 0)), hash ? hash : ""});
+}
+
+Status VersionHashes::Record(std::string_view key, std::string_view destino,
+                             const RecordedHash& recorded) {
+    if (Status made = Execute(kCreateTable); !made.ok()) return made;
+    Statement record(db_,
+                     "INSERT OR REPLACE INTO HUELLAS (DESTINO, DESTINO_KEY, SIZE, HASH) "
+                     "VALUES (?, ?, ?, ?)");
+    if (!record.ok()) return Fail("cannot write the versions' hashes");
+    record.Bind(1, destino);
+    record.Bind(2, key);
+    sqlite3_bind_int64(record.get(), 3, static_cast<sqlite3_int64>(recorded.size));
+    record.Bind(4, recorded.hash);
+    if (sqlite3_step(record.get()) != SQLITE_DONE) return Fail("cannot write the versions' hashes");
+    return Status::Ok();
+}
+
+Status VersionHashes::Forget(std::string_view key) {
+    if (!HasTable()) return Status::Ok();
+    Statement forget(db_, "DELETE FROM HUELLAS WHERE DESTINO_KEY = ?");
+    if (!forget.ok()) return Fail("cannot write the versions' hashes");
+    forget.Bind(1, key);
+    if (sqlite3_step(forget.get()) != SQLITE_DONE) return Fail("cannot write the versions' hashes");
+    return Status::Ok();
+}
+
+}  // namespace catalogue
