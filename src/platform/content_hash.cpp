@@ -20,6 +20,7 @@ ContentHasher::~ContentHasher() = default;
 
 void ContentHasher::Update(const char* bytes, std::size_t size) {
     XXH3_128bits_update(state_->xxh, bytes, size);
+    size_ += size;
 }
 
 ContentHash ContentHasher::Digest() const {

@@ -6,10 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/file_system.h"
 #include "platform/status.h"
 
 namespace platform {
@@ -19,6 +19,12 @@ struct ContentHash {
     std::uint64_t low = 0;
     std::string Text() const;
     friend bool operator==(const ContentHash&, const ContentHash&) = default;
+};
+
+// What a file held when it was read from its start to its end.
+struct FileContent {
+    ContentHash hash;
+    std::uint64_t size = 0;  // the bytes read, all 64 bits
 };
 
 // Takes bytes piece by piece, as a copy reads them, and gives the hash of all of them.
@@ -31,22 +37,20 @@ public:
 
     void Update(const char* bytes, std::size_t size);
     ContentHash Digest() const;
+    // Every byte taken so far: the hash and the size of what was read.
+    FileContent Content() const { return {Digest(), size_}; }
 
 private:
     struct State;
     std::unique_ptr<State> state_;
-};
-
-// What a file held when it was read from its start to its end.
-struct FileContent {
-    ContentHash hash;
-    std::uint64_t size = 0;  // the bytes read, all 64 bits
+    std::uint64_t size_ = 0;
 };
 
 // The hash of every byte of the file at `native_path`, read once; `progress`, when given,
-// hears of the bytes read every kCopyProgressBytes, with the size the file had when opened.
-// NotFound when nothing is there.
-Result<FileContent> HashFileContent(const std::string& native_path,
-                                    const CopyProgress& progress = {});
+// hears of the bytes read every kCopyProgressBytes (platform/file_system.h), with the size the
+// file had when opened. NotFound when nothing is there.
+Result<FileContent> HashFileContent(
+    const std::string& native_path,
+    const std::function<void(std::uint64_t read, std::uint64_t total)>& progress = {});
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/content_hash.h"
+#include "platform/file_system.h"
 #include "platform/native_file.h"
 
 namespace platform {
@@ -26,7 +27,9 @@ Status ReadFailure(int error, const std::string& native_path) {
 
 }  // namespace
 
-Result<FileContent> HashFileContent(const std::string& native_path, const CopyProgress& progress) {
+Result<FileContent> HashFileContent(
+    const std::string& native_path,
+    const std::function<void(std::uint64_t read, std::uint64_t total)>& progress) {
     // Non-blocking, so that a pipe put at the name never stalls the open.
     const int fd = open(native_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return ReadFailure(errno, native_path);
@@ -43,7 +46,7 @@ Result<FileContent> HashFileContent(const std::string& native_path, const CopyPr
     const std::unique_ptr<char, FreeDeleter> buffer(
         static_cast<char*>(std::aligned_alloc(page, kReadBytes)));
     ContentHasher hasher;
-    FileContent content;
+    std::uint64_t done = 0;
     std::uint64_t next_told = kCopyProgressBytes;
     int error = buffer ? 0 : ENOMEM;
     while (error == 0) {
@@ -54,16 +57,15 @@ Result<FileContent> HashFileContent(const std::string& native_path, const CopyPr
         }
         if (got == 0) break;
         hasher.Update(buffer.get(), static_cast<std::size_t>(got));
-        content.size += static_cast<std::uint64_t>(got);
-        if (progress && content.size >= next_told) {
-            progress(content.size, static_cast<std::uint64_t>(info.st_size));
-            next_told = content.size + kCopyProgressBytes;
+        done += static_cast<std::uint64_t>(got);
+        if (progress && done >= next_told) {
+            progress(done, static_cast<std::uint64_t>(info.st_size));
+            next_told = done + kCopyProgressBytes;
         }
     }
     close(fd);
     if (error != 0) return ReadFailure(error, native_path);
-    content.hash = hasher.Digest();
-    return content;
+    return hasher.Content();
 }
 
 }  // namespace platform

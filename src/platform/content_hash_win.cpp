@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/content_hash.h"
+#include "platform/file_system.h"
 #include "platform/handle_win.h"
 #include "platform/native_file.h"
 
@@ -18,7 +19,9 @@ Status ReadFailure(DWORD error, const std::string& native_path) {
 
 }  // namespace
 
-Result<FileContent> HashFileContent(const std::string& native_path, const CopyProgress& progress) {
+Result<FileContent> HashFileContent(
+    const std::string& native_path,
+    const std::function<void(std::uint64_t read, std::uint64_t total)>& progress) {
     constexpr std::size_t kReadBytes = std::size_t{1} << 20;
     const internal::UniqueHandle file =
         internal::OpenNative(native_path, GENERIC_READ, OPEN_EXISTING,
@@ -28,7 +31,7 @@ Result<FileContent> HashFileContent(const std::string& native_path, const CopyPr
     if (!GetFileSizeEx(file.get(), &size)) return ReadFailure(GetLastError(), native_path);
     std::vector<char> buffer(kReadBytes);
     ContentHasher hasher;
-    FileContent content;
+    std::uint64_t done = 0;
     std::uint64_t next_told = kCopyProgressBytes;
     for (;;) {
         DWORD got = 0;
@@ -38,14 +41,13 @@ Result<FileContent> HashFileContent(const std::string& native_path, const CopyPr
         }
         if (got == 0) break;
         hasher.Update(buffer.data(), got);
-        content.size += got;
-        if (progress && content.size >= next_told) {
-            progress(content.size, static_cast<std::uint64_t>(size.QuadPart));
-            next_told = content.size + kCopyProgressBytes;
+        done += got;
+        if (progress && done >= next_told) {
+            progress(done, static_cast<std::uint64_t>(size.QuadPart));
+            next_told = done + kCopyProgressBytes;
         }
     }
-    content.hash = hasher.Digest();
-    return content;
+    return hasher.Content();
 }
 
 }  // namespace platform
