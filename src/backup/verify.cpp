@@ -124,7 +124,7 @@ private:
                         ", stored with " + recorded.value()->hash + ")"};
         }
         // A version stored before the catalogue kept hashes: this check gives it its hash.
-        if (recorded.ok() && hashes_->Record(key, destino, {content->size, hash}).ok()) {
+        if (recorded.ok() && hashes_->Change({{key, destino, {content->size, hash}}}, {}).ok()) {
             ++result_.hashes_recorded;
         } else {
             ++result_.versions_without_hash;

@@ -97,27 +97,42 @@ Result<std::optional<RecordedHash>> VersionHashes::Find(std::string_view key) {
         static_cast<std::uint64_t>(sqlite3_column_int64(find.get(), 0)), hash ? hash : ""});
 }
 
-Status VersionHashes::Record(std::string_view key, std::string_view destino,
-                             const RecordedHash& recorded) {
-    if (Status made = Execute(kCreateTable); !made.ok()) return made;
-    Statement record(db_,
-                     "INSERT OR REPLACE INTO HUELLAS (DESTINO, DESTINO_KEY, SIZE, HASH) "
-                     "VALUES (?, ?, ?, ?)");
-    if (!record.ok()) return Fail("cannot write the versions' hashes");
-    record.Bind(1, destino);
-    record.Bind(2, key);
-    sqlite3_bind_int64(record.get(), 3, static_cast<sqlite3_int64>(recorded.size));
-    record.Bind(4, recorded.hash);
-    if (sqlite3_step(record.get()) != SQLITE_DONE) return Fail("cannot write the versions' hashes");
-    return Status::Ok();
+Status VersionHashes::Change(const std::vector<HashRow>& kept,
+                             const std::vector<std::string>& forgotten) {
+    if (kept.empty() && (forgotten.empty() || !HasTable())) return Status::Ok();
+    if (Status began = Execute("BEGIN IMMEDIATE"); !began.ok()) return began;
+    Status written = Write(kept, forgotten);
+    if (written.ok()) written = Execute("COMMIT");
+    if (!written.ok()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return written;
 }
 
-Status VersionHashes::Forget(std::string_view key) {
-    if (!HasTable()) return Status::Ok();
+Status VersionHashes::Write(const std::vector<HashRow>& kept,
+                            const std::vector<std::string>& forgotten) {
+    if (Status made = Execute(kCreateTable); !made.ok()) return made;
     Statement forget(db_, "DELETE FROM HUELLAS WHERE DESTINO_KEY = ?");
     if (!forget.ok()) return Fail("cannot write the versions' hashes");
-    forget.Bind(1, key);
-    if (sqlite3_step(forget.get()) != SQLITE_DONE) return Fail("cannot write the versions' hashes");
+    for (const std::string& key : forgotten) {
+        sqlite3_reset(forget.get());
+        forget.Bind(1, key);
+        if (sqlite3_step(forget.get()) != SQLITE_DONE) {
+            return Fail("cannot write the versions' hashes");
+        }
+    }
+    Statement keep(db_,
+                   "INSERT OR REPLACE INTO HUELLAS (DESTINO, DESTINO_KEY, SIZE, HASH) "
+                   "VALUES (?, ?, ?, ?)");
+    if (!keep.ok()) return Fail("cannot write the versions' hashes");
+    for (const HashRow& row : kept) {
+        sqlite3_reset(keep.get());
+        keep.Bind(1, row.destino);
+        keep.Bind(2, row.key);
+        sqlite3_bind_int64(keep.get(), 3, static_cast<sqlite3_int64>(row.recorded.size));
+        keep.Bind(4, row.recorded.hash);
+        if (sqlite3_step(keep.get()) != SQLITE_DONE) {
+            return Fail("cannot write the versions' hashes");
+        }
+    }
     return Status::Ok();
 }
 

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -31,6 +32,13 @@ struct RecordedHash {
     std::uint64_t size = 0;
     std::string hash;
     friend bool operator==(const RecordedHash&, const RecordedHash&) = default;
+};
+
+// The hash of one version, as the table keeps it.
+struct HashRow {
+    std::string key;      // DESTINO_KEY
+    std::string destino;  // DESTINO
+    RecordedHash recorded;
 };
 
 class VersionHashes {
@@ -45,17 +53,19 @@ public:
 
     // The hash kept for the version `key`; none when there is none.
     platform::Result<std::optional<RecordedHash>> Find(std::string_view key);
-    // Keeps `recorded` for the version `key` named `destino`, over any it had.
-    platform::Status Record(std::string_view key, std::string_view destino,
-                            const RecordedHash& recorded);
-    // Lets go of the version's hash, when it has one.
-    platform::Status Forget(std::string_view key);
+    // In one transaction: lets go of the hashes of the versions `forgotten` (keys), then keeps
+    // each of `kept` over any hash its version had. Nothing changes when it fails.
+    platform::Status Change(const std::vector<HashRow>& kept,
+                            const std::vector<std::string>& forgotten);
 
 private:
     VersionHashes(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     platform::Status Execute(const std::string& sql);
     platform::Status Fail(const std::string& what);
     bool HasTable();
+    // Change's steps, inside its transaction.
+    platform::Status Write(const std::vector<HashRow>& kept,
+                           const std::vector<std::string>& forgotten);
 
     sqlite3* db_;
     std::string path_;
