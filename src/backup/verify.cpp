@@ -1,6 +1,7 @@
 #include "backup/verify.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -61,7 +62,12 @@ public:
         : file_system_(file_system), progress_(progress), result_(result) {
         platform::Result<std::unique_ptr<catalogue::VersionHashes>> opened =
             catalogue::VersionHashes::Open();
-        if (opened.ok()) hashes_ = std::move(opened.value());
+        if (!opened.ok()) return;
+        platform::Result<std::unordered_map<std::string, catalogue::RecordedHash>> all =
+            opened.value()->All();
+        if (!all.ok()) return;
+        hashes_ = std::move(opened.value());
+        kept_ = std::move(all.value());
     }
 
     void CheckRow(const HistoryRow& row) {
@@ -113,18 +119,14 @@ private:
             ++result_.versions_without_hash;
             return {};
         }
-        const platform::Result<std::optional<catalogue::RecordedHash>> recorded =
-            hashes_->Find(key);
-        if (recorded.ok() && recorded.value()) {
-            if (recorded.value()->hash == hash && recorded.value()->size == content->size) {
-                return {};
-            }
+        if (const auto recorded = kept_.find(key); recorded != kept_.end()) {
+            if (recorded->second.hash == hash && recorded->second.size == content->size) return {};
             return {VersionProblemKind::kWrongContent,
                     "its bytes are not those it was stored with (content hash " + hash +
-                        ", stored with " + recorded.value()->hash + ")"};
+                        ", stored with " + recorded->second.hash + ")"};
         }
         // A version stored before the catalogue kept hashes: this check gives it its hash.
-        if (recorded.ok() && hashes_->Change({{key, destino, {content->size, hash}}}, {}).ok()) {
+        if (hashes_->Change({{key, destino, {content->size, hash}}}, {}).ok()) {
             ++result_.hashes_recorded;
         } else {
             ++result_.versions_without_hash;
@@ -140,7 +142,8 @@ private:
     const ProgressCallback& progress_;
     VerifyResult& result_;
     platform::PathResolver resolver_;
-    std::unique_ptr<catalogue::VersionHashes> hashes_;
+    std::unique_ptr<catalogue::VersionHashes> hashes_;  // none: no hash can be read or kept
+    std::unordered_map<std::string, catalogue::RecordedHash> kept_;  // read when the check began
     std::unordered_map<std::string, ContentCheck> checked_;
 };
 

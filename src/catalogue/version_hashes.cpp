@@ -84,17 +84,21 @@ bool VersionHashes::HasTable() {
     return table.ok() && sqlite3_step(table.get()) == SQLITE_ROW;
 }
 
-Result<std::optional<RecordedHash>> VersionHashes::Find(std::string_view key) {
-    if (!HasTable()) return std::optional<RecordedHash>();
-    Statement find(db_, "SELECT SIZE, HASH FROM HUELLAS WHERE DESTINO_KEY = ?");
-    if (!find.ok()) return Fail("cannot read the versions' hashes");
-    find.Bind(1, key);
-    const int code = sqlite3_step(find.get());
-    if (code == SQLITE_DONE) return std::optional<RecordedHash>();
-    if (code != SQLITE_ROW) return Fail("cannot read the versions' hashes");
-    const auto* hash = reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 1));
-    return std::optional<RecordedHash>(RecordedHash{
-        static_cast<std::uint64_t>(sqlite3_column_int64(find.get(), 0)), hash ? hash : ""});
+Result<std::unordered_map<std::string, RecordedHash>> VersionHashes::All() {
+    std::unordered_map<std::string, RecordedHash> all;
+    if (!HasTable()) return all;
+    Statement rows(db_, "SELECT DESTINO_KEY, SIZE, HASH FROM HUELLAS");
+    if (!rows.ok()) return Fail("cannot read the versions' hashes");
+    int code = SQLITE_ROW;
+    while ((code = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 0));
+        const auto* hash = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 2));
+        all[key != nullptr ? key : ""] = {
+            static_cast<std::uint64_t>(sqlite3_column_int64(rows.get(), 1)),
+            hash != nullptr ? hash : ""};
+    }
+    if (code != SQLITE_DONE) return Fail("cannot read the versions' hashes");
+    return all;
 }
 
 Status VersionHashes::Change(const std::vector<HashRow>& kept,

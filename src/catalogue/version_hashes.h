@@ -17,9 +17,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/status.h"
@@ -51,8 +51,8 @@ public:
     VersionHashes(const VersionHashes&) = delete;
     VersionHashes& operator=(const VersionHashes&) = delete;
 
-    // The hash kept for the version `key`; none when there is none.
-    platform::Result<std::optional<RecordedHash>> Find(std::string_view key);
+    // Every hash kept, by key, in one read.
+    platform::Result<std::unordered_map<std::string, RecordedHash>> All();
     // In one transaction: lets go of the hashes of the versions `forgotten` (keys), then keeps
     // each of `kept` over any hash its version had. Nothing changes when it fails.
     platform::Status Change(const std::vector<HashRow>& kept,

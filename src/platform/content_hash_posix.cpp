@@ -41,10 +41,10 @@ Result<FileContent> HashFileContent(
     }
     // The kernel reads further ahead for a file read from its start to its end.
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    // Page-aligned, because reads into a misaligned buffer are several times slower.
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::unique_ptr<char, FreeDeleter> buffer(
-        static_cast<char*>(std::aligned_alloc(page, kReadBytes)));
+    // Page-aligned, because reads into a misaligned buffer are several times slower, and kept
+    // for the next file: a check reads thousands, and a fresh buffer's pages each fault anew.
+    thread_local const std::unique_ptr<char, FreeDeleter> buffer(static_cast<char*>(
+        std::aligned_alloc(static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), kReadBytes)));
     ContentHasher hasher;
     std::uint64_t done = 0;
     std::uint64_t next_told = kCopyProgressBytes;

@@ -29,7 +29,8 @@ Result<FileContent> HashFileContent(
     if (!file) return ReadFailure(GetLastError(), native_path);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) return ReadFailure(GetLastError(), native_path);
-    std::vector<char> buffer(kReadBytes);
+    // Kept for the next file: a check reads thousands.
+    thread_local std::vector<char> buffer(kReadBytes);
     ContentHasher hasher;
     std::uint64_t done = 0;
     std::uint64_t next_told = kCopyProgressBytes;
