@@ -34,6 +34,7 @@ void GroupHashes::Keep(const std::vector<GroupedFile>& files, const std::vector<
                         {files[i].content->size, files[i].content->hash.Text()}});
     }
     std::vector<std::string> forgotten;
+    forgotten.reserve(deleted.size());
     for (const std::string& name : deleted) forgotten.push_back(FoldedVersion(name));
     hashes_->Change(kept, forgotten);
 }
