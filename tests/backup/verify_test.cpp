@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backup/backup.h"
+#include "support/other_process_lock.h"
 #include "support/working_catalogue.h"
 
 namespace backup {
@@ -219,6 +220,24 @@ TEST_F(VerifyTest, AVersionCopiedAgainUnderItsNameKeepsTheHashOfItsNewBytes) {
     EXPECT_EQ(folder().ReadFile("backups/" + version), "same state");
     EXPECT_EQ(KeptHashes(), std::vector<std::string>{HashLine(version)});
     EXPECT_TRUE(VerifyBackupFolder(catalogue(), files()).AllGood());
+}
+
+TEST_F(VerifyTest, TheCheckWaitsForAnotherOperationOnTheFolderAndReadsNothingWhenTheWaitStops) {
+    StoreVersions({{"A.TXT", "a"}});
+    testing_support::OtherProcessLock other;
+    ASSERT_TRUE(other.held());
+    bool waited = false;
+    const VerifyResult result = VerifyBackupFolder(catalogue(), files(), [&](const Progress& p) {
+        EXPECT_TRUE(p.waiting_for_lock) << "read while another operation held the folder";
+        waited = true;
+        p.StopWaiting();
+    });
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(result.unfinished.ok());
+    EXPECT_NE(result.unfinished.message().find("lock_holder_tool"), std::string::npos)
+        << result.unfinished.message();
+    EXPECT_EQ(result.rows_checked, 0);
+    EXPECT_FALSE(result.AllGood());
 }
 
 TEST_F(VerifyTest, ProgressNamesEachVersionAsItIsChecked) {
