@@ -311,7 +311,7 @@ TEST(ProgramMain, VerifyNamesEachProblemOnALineOfItsOwnAndEndsWithItsOwnStatus) 
     std::filesystem::remove(stored.folder.path() / "backups" / "260203-0405-A.APP");
 #ifdef _WIN32  // Windows names hold no control characters
     const std::string stray = "250101-0900-STRAY.APP";
-    const std::string shown = stray;
+    const std::string shown = "250101-0900-STRAY.APP";
 #else
     const std::string stray = "250101-0900-A\nB\x1b[2J.APP";
     const std::string shown = "250101-0900-A\\nB\\x1b[2J.APP";
