@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <xxhash.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -115,6 +116,19 @@ TEST_F(VerifyTest, EachVersionKeepsTheHashOfItsBytesTakenWhileItWasCopied) {
                                                       HashLine("260301-1001-LARGE.BIN"),
                                                       HashLine("260301-1002-SMALL.TXT")}));
     EXPECT_EQ(OneShotHash("hello"), "b5e9c1ad071b3e7fc779cfaa5e523818");  // xxhsum -H2's
+#ifndef _WIN32
+    // And as Debian's own tool reckons it (scripts/install-deps.sh test installs it).
+    const std::string large = (folder().path() / "backups" / "260301-1001-LARGE.BIN").string();
+    FILE* tool = popen(("xxhsum -H2 '" + large + "'").c_str(), "r");
+    ASSERT_NE(tool, nullptr);
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, tool) != nullptr;
+    EXPECT_EQ(pclose(tool), 0) << "xxhsum missing?";
+    ASSERT_TRUE(read);
+    EXPECT_EQ(
+        std::string(line).substr(0, 32),
+        HashLine("260301-1001-LARGE.BIN").substr(HashLine("260301-1001-LARGE.BIN").size() - 32));
+#endif
 }
 
 TEST_F(VerifyTest, ACleanFolderHasNoProblemAndChangesNothing) {
