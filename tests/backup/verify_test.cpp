@@ -125,9 +125,8 @@ TEST_F(VerifyTest, EachVersionKeepsTheHashOfItsBytesTakenWhileItWasCopied) {
     const bool read = std::fgets(line, sizeof line, tool) != nullptr;
     EXPECT_EQ(pclose(tool), 0) << "xxhsum missing?";
     ASSERT_TRUE(read);
-    EXPECT_EQ(
-        std::string(line).substr(0, 32),
-        HashLine("260301-1001-LARGE.BIN").substr(HashLine("260301-1001-LARGE.BIN").size() - 32));
+    const std::string kept = KeptHashes().at(1);  // LARGE.BIN's, as its copy took it
+    EXPECT_EQ(std::string(line).substr(0, 32), kept.substr(kept.size() - 32));
 #endif
 }
 
