@@ -70,7 +70,8 @@ public:
         kept_ = std::move(all.value());
     }
 
-    void CheckRow(const HistoryRow& row) {
+    // `told` says how far the check is, for the progress of a long read.
+    void CheckRow(const HistoryRow& row, const Progress& told) {
         const std::string_view path = FileSystemPath(row.destino);
         const platform::PathInfo info = file_system_.Examine(path);
         if (!info.exists) {
@@ -91,7 +92,7 @@ public:
         const std::string key = FoldedVersion(row.destino);
         auto checked = checked_.find(key);
         if (key.empty() || checked == checked_.end()) {
-            ContentCheck check = CheckContent(row.destino, key);
+            ContentCheck check = CheckContent(row.destino, key, told);
             if (key.empty()) {
                 if (check.problem) Problem(*check.problem, row, check.detail);
                 return;
@@ -101,16 +102,28 @@ public:
         if (checked->second.problem) Problem(*checked->second.problem, row, checked->second.detail);
     }
 
+    // Writes the first hashes of the versions that had none.
+    void KeepFirstHashes() {
+        if (first_hashes_.empty()) return;
+        const auto count = static_cast<std::int64_t>(first_hashes_.size());
+        if (hashes_->Change(first_hashes_, {}).ok()) {
+            result_.hashes_recorded += count;
+        } else {
+            result_.versions_without_hash += count;
+        }
+        first_hashes_.clear();
+    }
+
 private:
     // Reads the version once and compares its hash with the one kept, or keeps it when the
     // catalogue has none yet.
-    ContentCheck CheckContent(const std::string& destino, const std::string& key) {
+    ContentCheck CheckContent(const std::string& destino, const std::string& key,
+                              const Progress& told) {
         const std::string native = resolver_.Resolve(FileSystemPath(destino));
-        Progress reading;
-        reading.copying = destino;
-        const platform::CopyProgress told = TellingBytes(progress_, reading);
+        Progress reading = told;
+        const platform::CopyProgress telling = TellingBytes(progress_, reading);
         const platform::Result<platform::FileContent> content =
-            platform::HashFileContent(native, told);
+            platform::HashFileContent(native, telling);
         if (!content.ok()) {
             return {VersionProblemKind::kUnreadable, content.status().message()};
         }
@@ -125,12 +138,9 @@ private:
                     "its bytes are not those it was stored with (content hash " + hash +
                         ", stored with " + recorded->second.hash + ")"};
         }
-        // A version stored before the catalogue kept hashes: this check gives it its hash.
-        if (hashes_->Change({{key, destino, {content->size, hash}}}, {}).ok()) {
-            ++result_.hashes_recorded;
-        } else {
-            ++result_.versions_without_hash;
-        }
+        // A version stored before the catalogue kept hashes: this check gives it its hash,
+        // written with the others' at the end in one transaction (KeepFirstHashes).
+        first_hashes_.push_back({key, destino, {content->size, hash}});
         return {};
     }
 
@@ -145,6 +155,7 @@ private:
     std::unique_ptr<catalogue::VersionHashes> hashes_;  // none: no hash can be read or kept
     std::unordered_map<std::string, catalogue::RecordedHash> kept_;  // read when the check began
     std::unordered_map<std::string, ContentCheck> checked_;
+    std::vector<catalogue::HashRow> first_hashes_;  // of versions that had none
 };
 
 // The versions in the backup folder that no history row names, in the order of their names.
@@ -187,12 +198,13 @@ VerifyResult VerifyBackupFolder(catalogue::Catalogue& catalogue, platform::FileS
     for (const HistoryRow& row : rows) {
         told.copying = row.destino;
         Report(progress, told);
-        checker.CheckRow(row);
+        checker.CheckRow(row, told);
         ++result.rows_checked;
         told.files_done = result.rows_checked;
     }
     told.copying = {};
     Report(progress, told);
+    checker.KeepFirstHashes();
     // A history not read to its end leaves versions whose rows were never seen.
     if (result.unfinished.ok()) {
         std::vector<VersionProblem> without_row = VersionsWithoutRow(file_system, rows);
