@@ -5,6 +5,9 @@
 //   /BACKUP anywhere on the command line   one unattended backup pass, then the program ends;
 //                                          its messages go to the sink (standard error) and
 //                                          to "ABCError.Log", and no window is ever shown
+//   /VERIFY (without /BACKUP)              the check of the backup folder against the
+//                                          catalogue (backup/verify.h), reported on the sink's
+//                                          stream a line per problem, then the program ends
 //   otherwise                              the main window, until it closes
 //
 // Everything is relative to the working folder, which start-up does not change.
@@ -18,6 +21,7 @@
 #include "platform/error_manager.h"
 #include "startup/pass_report.h"  // kFilesNotStoredExitStatus
 #include "startup/session.h"
+#include "startup/verify_report.h"  // kVersionProblemsExitStatus
 
 namespace startup {
 
@@ -39,7 +43,7 @@ struct StartupOptions {
 // message ends the program before this returns), kFilesNotStoredExitStatus or the window's own
 // (ui/qt/run_window.h). An unattended pass that did not store and record every changed
 // watched file, or could not flush the folder after naming a version, ends with
-// kFilesNotStoredExitStatus.
+// kFilesNotStoredExitStatus; a check that found a problem with kVersionProblemsExitStatus.
 int ProgramMain(const StartupOptions& options);
 
 }  // namespace startup
