@@ -16,7 +16,6 @@ namespace ui {
 namespace {
 
 constexpr char kHelpFile[] = ".\\arcavex.chm";
-constexpr char kNotRunTitle[] = "Operación no realizada";
 
 }  // namespace
 
@@ -38,6 +37,10 @@ MainWindowLogic::MainWindowLogic(WindowContext& context, WindowFace& face, Milli
     catalogue::Catalogue& catalogue = context_.catalogue;
     tables_ = std::make_unique<catalogue::OpenSet>(std::initializer_list<catalogue::TableManager*>{
         &catalogue.archivos(), &catalogue.config(), &catalogue.historial()});
+    versions_ = std::make_unique<VersionActions>(
+        context_, face_, [this](const std::function<void()>& step) {
+            RunBusy([&](const backup::ProgressCallback&) { step(); });
+        });
 }
 
 MainWindowLogic::~MainWindowLogic() {
@@ -129,6 +132,19 @@ void MainWindowLogic::OnHelp() {
 
 void MainWindowLogic::OnStopWaiting() {
     if (progress_ != nullptr) progress_->AskToStopWaiting();
+}
+
+void MainWindowLogic::OnVersionMenu(VersionAction action) {
+    if (busy_ || closed_) return;
+    const catalogue::HistoryListRow* selected = history_.At(history_selected_);
+    if (selected == nullptr) return;
+    // Copied: reading a row may read a page, which moves the rows read so far.
+    const catalogue::HistoryListRow version = *selected;
+    const catalogue::HistoryListRow* older =
+        history_selected_ > 0 ? history_.At(history_selected_ - 1) : nullptr;
+    const std::optional<catalogue::HistoryListRow> previous =
+        older ? std::optional(*older) : std::nullopt;
+    versions_->Run(action, version, previous);
 }
 
 // --- the lists ---
@@ -331,6 +347,7 @@ bool MainWindowLogic::Close() {
     if (closed_) return true;
     closed_ = true;
     tables_.reset();
+    versions_.reset();  // the scratch copies go with the window
     if (opened_) {
         WritePlacement(context_.ini, kMainProcedure, face_.CurrentPlacement(), Frame::kFixedSize);
     }

@@ -21,6 +21,7 @@
 #include "ui/qt/list_view.h"
 #include "ui/qt/progress_dialog.h"
 #include "ui/qt/qt_units.h"
+#include "ui/qt/version_dialogs.h"
 
 namespace ui {
 namespace {
@@ -32,6 +33,7 @@ const char* ObjectNameOf(NoticeKind kind) {
         case NoticeKind::kPassIncomplete: return "PassNotice";
         case NoticeKind::kRestoreIncomplete: return "RestoreNotice";
         case NoticeKind::kNotRun: return "NotRunNotice";
+        case NoticeKind::kVersionNotDone: return "VersionNotice";
     }
     return "Notice";
 }
@@ -117,6 +119,18 @@ void MainWindow::SetUpControls() {
                         [this, list, view] {
                             if (!showing_) logic_->OnSelection(list, view->SelectedRow());
                         });
+                if (list == ListId::kHistory) {
+                    // Right click and the menu key ask for it; Shift+F10 as on Windows.
+                    view->setContextMenuPolicy(Qt::CustomContextMenu);
+                    connect(view, &QWidget::customContextMenuRequested, this,
+                            [this](const QPoint& at) { ShowHistoryMenu(at); });
+                    auto* menu_key = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), view,
+                                                   nullptr, nullptr, Qt::WidgetShortcut);
+                    connect(menu_key, &QShortcut::activated, this, [this, view] {
+                        const QRect row = view->visualRect(view->currentIndex());
+                        ShowHistoryMenu(row.isValid() ? row.center() : QPoint(0, 0));
+                    });
+                }
                 widget = view;
                 break;
             }
@@ -161,6 +175,15 @@ void MainWindow::SetUpControls() {
 
 ListView* MainWindow::ViewOf(ListId list) const { return views_[IndexOf(list)]; }
 
+void MainWindow::ShowHistoryMenu(const QPoint& local) {
+    if (busy_) return;
+    ListView* view = ViewOf(ListId::kHistory);
+    if (const std::optional<VersionAction> action =
+            RunHistoryMenu(this, view->viewport()->mapToGlobal(local))) {
+        logic_->OnVersionMenu(*action);
+    }
+}
+
 // --- WindowFace ---
 
 void MainWindow::ShowRows(ListId list, int /*rows*/, int selected) {
@@ -195,6 +218,16 @@ void MainWindow::ShowNotice(const Notice& notice) {
     box.setObjectName(QString::fromUtf8(ObjectNameOf(notice.kind)));
     box.button(QMessageBox::Ok)->setText(QString::fromUtf8(kMessageButtonText));
     box.exec();
+}
+
+std::string MainWindow::ChooseSaveFile(const SaveDialogTexts& dialog) {
+    return RunSaveDialog(this, dialog);
+}
+
+bool MainWindow::Ask(const Question& question) { return RunQuestion(this, question); }
+
+void MainWindow::ShowComparison(const ComparisonTexts& comparison) {
+    RunComparisonWindow(this, comparison);
 }
 
 void MainWindow::SetBusy(bool busy) {
