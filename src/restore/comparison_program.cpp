@@ -9,8 +9,8 @@ namespace restore {
 std::vector<std::string> KnownComparisonPrograms() {
 #ifdef _WIN32
     std::vector<std::string> known = {"WinMergeU.exe"};
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): read on the window's one thread
     for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)"}) {
+        // Read on the window's one thread.
         if (const char* folder = std::getenv(variable))  // NOLINT(concurrency-mt-unsafe)
             known.push_back(std::string(folder) + "\\WinMerge\\WinMergeU.exe");
     }

@@ -2,8 +2,8 @@
 // of a short list of well-known ones that is installed. It is started with the two files as
 // its two arguments, never through a shell.
 //
-//   [Comparar]
-//   Programa=/usr/bin/meld          (a path, or a name looked up along PATH)
+//   [arcavex]
+//   ComparisonProgram=/usr/bin/meld      (a path, or a name looked up along PATH)
 #pragma once
 
 #include <optional>
@@ -14,8 +14,8 @@
 
 namespace restore {
 
-inline constexpr char kComparisonSection[] = "Comparar";
-inline constexpr char kComparisonKey[] = "Programa";
+inline constexpr char kComparisonSection[] = "arcavex";
+inline constexpr char kComparisonKey[] = "ComparisonProgram";
 
 // The programs looked for when the INI file names none, in order: meld, kdiff3 and kompare
 // on Linux; WinMerge (along PATH or where its installer puts it), kdiff3 and meld on Windows.

@@ -27,7 +27,22 @@ bool Unnameable(const std::string& native_target) {
 
 // The backup folder as this system names it, absolute.
 fs::path BackupFolder(const std::string& working_folder) {
-    return platform::PathOfUtf8(NativeVersionPath(working_folder, backup::kBackupFolder));
+    const fs::path folder =
+        platform::PathOfUtf8(NativeVersionPath(working_folder, backup::kBackupFolder));
+    return folder.has_filename() ? folder : folder.parent_path();  // without its last "\"
+}
+
+// Whether two native folders are one: the same folder by identity (links, letter case), or,
+// where the system cannot tell, by their full spellings.
+bool SameFolder(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    if (fs::equivalent(a, b, error)) return true;
+    const fs::path full_a = fs::weakly_canonical(a, error);
+    if (error) return false;
+    const fs::path full_b = fs::weakly_canonical(b, error);
+    if (error) return false;
+    return platform::NativeFolderKey(platform::Utf8Of(full_a.lexically_normal())) ==
+           platform::NativeFolderKey(platform::Utf8Of(full_b.lexically_normal()));
 }
 
 // Lets everything below `folder` be removed: Windows removes no read-only file.
@@ -98,9 +113,8 @@ platform::Result<std::string> ScratchFolder::CopyOut(const std::string& native_s
 SaveTarget ExamineSaveTarget(catalogue::Catalogue& catalogue, platform::FileSystem& files,
                              const std::string& working_folder, const std::string& native_target) {
     if (Unnameable(native_target)) return SaveTarget::kNotAFile;
-    std::error_code error;
     const fs::path target = platform::PathOfUtf8(native_target);
-    if (fs::equivalent(target.parent_path(), BackupFolder(working_folder), error))
+    if (SameFolder(target.parent_path(), BackupFolder(working_folder)))
         return SaveTarget::kInBackupFolder;
     files.BeginOperation();
     const platform::PathInfo info = files.Examine(native_target);

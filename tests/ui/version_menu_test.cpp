@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/text.h"
 #include "platform/utf8_path.h"
 #include "restore/comparison_program.h"
 #include "restore/version_files.h"
@@ -61,7 +62,7 @@ protected:
     // one selected; the working file holds "tres\n".
     void TwoVersions(const std::string& name = "VENTAS.APP") {
         folder().WriteFile(name, "uno\ncomun\n", Local(2014, 7, 5, 9, 30, 0));
-        ASSERT_TRUE(Watch(CataloguePath(name)));
+        ASSERT_TRUE(Watch(platform::UpperCase(Utf8Path(name))));
         Open();
         logic().OnAccepted(Control::kChangesOnly);
         folder().WriteFile(name, "dos\ncomun\n", Local(2014, 7, 5, 10, 15, 0));
@@ -69,6 +70,10 @@ protected:
         folder().WriteFile(name, "tres\ncomun\n", Local(2014, 7, 5, 11, 0, 0));
         ASSERT_EQ(logic().RowCount(ListId::kHistory), 2);
         logic().OnSelection(ListId::kHistory, 1);
+    }
+    // The working file `name` (UTF-8), native.
+    std::string Utf8Path(const std::string& name) {
+        return platform::Utf8Of(folder().path() / platform::PathOfUtf8(name));
     }
     std::string Native(const std::string& catalogue_path) {
         return restore::NativeVersionPath(folder().path().string(), catalogue_path);
@@ -160,7 +165,8 @@ TEST_F(VersionMenuTest, SaveAsProposesTheNameWithoutStampInTheWatchedFilesFolder
     logic().OnVersionMenu(VersionAction::kSaveAs);
     ASSERT_EQ(face_.save_dialogs.size(), 1U);
     EXPECT_EQ(face_.save_dialogs[0].name, "VENTAS.APP");
-    EXPECT_EQ(fs::path(face_.save_dialogs[0].folder), folder().path());
+    EXPECT_TRUE(
+        fs::equivalent(platform::PathOfUtf8(face_.save_dialogs[0].folder), folder().path()));
     EXPECT_TRUE(face_.questions.empty());
     EXPECT_EQ(folder().ReadFile("COPIA.APP"), "dos\ncomun\n");
     EXPECT_EQ(folder().Modified("COPIA.APP"), Local(2014, 7, 5, 10, 15, 0));
@@ -263,7 +269,9 @@ TEST_F(ComparisonProgramTest, GetsACopyOfTheVersionAndTheWorkingFileAsTwoArgumen
               std::string("140705-1015-") + kOddName);
     EXPECT_EQ(arguments[0].rfind(logic().scratch_folder(), 0), 0U);
     EXPECT_EQ(ReadNative(arguments[0]), "dos\ncomun\n");
-    EXPECT_EQ(platform::PathOfUtf8(arguments[1]), folder().path() / platform::PathOfUtf8(kOddName));
+    EXPECT_EQ(platform::Utf8Of(platform::PathOfUtf8(arguments[1]).filename()), kOddName);
+    EXPECT_EQ(platform::UpperCase(arguments[1]), platform::UpperCase(Utf8Path(kOddName)));
+    EXPECT_EQ(ReadNative(arguments[1]), "tres\ncomun\n");
     EXPECT_TRUE(VersionNotices().empty());
     EXPECT_TRUE(face_.comparisons.empty());
 }
