@@ -61,6 +61,7 @@ cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARCAVEX_WERROR="$werror" -DARCAVEX_BUILD_WINDOW=ON \
     -DARCAVEX_BUILD_BENCH=ON -DARCAVEX_BUILD_TESTS=ON \
     -DARCAVEX_SQLITE_AMALGAMATION="$amalgamation" -DARCAVEX_GTEST_SOURCE=/usr/src/googletest \
+    -DARCAVEX_XXHASH_HEADER=/usr/include/xxhash.h \
     >/dev/null
 if "$configure_only"; then
     exit 0

@@ -7,22 +7,24 @@ set -euo pipefail
 
 # The window: Qt 6 Widgets (and its OpenGL headers, which Qt's CMake files look for), Qt's own
 # Spanish texts, and Liberation Serif, the metric twin of "Times New Roman".
-packages=(cmake g++ make pkg-config libsqlite3-dev qt6-base-dev libgl-dev qt6-translations-l10n
-          fonts-liberation)
-# The tests: GoogleTest, clang with its sanitizer and fuzzer runtimes, the time zones,
+packages=(cmake g++ make pkg-config libsqlite3-dev libxxhash-dev qt6-base-dev libgl-dev
+          qt6-translations-l10n fonts-liberation)
+# The tests: GoogleTest, xxhsum (a reckoning of the versions' content hashes apart from ours),
+# clang with its sanitizer and fuzzer runtimes, the time zones,
 # clang-format and clang-tidy at the version the checks name, and Qt's private headers, through
 # which the window's tests queue clicks as a display server does.
 if [ "${1:-}" = "test" ]; then
-    packages+=(libgtest-dev clang libclang-rt-14-dev tzdata clang-format-14 clang-tidy-14
+    packages+=(libgtest-dev xxhash clang libclang-rt-14-dev tzdata clang-format-14 clang-tidy-14
                qt6-base-private-dev)
 fi
 # The Windows build: MinGW-w64 with POSIX threads, wine to run it with its own fonts (the
 # window's glyphs: arrows, check marks) and Liberation Serif, a virtual X server for the windows
 # of its tests, dpkg-dev and tcl to make SQLite's amalgamation from its source package,
-# GoogleTest's sources, zip for the package.
+# GoogleTest's sources, xxHash's header (compiled inline into the program), zip for the package.
 if [ "${1:-}" = "windows" ] || [ "${1:-}" = "windows-screenshot" ]; then
     packages=(cmake make g++ g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64
-              fonts-wine fonts-liberation xvfb dpkg-dev tcl googletest libsqlite3-dev tzdata zip)
+              fonts-wine fonts-liberation xvfb dpkg-dev tcl googletest libsqlite3-dev libxxhash-dev
+              tzdata zip)
 fi
 # The Windows picture: xdotool finds the window, ImageMagick's import takes it.
 if [ "${1:-}" = "windows-screenshot" ]; then

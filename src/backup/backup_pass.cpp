@@ -9,6 +9,7 @@
 #include "backup/backup.h"
 #include "backup/backup_internal.h"
 #include "backup/folder_operation.h"
+#include "backup/group_hashes.h"
 #include "backup/version_group.h"
 #include "backup/version_owners.h"
 #include "catalogue/settings_row.h"
@@ -63,6 +64,8 @@ std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue,
         }
         return {};
     }
+    internal::GroupHashes hashes;
+    hashes.ForgetReplaced(group.files());
     const std::vector<GroupedFile>& files = group.Publish();
     std::vector<internal::Stored> outcomes;
     outcomes.reserve(files.size());
@@ -85,9 +88,11 @@ std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue,
     }
     // Without the note a crash after the commit would leave the files without rows; they are
     // then harmless, so a note that cannot be written does not stop the pruning.
-    operation.NoteDeletions(group.PendingDeletions());
+    const std::vector<std::string> deleted = group.PendingDeletions();
+    operation.NoteDeletions(deleted);
     const CatalogueTransaction::Committed committed = transaction.Commit();
     group.Finish(committed.history);
+    hashes.Keep(files, outcomes, committed.history ? deleted : std::vector<std::string>{});
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         const std::string& path = files[i].source_path;
         internal::Stored& stored = outcomes[i];

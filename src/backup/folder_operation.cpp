@@ -25,6 +25,7 @@ const char* Doing(OperationKind kind) {
         case OperationKind::kBackupPass: return "backup pass";
         case OperationKind::kPruning: return "pruning";
         case OperationKind::kRestore: return "restore";
+        case OperationKind::kCheck: return "check of the versions";
     }
     return "operation";
 }

@@ -57,7 +57,7 @@
 namespace backup {
 
 // What an operation does, as the lock file tells whoever waits for it.
-enum class OperationKind { kBackupPass, kPruning, kRestore };
+enum class OperationKind { kBackupPass, kPruning, kRestore, kCheck };
 
 // The journal's records.
 struct TemporariesRecord {

@@ -93,6 +93,7 @@ VersionGroup::VersionGroup(platform::FileSystem& file_system, VersionOwners& own
                            const platform::CopyProgress& copying)
     : file_system_(file_system), owners_(owners), batch_(file_system.NewCopyBatch()) {
     if (copying) batch_->SetProgress(copying);
+    batch_->HashCopies();
 }
 
 VersionGroup::~VersionGroup() = default;
@@ -122,8 +123,10 @@ bool VersionGroup::Add(std::int64_t position, std::string_view source_path,
             continue;
         }
         // Asked before anything of the group is named, for the view's first answer.
-        existed_before_.try_emplace(Folded(name), file_system_.Exists(name));
-        files_.push_back({position, std::string(source_path), entry, std::move(name)});
+        const auto [existed, first] = existed_before_.try_emplace(Folded(name), false);
+        if (first) existed->second = file_system_.Exists(name);
+        files_.push_back({position, std::string(source_path), entry, std::move(name),
+                          existed->second, batch_->ContentOf(outcome)});
         outcome_of_file_.push_back(outcome);
         bytes_ += entry.size;
         return true;

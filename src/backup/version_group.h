@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,6 +34,10 @@ struct GroupedFile {
     std::string source_path;
     platform::DirectoryEntry entry;
     std::string version_name;
+    bool name_existed = false;  // a version stood under the name before the group
+    // The hash and size of the bytes its copy wrote, taken as they were copied; none when the
+    // copy failed or the file system cannot hash.
+    std::optional<platform::FileContent> content;
 };
 
 class VersionGroup {

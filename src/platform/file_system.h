@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/content_hash.h"
 #include "platform/status.h"
 
 namespace platform {
@@ -102,6 +103,16 @@ public:
 
     // `progress` hears of the bytes of every copy staged from now on (none: nobody does).
     virtual void SetProgress(CopyProgress progress) = 0;
+
+    // Every copy staged from now on also reckons the content hash of the bytes it moves, as it
+    // moves them (no second read), so it moves them through memory, never by a clone.
+    virtual void HashCopies() {}
+    // The content hash and size of the bytes the copy added `added`-th (from 0) wrote, when
+    // it was staged whole while HashCopies held; none otherwise (a batch that cannot hash).
+    virtual std::optional<FileContent> ContentOf(std::size_t added) const {
+        static_cast<void>(added);
+        return std::nullopt;
+    }
 
     // The outcome of each Add, in the order added. A copy that could not be flushed or renamed
     // leaves its target as it was. When flushing a folder fails after the renames, the new

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -63,7 +64,7 @@ private:
 };
 
 int ReadWriteLoop(int source_fd, int target_fd, std::uint64_t write_limit, std::uint64_t most_bytes,
-                  CopiedSoFar& copied) {
+                  CopiedSoFar& copied, ContentHasher* hasher) {
     // Page-aligned, because reads into a misaligned buffer are several times slower.
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t size = (kBufferBytes + page - 1) / page * page;
@@ -82,6 +83,7 @@ int ReadWriteLoop(int source_fd, int target_fd, std::uint64_t write_limit, std::
         if (got == 0) return 0;
         const auto wanted = static_cast<std::uint64_t>(got);
         read_so_far += wanted;
+        if (hasher != nullptr) hasher->Update(buffer.get(), static_cast<std::size_t>(got));
         const std::uint64_t allowed = std::min(wanted, write_limit - written);
         if (const int error = WriteAll(target_fd, buffer.get(), static_cast<std::size_t>(allowed));
             error != 0) {
@@ -111,9 +113,9 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64_t write_limit,
-                  std::uint64_t most_bytes, const CopiedBytes& hook) {
+                  std::uint64_t most_bytes, const CopiedBytes& hook, ContentHasher* hasher) {
     CopiedSoFar copied(hook);
-    if (write_limit != UINT64_MAX) first = CopyMechanism::kReadWrite;
+    if (write_limit != UINT64_MAX || hasher != nullptr) first = CopyMechanism::kReadWrite;
     // A clone takes the source as it is at one instant, whatever its length; the caller
     // compares what it got with what it wanted.
     if (first == CopyMechanism::kReflink) {
@@ -145,7 +147,7 @@ int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64
             return errno;
         }
     }
-    return ReadWriteLoop(source_fd, target_fd, write_limit, most_bytes, copied);
+    return ReadWriteLoop(source_fd, target_fd, write_limit, most_bytes, copied, hasher);
 }
 
 }  // namespace internal
@@ -354,6 +356,7 @@ struct StagedCopy {
     Status outcome = Status::Ok();
     CopyLimits limits;
     LinkAtTarget links = LinkAtTarget::kFollow;
+    std::optional<FileContent> content;  // of the bytes written, when hashed
 };
 
 class RealCopyBatch final : public CopyBatch {
@@ -362,6 +365,10 @@ public:
                   const FileSystemOptions& options)
         : resolver_(resolver), temporary_notice_(temporary_notice), options_(options) {}
     void SetProgress(CopyProgress progress) override { progress_ = std::move(progress); }
+    void HashCopies() override { hashing_ = true; }
+    std::optional<FileContent> ContentOf(std::size_t added) const override {
+        return added < contents_.size() ? contents_[added] : std::nullopt;
+    }
     std::vector<Status> Publish() override;
 
 private:
@@ -377,6 +384,8 @@ private:
     const FileSystemOptions& options_;
     std::vector<StagedCopy> copies_;
     CopyProgress progress_;
+    bool hashing_ = false;
+    std::vector<std::optional<FileContent>> contents_;  // of every copy added, in that order
 };
 
 Status RealCopyBatch::AddCopy(std::string_view from, std::string_view to,
@@ -388,6 +397,7 @@ Status RealCopyBatch::AddCopy(std::string_view from, std::string_view to,
     copy.links = links;
     copy.outcome = Stage(from, copy, listed);
     if (!copy.outcome.ok()) copy.temporary.reset();
+    contents_.push_back(copy.outcome.ok() ? copy.content : std::nullopt);
     return copy.outcome;
 }
 
@@ -438,9 +448,11 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
     const std::uint64_t most_bytes = listed != nullptr ? size : UINT64_MAX;
     internal::CopiedBytes copied;
     if (progress_) copied = [this, size](std::uint64_t bytes) { progress_(bytes, size); };
-    if (const int error =
-            internal::CopyFileBytes(source.get(), target, internal::CopyMechanism::kReflink,
-                                    copy.limits.write_limit, most_bytes, copied);
+    std::optional<ContentHasher> hasher;
+    if (hashing_) hasher.emplace();
+    if (const int error = internal::CopyFileBytes(
+            source.get(), target, internal::CopyMechanism::kReflink, copy.limits.write_limit,
+            most_bytes, copied, hasher ? &*hasher : nullptr);
         error != 0) {
         return Failure(error, what, copy.to);
     }
@@ -460,6 +472,7 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
     fchmod(target, (info.st_mode & 0777) | S_IWUSR);
     const timespec times[2] = {info.st_atim, info.st_mtim};
     if (futimens(target, times) != 0) return Failure(errno, what, copy.to);
+    if (hasher) copy.content = hasher->Content();
     return Status::Ok();
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/content_hash.h"
+
 namespace platform::internal {
 
 // The ways of moving bytes, fastest first. Each falls through to the next when the file
@@ -24,10 +26,12 @@ enum class CopyMechanism {
 // write fails with ENOSPC. A limit below UINT64_MAX (none) takes the read/write path, the only
 // one that sees each chunk before writing it. `copied`, when given, hears of the bytes
 // written so far every kCopyProgressBytes (file_system.h); a clone, done in one step, tells
-// nothing. Returns 0, or the errno of the failure.
+// nothing. `hasher`, when given, takes every byte copied, which then go the read/write path.
+// Returns 0, or the errno of the failure.
 using CopiedBytes = std::function<void(std::uint64_t copied)>;
 int CopyFileBytes(int source_fd, int target_fd, CopyMechanism first, std::uint64_t write_limit,
-                  std::uint64_t most_bytes = UINT64_MAX, const CopiedBytes& copied = {});
+                  std::uint64_t most_bytes = UINT64_MAX, const CopiedBytes& copied = {},
+                  ContentHasher* hasher = nullptr);
 
 // Writes all of `data` to `fd`, going on after short writes and interruptions; 0 or an errno.
 int WriteAll(int fd, const char* data, std::size_t size);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -174,6 +175,7 @@ struct StagedCopy {
     Status outcome = Status::Ok();
     CopyLimits limits;
     LinkAtTarget links = LinkAtTarget::kFollow;
+    std::optional<FileContent> content;  // of the bytes written, when hashed
 };
 
 class RealCopyBatch final : public CopyBatch {
@@ -182,6 +184,10 @@ public:
                   const FileSystemOptions& options)
         : resolver_(resolver), temporary_notice_(temporary_notice), options_(options) {}
     void SetProgress(CopyProgress progress) override { progress_ = std::move(progress); }
+    void HashCopies() override { hashing_ = true; }
+    std::optional<FileContent> ContentOf(std::size_t added) const override {
+        return added < contents_.size() ? contents_[added] : std::nullopt;
+    }
     ~RealCopyBatch() override {
         for (StagedCopy& copy : copies_) Discard(copy);
     }
@@ -201,6 +207,8 @@ private:
     const FileSystemOptions& options_;
     CopyProgress progress_;
     std::vector<StagedCopy> copies_;
+    bool hashing_ = false;
+    std::vector<std::optional<FileContent>> contents_;  // of every copy added, in that order
 };
 
 Status RealCopyBatch::AddCopy(std::string_view from, std::string_view to,
@@ -212,6 +220,7 @@ Status RealCopyBatch::AddCopy(std::string_view from, std::string_view to,
     copy.links = links;
     copy.outcome = Stage(from, copy, listed);
     if (!copy.outcome.ok()) Discard(copy);
+    contents_.push_back(copy.outcome.ok() ? copy.content : std::nullopt);
     return copy.outcome;
 }
 
@@ -280,8 +289,11 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
     const std::uint64_t most_bytes = listed != nullptr ? before.size : UINT64_MAX;
     std::function<void(std::uint64_t)> copied;
     if (progress_) copied = [this, &before](std::uint64_t bytes) { progress_(bytes, before.size); };
-    if (const DWORD error = internal::CopyFileBytes(source.get(), copy.file.get(),
-                                                    copy.limits.write_limit, most_bytes, copied);
+    std::optional<ContentHasher> hasher;
+    if (hashing_) hasher.emplace();
+    if (const DWORD error =
+            internal::CopyFileBytes(source.get(), copy.file.get(), copy.limits.write_limit,
+                                    most_bytes, copied, hasher ? &*hasher : nullptr);
         error != 0) {
         return Failure(error, what, copy.to);
     }
@@ -306,6 +318,7 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
                      &info.ftLastWriteTime)) {
         return Failure(GetLastError(), what, copy.to);
     }
+    if (hasher) copy.content = hasher->Content();
     return Status::Ok();
 }
 

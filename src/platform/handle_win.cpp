@@ -27,7 +27,8 @@ DWORD WriteAll(HANDLE file, const char* data, std::size_t size) {
 }
 
 DWORD CopyFileBytes(HANDLE source, HANDLE target, std::uint64_t write_limit,
-                    std::uint64_t most_bytes, const std::function<void(std::uint64_t)>& copied) {
+                    std::uint64_t most_bytes, const std::function<void(std::uint64_t)>& copied,
+                    ContentHasher* hasher) {
     constexpr std::size_t kBufferBytes = std::size_t{256} * 1024;
     std::vector<char> buffer(kBufferBytes);
     std::uint64_t written = 0;
@@ -39,6 +40,7 @@ DWORD CopyFileBytes(HANDLE source, HANDLE target, std::uint64_t write_limit,
         if (!ReadFile(source, buffer.data(), wanted, &got, nullptr)) return GetLastError();
         if (got == 0) return 0;
         read_so_far += got;
+        if (hasher != nullptr) hasher->Update(buffer.data(), got);
         const std::uint64_t allowed = std::min<std::uint64_t>(got, write_limit - written);
         if (const DWORD error = WriteAll(target, buffer.data(), static_cast<std::size_t>(allowed));
             error != 0) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/content_hash.h"
+
 namespace platform::internal {
 
 class UniqueHandle {
@@ -61,10 +63,12 @@ DWORD WriteAll(HANDLE file, const char* data, std::size_t size);
 // Copies every byte of `source` from its current position to `target` at its current
 // position, up to the end of the source or `most_bytes`, whichever comes first. Once
 // `write_limit` bytes are written the next write fails as on a full disk. `copied`, when given,
-// hears of the bytes written so far each time another kCopyProgressBytes are. 0 or the error.
+// hears of the bytes written so far each time another kCopyProgressBytes are; `hasher`, when
+// given, takes every byte read. 0 or the error.
 DWORD CopyFileBytes(HANDLE source, HANDLE target, std::uint64_t write_limit = UINT64_MAX,
                     std::uint64_t most_bytes = UINT64_MAX,
-                    const std::function<void(std::uint64_t)>& copied = {});
+                    const std::function<void(std::uint64_t)>& copied = {},
+                    ContentHasher* hasher = nullptr);
 
 // The error of a call that failed, as the system's error codes and NotFound tests see it.
 bool MeansAbsent(DWORD error);

@@ -13,4 +13,6 @@ void WriteStandardOutputAsBytes() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
+bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "startup/program_main.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -7,9 +8,12 @@
 #include <string_view>
 
 #include "backup/backup.h"
+#include "backup/verify.h"
 #include "platform/command_line.h"
+#include "platform/standard_output.h"
 #include "startup/lock_wait.h"
 #include "startup/pass_report.h"
+#include "startup/verify_report.h"
 
 namespace startup {
 namespace {
@@ -28,6 +32,77 @@ std::string WaitingLine(std::string_view holder) {
     return line;
 }
 
+// What an operation run from a command line does while it waits for the backup folder: says
+// so once, and gives the wait up after the limit ARCAVEX.INI sets, so that a holder that hangs
+// never keeps every later run waiting.
+class CommandLineWait {
+public:
+    CommandLineWait(Session& session, std::ostream& report)
+        : session_(session), report_(report), most_(UnattendedLockWait(session.ini.file())) {}
+
+    // True when `progress` told of the wait.
+    bool Heard(const backup::Progress& progress) {
+        if (!progress.waiting_for_lock) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (!waiting_since_) {
+            waiting_since_ = now;
+            SayInReport(report_, session_.errors, WaitingLine(progress.lock_holder));
+        }
+        if (now - *waiting_since_ >= most_) progress.StopWaiting();
+        return true;
+    }
+
+private:
+    Session& session_;
+    std::ostream& report_;
+    std::chrono::minutes most_;
+    std::optional<std::chrono::steady_clock::time_point> waiting_since_;
+};
+
+// A line on a terminal that shows how far a check that runs for more than a second is, redrawn
+// a few times a second and cleared at the end; nothing where standard error is no terminal.
+class CheckProgressLine {
+public:
+    explicit CheckProgressLine(std::ostream& report)
+        : report_(report),
+          last_(std::chrono::steady_clock::now() + std::chrono::milliseconds(800)) {}
+    ~CheckProgressLine() {
+        if (shown_) report_ << "\r" << std::string(width_, ' ') << "\r" << std::flush;
+    }
+    CheckProgressLine(const CheckProgressLine&) = delete;
+    CheckProgressLine& operator=(const CheckProgressLine&) = delete;
+
+    void Show(const backup::Progress& progress) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(200)) return;
+        last_ = now;
+        shown_ = true;
+        const std::string line =
+            "arcavex: checking versions: " + std::to_string(progress.files_done) + " of " +
+            std::to_string(progress.files_to_examine) + " history rows";
+        width_ = std::max(width_, line.size());
+        report_ << "\r" << line << std::flush;
+    }
+
+private:
+    std::ostream& report_;
+    bool shown_ = false;
+    std::size_t width_ = 0;
+    std::chrono::steady_clock::time_point last_;
+};
+
+int RunCheck(Session& session, std::ostream& report, bool on_terminal) {
+    CommandLineWait wait(session, report);
+    std::optional<CheckProgressLine> line;
+    if (on_terminal) line.emplace(report);
+    const backup::VerifyResult result = backup::VerifyBackupFolder(
+        session.catalogue, *session.files, [&](const backup::Progress& progress) {
+            if (!wait.Heard(progress) && line) line->Show(progress);
+        });
+    line.reset();
+    return ReportVerify(result, report, session.errors);
+}
+
 }  // namespace
 
 int ProgramMain(const StartupOptions& options) {
@@ -42,22 +117,22 @@ int ProgramMain(const StartupOptions& options) {
         session.errors.SetLogging(true);
         TellOfUnusableIni(session);
         std::ostream& report = options.report ? *options.report : std::cerr;
-        // A wait is reported at every try of the lock; the report says it once. A holder that
-        // hangs must not keep every later scheduled pass waiting: the wait has a limit.
-        const std::chrono::minutes most = UnattendedLockWait(session.ini.file());
-        std::optional<std::chrono::steady_clock::time_point> waiting_since;
+        // A wait is reported at every try of the lock; the report says it once.
+        CommandLineWait wait(session, report);
         const backup::PassResult result = backup::RunUnattendedBackup(
-            session.catalogue, *session.files, [&](const backup::Progress& progress) {
-                if (!progress.waiting_for_lock) return;
-                const auto now = std::chrono::steady_clock::now();
-                if (!waiting_since) {
-                    waiting_since = now;
-                    SayInReport(report, session.errors, WaitingLine(progress.lock_holder));
-                }
-                if (now - *waiting_since >= most) progress.StopWaiting();
-            });
+            session.catalogue, *session.files,
+            [&](const backup::Progress& progress) { wait.Heard(progress); });
         session.errors.SetSilent(true);
         status = ReportPass(result, report, session.errors);
+    } else if (platform::CommandLineHasSwitch(options.command_line, options.program_file,
+                                              "/VERIFY")) {
+        // Like a scheduled pass, the check never waits for a person.
+        session.errors.SetLogging(true);
+        TellOfUnusableIni(session);
+        std::ostream& report = options.report ? *options.report : std::cerr;
+        status = RunCheck(session, report,
+                          options.report == nullptr && platform::StandardErrorIsTerminal());
+        session.errors.SetSilent(true);
     } else if (options.run_window) {
         TellOfUnusableIni(session);
         status = options.run_window(session);

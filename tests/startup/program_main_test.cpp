@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "platform/operation_lock.h"
 #include "platform/text.h"
 #include "startup/lock_wait.h"
+#include "startup/verify_report.h"
 #include "startup/window_module.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_working_folder.h"
@@ -264,6 +266,71 @@ TEST(ProgramMain, AReportLineEscapesTheControlCharactersOfAPathAndStaysOneLine) 
     EXPECT_EQ(pass.folder.ReadFile("ABCError.Log").find('\x1b'), std::string::npos);
 }
 #endif
+
+// A working folder whose watched files `names` (below "proy") were stored by a scheduled pass.
+struct StoredFolder {
+    explicit StoredFolder(const std::vector<std::string>& names) {
+        folder.MakeFolder("backups");
+        {
+            RecordingSink sink;
+            platform::ErrorManager errors(sink, "ABCError.Log");
+            catalogue::Catalogue catalogue(errors);
+            const catalogue::OpenSet tables{&catalogue.archivos()};
+            for (const std::string& name : names) {
+                folder.WriteFile("proy/" + name, "bytes of " + name,
+                                 testing_support::Local(2026, 2, 3, 4, 5, 6));
+                catalogue.archivos().Clear();
+                catalogue.archivos().ARC.ARCHIVO =
+                    platform::UpperCase(testing_support::Utf8Of(folder.path() / "proy" / name));
+                EXPECT_TRUE(catalogue.archivos().Add().ok());
+            }
+        }
+        RecordingSink sink;
+        EXPECT_EQ(RunProgram("/BACKUP", sink).status, 0);
+    }
+    // /VERIFY's status and its lines.
+    std::pair<int, std::string> Verify() {
+        RecordingSink sink;
+        std::ostringstream report;
+        const int status = RunProgram("/verify", sink, {}, &report).status;
+        EXPECT_TRUE(sink.shown.empty());
+        return {status, report.str()};
+    }
+    TempWorkingFolder folder;
+};
+
+TEST(ProgramMain, VerifyOfACleanFolderSaysSoInOneLineAndEndsWithStatusZero) {
+    StoredFolder stored({"A.APP", "B.DCT"});
+    const auto [status, lines] = stored.Verify();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(lines, "arcavex: 2 history rows checked, 0 problems found\n");
+}
+
+TEST(ProgramMain, VerifyNamesEachProblemOnALineOfItsOwnAndEndsWithItsOwnStatus) {
+    StoredFolder stored({"A.APP", "B.DCT"});
+    std::filesystem::remove(stored.folder.path() / "backups" / "260203-0405-A.APP");
+#ifdef _WIN32  // Windows names hold no control characters
+    const std::string stray = "250101-0900-STRAY.APP";
+    const std::string shown = stray;
+#else
+    const std::string stray = "250101-0900-A\nB\x1b[2J.APP";
+    const std::string shown = "250101-0900-A\\nB\\x1b[2J.APP";
+#endif
+    stored.folder.WriteFile("backups/" + stray, "no row");
+
+    const auto [status, lines] = stored.Verify();
+
+    EXPECT_EQ(status, kVersionProblemsExitStatus);
+    const std::string watched =
+        platform::UpperCase(testing_support::Utf8Of(stored.folder.path() / "proy" / "A.APP"));
+    EXPECT_EQ(lines, "arcavex: missing version: .\\BACKUPS\\260203-0405-A.APP (of " +
+                         platform::EscapeControlCharacters(watched) +
+                         "): the version is not in the backup folder\n"
+                         "arcavex: version without a history row: .\\BACKUPS\\" +
+                         shown +
+                         ": no history row names this version\n"
+                         "arcavex: 2 history rows checked, 2 problems found\n");
+}
 
 TEST(ProgramMain, AnUnattendedRunSaysThatItWaitsForAnotherOperationOnTheBackupFolder) {
     TempWorkingFolder folder;
