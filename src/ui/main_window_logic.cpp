@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "backup/backup.h"
+#include "backup/verify.h"
 #include "catalogue/settings_row.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -11,6 +12,7 @@
 #include "restore/watched_files.h"
 #include "ui/pass_notice.h"
 #include "ui/restore_notice.h"
+#include "ui/verify_notice.h"
 
 namespace ui {
 namespace {
@@ -145,6 +147,13 @@ void MainWindowLogic::OnVersionMenu(VersionAction action) {
     const std::optional<catalogue::HistoryListRow> previous =
         older ? std::optional(*older) : std::nullopt;
     versions_->Run(action, version, previous);
+}
+
+void MainWindowLogic::OnFilesMenu(FilesAction action) {
+    if (busy_ || closed_) return;
+    switch (action) {
+        case FilesAction::kVerify: VerifyCopies(); break;
+    }
 }
 
 // --- the lists ---
@@ -339,6 +348,14 @@ void MainWindowLogic::RecoverHistory() {
     RunBusy([&](const backup::ProgressCallback&) { restore::RecoverHistory(context_.catalogue); });
     face_.Redisplay();
     ReloadHistory();
+}
+
+void MainWindowLogic::VerifyCopies() {
+    backup::VerifyResult result;
+    const std::string holder = RunBusy([&](const backup::ProgressCallback& progress) {
+        result = backup::VerifyBackupFolder(context_.catalogue, context_.files, progress);
+    });
+    face_.ShowNotice(VerifyNotice(result, holder));
 }
 
 bool MainWindowLogic::Close() {

@@ -20,7 +20,8 @@
 //                                                                                 history
 //
 // Beside these, the history list's context menu works on its selected version without
-// changing it (ui/version_actions.h).
+// changing it (ui/version_actions.h), and the files list's offers "Verificar copias", the check
+// of the backup folder against the history, which ends with one notice.
 //
 // A reload keeps the selected row where it still is (the files list finds the same file, the
 // history list the same place), else the last row; a filled list always has a selected row.
@@ -80,6 +81,8 @@ public:
     void OnStopWaiting();
     // An entry of the history list's context menu, for its selected row: nothing without one.
     void OnVersionMenu(VersionAction action);
+    // An entry of the files list's context menu.
+    void OnFilesMenu(FilesAction action);
 
     // --- what the face reads ---
     // The texts of `row` of `list`, reading its page when it is not read yet; empty cells for a
@@ -110,6 +113,7 @@ private:
     void RestoreSelectedVersion();
     void PruneAll();
     void RecoverHistory();
+    void VerifyCopies();
     bool Close();
     bool Confirmed(Confirmation which);
     // `holder`: who held the backup folder when its wait was given up.

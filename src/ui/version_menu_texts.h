@@ -1,10 +1,11 @@
-// The plain values of the lists' context menus: the entries of the history list's menu, what a
+// The plain values of the lists' context menus: the entries of both menus, what a
 // face shows for "Guardar como…", a yes-or-no question and the program's own comparison
 // window. Like the rest of the window's texts they are Spanish, in UTF-8.
 #pragma once
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -22,6 +23,26 @@ inline constexpr std::array<VersionMenuEntry, 4> kHistoryMenu = {{
     {VersionAction::kCompareWithCurrent, "Comparar con el archivo actual"},
     {VersionAction::kCompareWithPrevious, "Comparar con la versión anterior"},
 }};
+
+enum class FilesAction { kVerify };
+
+struct FilesMenuEntry {
+    FilesAction action;
+    const char* text;
+};
+
+// The files list's context menu.
+inline constexpr std::array<FilesMenuEntry, 1> kFilesMenu = {{
+    {FilesAction::kVerify, "Verificar copias"},
+}};
+
+// The texts of a menu's entries, in order, as a face lists them.
+template <typename Menu>
+std::vector<const char*> MenuTexts(const Menu& menu) {
+    std::vector<const char*> texts;
+    for (const auto& entry : menu) texts.push_back(entry.text);
+    return texts;
+}
 
 // The save dialog: it starts in `folder` (native) with `name` proposed, and asks nothing
 // about a file that is there already (the window asks itself).

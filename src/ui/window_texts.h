@@ -61,6 +61,7 @@ enum class NoticeKind {
     kRestoreIncomplete,  // "Restauración incompleta": the files a restore did not restore
     kNotRun,             // an operation the backup folder's lock refused
     kVersionNotDone,     // what a context menu's entry could not do, and why
+    kVerifyResult,       // what "Verificar copias" found
 };
 
 // The one button of a notice or a message of the error manager, in every language: the fatal

@@ -3,6 +3,7 @@
 // version to the desktop's viewer, and the program's own comparison shows in a read-only
 // window.
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <fstream>
@@ -79,6 +80,26 @@ private slots:
         QVERIFY(fixture_->answered());
         QCOMPARE(shown, QString("--- 140705-0930-VENTAS.APP\n+++ 140705-1015-VENTAS.APP\n\n"
                                 "- uno\n+ dos\n"));
+    }
+
+    void theFilesListsMenuVerifiesTheCopiesAndEndsWithOneNotice() {
+        fixture_->OpenWindow();
+        ui::ListView* files = fixture_->FilesList();
+        QStringList entries;
+        QString notice;
+        ChooseFromNextMenu("Verificar copias", entries);
+        fixture_->AnswerNextDialog([&notice](QWidget* dialog) {
+            if (dialog->objectName() == "VerifyNotice") {
+                notice = static_cast<QMessageBox*>(dialog)->text();
+            }
+            dialog->close();
+        });
+        const QPoint at = files->visualRect(files->model()->index(0, 0)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, files->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(files->viewport(), &click);
+        QCOMPARE(entries, QStringList({"Verificar copias"}));
+        QVERIFY2(notice.startsWith("Todas las copias están bien: 2 versiones comprobadas."),
+                 qPrintable(notice));
     }
 
 private:

@@ -326,3 +326,57 @@ TEST_F(VersionMenuTest, ComparingWithAWorkingFileThatIsGoneIsRefused) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+// "Verificar copias", from the files list's menu: one notice, whatever it found.
+class VerifyCopiesTest : public VersionMenuTest {
+protected:
+    Notice Verify() {
+        face_.notices.clear();
+        logic().OnFilesMenu(FilesAction::kVerify);
+        EXPECT_EQ(face_.notices.size(), 1U);
+        return face_.notices.empty() ? Notice{} : face_.notices.back();
+    }
+};
+
+TEST_F(VerifyCopiesTest, ACleanFolderGivesOneNoticeThatAllIsGood) {
+    TwoVersions();
+    Verify();  // versions stored without a hash get theirs now
+    const Notice notice = Verify();
+    EXPECT_EQ(notice.kind, NoticeKind::kVerifyResult);
+    EXPECT_EQ(notice.title, "Verificación de copias");
+    EXPECT_EQ(notice.text, "Todas las copias están bien: 2 versiones comprobadas.");
+}
+
+TEST_F(VerifyCopiesTest, EachProblemIsNamedOnItsOwnLineAndNothingChanges) {
+    TwoVersions();
+    Verify();
+    // The first version's bytes altered (same size), the second's gone, and a stray version.
+    std::ofstream(platform::PathOfUtf8(Native(kFirst)), std::ios::binary) << "UNO\ncomun\n";
+    fs::remove(platform::PathOfUtf8(Native(kSecond)));
+    folder().WriteFile("backups/140101-0000-SUELTO.APP", "x");
+    const std::string before = folder().Tree();
+    const Notice notice = Verify();
+    EXPECT_EQ(notice.kind, NoticeKind::kVerifyResult);
+    const std::string of = " (de " + platform::UpperCase(Utf8Path("VENTAS.APP")) + ")";
+    EXPECT_EQ(notice.text,
+              std::string("3 problemas en 2 versiones comprobadas:\n") +
+                  "Contenido dañado: " + kFirst + of + "\n" + "Falta la versión: " + kSecond + of +
+                  "\n" + "Versión sin fila en el historial: .\\BACKUPS\\140101-0000-SUELTO.APP");
+    EXPECT_EQ(folder().Tree(), before);
+    EXPECT_EQ(HistoryRows(), 2);
+}
+
+TEST_F(VerifyCopiesTest, IsIgnoredWhileAnOperationRuns) {
+    TwoVersions();
+    folder().WriteFile("VENTAS.APP", "cuatro\n", Local(2014, 7, 5, 12, 0, 0));
+    face_.notices.clear();
+    face_.during_operation = [&] { logic().OnFilesMenu(FilesAction::kVerify); };
+    logic().OnAccepted(Control::kCopyAll);
+    for (const Notice& notice : face_.notices) EXPECT_NE(notice.kind, NoticeKind::kVerifyResult);
+}
+
+}  // namespace
+}  // namespace ui

@@ -34,6 +34,7 @@ const char* ObjectNameOf(NoticeKind kind) {
         case NoticeKind::kRestoreIncomplete: return "RestoreNotice";
         case NoticeKind::kNotRun: return "NotRunNotice";
         case NoticeKind::kVersionNotDone: return "VersionNotice";
+        case NoticeKind::kVerifyResult: return "VerifyNotice";
     }
     return "Notice";
 }
@@ -119,18 +120,16 @@ void MainWindow::SetUpControls() {
                         [this, list, view] {
                             if (!showing_) logic_->OnSelection(list, view->SelectedRow());
                         });
-                if (list == ListId::kHistory) {
-                    // Right click and the menu key ask for it; Shift+F10 as on Windows.
-                    view->setContextMenuPolicy(Qt::CustomContextMenu);
-                    connect(view, &QWidget::customContextMenuRequested, this,
-                            [this](const QPoint& at) { ShowHistoryMenu(at); });
-                    auto* menu_key = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), view,
-                                                   nullptr, nullptr, Qt::WidgetShortcut);
-                    connect(menu_key, &QShortcut::activated, this, [this, view] {
-                        const QRect row = view->visualRect(view->currentIndex());
-                        ShowHistoryMenu(row.isValid() ? row.center() : QPoint(0, 0));
-                    });
-                }
+                // Right click and the menu key ask for its menu; Shift+F10 as on Windows.
+                view->setContextMenuPolicy(Qt::CustomContextMenu);
+                connect(view, &QWidget::customContextMenuRequested, this,
+                        [this, list](const QPoint& at) { ShowListMenu(list, at); });
+                auto* menu_key = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), view, nullptr,
+                                               nullptr, Qt::WidgetShortcut);
+                connect(menu_key, &QShortcut::activated, this, [this, list, view] {
+                    const QRect row = view->visualRect(view->currentIndex());
+                    ShowListMenu(list, row.isValid() ? row.center() : QPoint(0, 0));
+                });
                 widget = view;
                 break;
             }
@@ -175,12 +174,14 @@ void MainWindow::SetUpControls() {
 
 ListView* MainWindow::ViewOf(ListId list) const { return views_[IndexOf(list)]; }
 
-void MainWindow::ShowHistoryMenu(const QPoint& local) {
+void MainWindow::ShowListMenu(ListId list, const QPoint& local) {
     if (busy_) return;
-    ListView* view = ViewOf(ListId::kHistory);
-    if (const std::optional<VersionAction> action =
-            RunHistoryMenu(this, view->viewport()->mapToGlobal(local))) {
-        logic_->OnVersionMenu(*action);
+    const QPoint global = ViewOf(list)->viewport()->mapToGlobal(local);
+    if (list == ListId::kHistory) {
+        if (const auto chosen = RunMenu(this, "HistoryMenu", global, MenuTexts(kHistoryMenu)))
+            logic_->OnVersionMenu(kHistoryMenu.at(*chosen).action);
+    } else if (const auto chosen = RunMenu(this, "FilesMenu", global, MenuTexts(kFilesMenu))) {
+        logic_->OnFilesMenu(kFilesMenu.at(*chosen).action);
     }
 }
 

@@ -63,8 +63,8 @@ protected:
 
 private:
     void SetUpControls();
-    // The history list's context menu, at `local` in its viewport.
-    void ShowHistoryMenu(const QPoint& local);
+    // The context menu of `list`, at `local` in its viewport.
+    void ShowListMenu(ListId list, const QPoint& local);
     ListView* ViewOf(ListId list) const;
 
     QFont font_;

@@ -15,16 +15,16 @@
 
 namespace ui {
 
-std::optional<VersionAction> RunHistoryMenu(QWidget* parent, const QPoint& global) {
+std::optional<std::size_t> RunMenu(QWidget* parent, const char* name, const QPoint& global,
+                                   const std::vector<const char*>& entries) {
     QMenu menu(parent);
-    menu.setObjectName(QStringLiteral("HistoryMenu"));
-    for (const VersionMenuEntry& entry : kHistoryMenu) {
-        QAction* action = menu.addAction(QString::fromUtf8(entry.text));
-        action->setData(static_cast<int>(entry.action));
+    menu.setObjectName(QString::fromUtf8(name));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        menu.addAction(QString::fromUtf8(entries[i]))->setData(static_cast<qulonglong>(i));
     }
     const QAction* chosen = menu.exec(global);
     if (chosen == nullptr) return std::nullopt;
-    return static_cast<VersionAction>(chosen->data().toInt());
+    return static_cast<std::size_t>(chosen->data().toULongLong());
 }
 
 std::string RunSaveDialog(QWidget* parent, const SaveDialogTexts& texts) {

@@ -1,11 +1,12 @@
-// The Qt face of the history list's context menu and of what its entries show: the menu
-// itself, the save dialog of "Guardar como…", a yes-or-no question and the program's own
+// The Qt face of the lists' context menus and of what the history list's entries show: a
+// menu, the save dialog of "Guardar como…", a yes-or-no question and the program's own
 // comparison window. Each runs modally over `parent` and decides nothing.
 #pragma once
 
 #include <QPoint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/version_menu_texts.h"
 
@@ -13,8 +14,10 @@ class QWidget;
 
 namespace ui {
 
-// The menu at `global` (screen coordinates): the entry chosen, none when it was dismissed.
-std::optional<VersionAction> RunHistoryMenu(QWidget* parent, const QPoint& global);
+// A context menu of `entries` at `global` (screen coordinates), named `name`: the index of
+// the entry chosen, none when it was dismissed.
+std::optional<std::size_t> RunMenu(QWidget* parent, const char* name, const QPoint& global,
+                                   const std::vector<const char*>& entries);
 
 // The save dialog (Qt's own, as the add dialogs are); it asks nothing about an existing file.
 std::string RunSaveDialog(QWidget* parent, const SaveDialogTexts& texts);

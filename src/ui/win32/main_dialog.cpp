@@ -196,7 +196,8 @@ void MainDialog::OnCommand(int id, int code) {
 }
 
 void MainDialog::OnContextMenu(HWND from, POINT screen) {
-    if (busy_ || from != history_->hwnd()) return;
+    const bool history = from == history_->hwnd();
+    if (busy_ || (!history && from != files_->hwnd())) return;
     if (screen.x == -1 && screen.y == -1) {
         // From the keyboard: beside the selected row, else the list's corner.
         RECT row{};
@@ -209,8 +210,12 @@ void MainDialog::OnContextMenu(HWND from, POINT screen) {
         screen = {row.left + 8, (row.top + row.bottom) / 2};
         ClientToScreen(from, &screen);
     }
-    if (const std::optional<VersionAction> action = RunHistoryMenu(window_, screen))
-        logic_->OnVersionMenu(*action);
+    if (history) {
+        if (const auto chosen = RunMenu(window_, screen, MenuTexts(kHistoryMenu)))
+            logic_->OnVersionMenu(kHistoryMenu.at(*chosen).action);
+    } else if (const auto chosen = RunMenu(window_, screen, MenuTexts(kFilesMenu))) {
+        logic_->OnFilesMenu(kFilesMenu.at(*chosen).action);
+    }
 }
 
 void MainDialog::AcceptTypedLimit() {

@@ -10,9 +10,8 @@
 //     the focus leaves it
 //   the close button, Alt+F4                 OnCloseRequest
 //   F1 (seen in TakeMessage)                 OnHelp
-//   an entry of the history list's context   OnVersionMenu
-//     menu (right click, the menu key,
-//     Shift+F10)
+//   an entry of a list's context menu        OnVersionMenu (history), OnFilesMenu
+//     (right click, the menu key, Shift+F10)
 //
 // While an operation runs, the clicks, keys and close requests made meanwhile are dropped.
 #pragma once

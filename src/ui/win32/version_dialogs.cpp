@@ -75,18 +75,19 @@ INT_PTR CALLBACK ComparisonProcedure(HWND window, UINT message, WPARAM wparam, L
 
 }  // namespace
 
-std::optional<VersionAction> RunHistoryMenu(HWND owner, POINT screen) {
+std::optional<std::size_t> RunMenu(HWND owner, POINT screen,
+                                   const std::vector<const char*>& entries) {
     HMENU menu = CreatePopupMenu();
     if (menu == nullptr) return std::nullopt;
     // Item ids start at 1: TrackPopupMenu gives 0 for a dismissed menu.
-    for (std::size_t i = 0; i < kHistoryMenu.size(); ++i) {
-        AppendMenuW(menu, MF_STRING, i + 1, Widen(kHistoryMenu[i].text).c_str());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        AppendMenuW(menu, MF_STRING, i + 1, Widen(entries[i]).c_str());
     }
     const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
                                        screen.x, screen.y, 0, owner, nullptr);
     DestroyMenu(menu);
-    if (chosen <= 0 || static_cast<std::size_t>(chosen) > kHistoryMenu.size()) return std::nullopt;
-    return kHistoryMenu[static_cast<std::size_t>(chosen) - 1].action;
+    if (chosen <= 0 || static_cast<std::size_t>(chosen) > entries.size()) return std::nullopt;
+    return static_cast<std::size_t>(chosen) - 1;
 }
 
 std::string RunSaveDialog(HWND owner, const SaveDialogTexts& texts) {

@@ -92,10 +92,11 @@ protected:
         win32_testing::Pump([this](MSG& message) { return window_->TakeMessage(message); });
     }
     HWND History() const { return GetDlgItem(window_->hwnd(), IDC_LIST_2); }
-    // The menu asked for from the keyboard, its entry `index` chosen.
-    std::vector<std::string> ChooseFromMenu(int index) {
+    // The menu of `list` asked for from the keyboard, its entry `index` chosen.
+    std::vector<std::string> ChooseFromMenu(int index, int list = IDC_LIST_2) {
         MenuAnswer answer(index);
-        SendMessageW(window_->hwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(History()),
+        SendMessageW(window_->hwnd(), WM_CONTEXTMENU,
+                     reinterpret_cast<WPARAM>(GetDlgItem(window_->hwnd(), list)),
                      MAKELPARAM(-1, -1));
         Pump();
         return answer.entries();
@@ -132,6 +133,20 @@ TEST_F(VersionMenuDialogTest, ComparingWithThePreviousVersionShowsTheLinesInTheO
     EXPECT_EQ(shown,
               "--- 140705-0930-VENTAS.APP\r\n+++ 140705-1015-VENTAS.APP\r\n\r\n- uno\r\n+ dos\r\n");
     EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(VersionMenuDialogTest, TheFilesListsMenuVerifiesTheCopiesAndEndsWithOneNotice) {
+    Open();
+    std::string notice;
+    ModalAnswers answers(window_->hwnd());
+    answers.Expect("Verificación de copias", [&notice](HWND dialog) {
+        // The message box's text is its static control's (id 0xFFFF).
+        notice = TextOf(GetDlgItem(dialog, 0xFFFF));
+        ModalAnswers::Press(dialog, IDOK);
+    });
+    EXPECT_EQ(ChooseFromMenu(0, IDC_LIST), std::vector<std::string>{"Verificar copias"});
+    EXPECT_EQ(notice.rfind("Todas las copias están bien: 2 versiones comprobadas.", 0), 0U)
+        << notice;
 }
 
 }  // namespace
