@@ -37,15 +37,17 @@ std::optional<std::vector<DiffLine>> Middle(const std::vector<std::string>& a,
     const int offset = most + 1;
     std::vector<std::vector<int>> rounds;
     std::vector<int> reach(static_cast<std::size_t>(2 * offset + 1), 0);
+    // A diagonal's place in a round's furthest reaches.
+    const auto at = [offset](int diagonal) {
+        const int index = diagonal + offset;
+        return static_cast<std::size_t>(index);
+    };
     const auto same = [&](int x, int y) {
         return a[from + static_cast<std::size_t>(x)] == b[from + static_cast<std::size_t>(y)];
     };
     int found = -1;
     for (int d = 0; d <= most && found < 0; ++d) {
         for (int k = -d; k <= d; k += 2) {
-            const auto at = [&](int diagonal) {
-                return static_cast<std::size_t>(diagonal + offset);
-            };
             int x = (k == -d || (k != d && reach[at(k - 1)] < reach[at(k + 1)]))
                         ? reach[at(k + 1)]
                         : reach[at(k - 1)] + 1;
@@ -67,7 +69,6 @@ std::optional<std::vector<DiffLine>> Middle(const std::vector<std::string>& a,
     for (int d = found; d > 0; --d) {
         const std::vector<int>& before = rounds[static_cast<std::size_t>(d - 1)];
         const int k = x - y;
-        const auto at = [&](int diagonal) { return static_cast<std::size_t>(diagonal + offset); };
         const bool down = k == -d || (k != d && before[at(k - 1)] < before[at(k + 1)]);
         const int previous_k = down ? k + 1 : k - 1;
         const int previous_x = before[at(previous_k)];

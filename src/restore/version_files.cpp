@@ -74,10 +74,15 @@ ScratchFolder::ScratchFolder() = default;
 
 ScratchFolder::~ScratchFolder() {
     if (path_.empty()) return;
-    const fs::path folder = platform::PathOfUtf8(path_);
-    MakeWritable(folder);
-    std::error_code error;
-    fs::remove_all(folder, error);
+    // Only the path's own allocation can throw here; a folder left then is a leftover in the
+    // system's temporary folder, never a loss.
+    try {
+        const fs::path folder = platform::PathOfUtf8(path_);
+        MakeWritable(folder);
+        std::error_code error;
+        fs::remove_all(folder, error);
+    } catch (...) {  // NOLINT(bugprone-empty-catch): see above
+    }
 }
 
 platform::Result<std::string> ScratchFolder::CopyOut(const std::string& native_source,

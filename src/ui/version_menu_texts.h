@@ -40,6 +40,7 @@ inline constexpr std::array<FilesMenuEntry, 1> kFilesMenu = {{
 template <typename Menu>
 std::vector<const char*> MenuTexts(const Menu& menu) {
     std::vector<const char*> texts;
+    texts.reserve(menu.size());
     for (const auto& entry : menu) texts.push_back(entry.text);
     return texts;
 }

@@ -13,6 +13,8 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
+
+#include "platform/wide_win.h"
 #endif
 
 namespace {
@@ -24,14 +26,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> arguments;
-    for (int i = 1; i < count; ++i) {
-        const int bytes =
-            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string utf8(static_cast<std::size_t>(bytes), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8.data(), bytes, nullptr, nullptr);
-        utf8.pop_back();  // the terminating NUL
-        arguments.push_back(utf8);
-    }
+    for (int i = 1; i < count; ++i) arguments.push_back(platform::internal::Narrow(wide[i]));
     LocalFree(wide);
     return arguments;
 #else

@@ -10,6 +10,7 @@
 
 #include "dialog_driver.h"
 #include "ui/win32/main_dialog.h"
+#include "ui/win32/message_values.h"
 #include "ui/win32/resource_ids.h"
 #include "ui/window_catalogue.h"
 
@@ -48,7 +49,7 @@ private:
     void Look() {
         HWND menu = FindWindowW(L"#32768", nullptr);
         if (menu == nullptr || !IsWindowVisible(menu)) return;
-        auto items = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+        auto items = ui::win32::FromMessageValue<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
         for (int i = 0; i < GetMenuItemCount(items); ++i) {
             wchar_t text[128] = {};
             GetMenuStringW(items, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
