@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "backup/backup.h"
+#include "backup/verify.h"
 #include "catalogue/settings_row.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -11,12 +12,12 @@
 #include "restore/watched_files.h"
 #include "ui/pass_notice.h"
 #include "ui/restore_notice.h"
+#include "ui/verify_notice.h"
 
 namespace ui {
 namespace {
 
 constexpr char kHelpFile[] = ".\\arcavex.chm";
-constexpr char kNotRunTitle[] = "Operación no realizada";
 
 }  // namespace
 
@@ -38,6 +39,10 @@ MainWindowLogic::MainWindowLogic(WindowContext& context, WindowFace& face, Milli
     catalogue::Catalogue& catalogue = context_.catalogue;
     tables_ = std::make_unique<catalogue::OpenSet>(std::initializer_list<catalogue::TableManager*>{
         &catalogue.archivos(), &catalogue.config(), &catalogue.historial()});
+    versions_ = std::make_unique<VersionActions>(
+        context_, face_, [this](const std::function<void()>& step) {
+            RunBusy([&](const backup::ProgressCallback&) { step(); });
+        });
 }
 
 MainWindowLogic::~MainWindowLogic() {
@@ -129,6 +134,26 @@ void MainWindowLogic::OnHelp() {
 
 void MainWindowLogic::OnStopWaiting() {
     if (progress_ != nullptr) progress_->AskToStopWaiting();
+}
+
+void MainWindowLogic::OnVersionMenu(VersionAction action) {
+    if (busy_ || closed_) return;
+    const catalogue::HistoryListRow* selected = history_.At(history_selected_);
+    if (selected == nullptr) return;
+    // Copied: reading a row may read a page, which moves the rows read so far.
+    const catalogue::HistoryListRow version = *selected;
+    const catalogue::HistoryListRow* older =
+        history_selected_ > 0 ? history_.At(history_selected_ - 1) : nullptr;
+    const std::optional<catalogue::HistoryListRow> previous =
+        older ? std::optional(*older) : std::nullopt;
+    versions_->Run(action, version, previous);
+}
+
+void MainWindowLogic::OnFilesMenu(FilesAction action) {
+    if (busy_ || closed_) return;
+    switch (action) {
+        case FilesAction::kVerify: VerifyCopies(); break;
+    }
 }
 
 // --- the lists ---
@@ -325,12 +350,21 @@ void MainWindowLogic::RecoverHistory() {
     ReloadHistory();
 }
 
+void MainWindowLogic::VerifyCopies() {
+    backup::VerifyResult result;
+    const std::string holder = RunBusy([&](const backup::ProgressCallback& progress) {
+        result = backup::VerifyBackupFolder(context_.catalogue, context_.files, progress);
+    });
+    face_.ShowNotice(VerifyNotice(result, holder));
+}
+
 bool MainWindowLogic::Close() {
     // While an operation runs nothing else happens, closing included.
     if (busy_) return false;
     if (closed_) return true;
     closed_ = true;
     tables_.reset();
+    versions_.reset();  // the scratch copies go with the window
     if (opened_) {
         WritePlacement(context_.ini, kMainProcedure, face_.CurrentPlacement(), Frame::kFixedSize);
     }

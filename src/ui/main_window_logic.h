@@ -19,6 +19,10 @@
 //   Recuperar Historial             -                       RecoverHistory        redisplay,
 //                                                                                 history
 //
+// Beside these, the history list's context menu works on its selected version without
+// changing it (ui/version_actions.h), and the files list's offers "Verificar copias", the check
+// of the backup folder against the history, which ends with one notice.
+//
 // A reload keeps the selected row where it still is (the files list finds the same file, the
 // history list the same place), else the last row; a filled list always has a selected row.
 // While an operation runs every event is ignored and a close request is refused, so nothing the
@@ -37,6 +41,7 @@
 #include "ui/confirmations.h"
 #include "ui/list_rows.h"
 #include "ui/progress_window.h"
+#include "ui/version_actions.h"
 #include "ui/window_context.h"
 #include "ui/window_face.h"
 #include "ui/window_layout.h"
@@ -74,6 +79,10 @@ public:
     // The progress window's "Dejar de esperar": the operation waiting for another program's
     // lock gives the wait up and does not run; its notice names the holder. Nothing otherwise.
     void OnStopWaiting();
+    // An entry of the history list's context menu, for its selected row: nothing without one.
+    void OnVersionMenu(VersionAction action);
+    // An entry of the files list's context menu.
+    void OnFilesMenu(FilesAction action);
 
     // --- what the face reads ---
     // The texts of `row` of `list`, reading its page when it is not read yet; empty cells for a
@@ -87,6 +96,9 @@ public:
     // FILTRO_ARCHIVO, the history list's filter: the selected file's name, upper-cased.
     const std::string& filtro_archivo() const { return filtro_archivo_; }
     const Respuesta& respuesta() const { return respuesta_; }
+    // Where the copies of versions opened or compared are, until the window closes (empty
+    // before the first).
+    std::string scratch_folder() const { return versions_ ? versions_->scratch_folder() : ""; }
 
 private:
     void ReadOrCreateSettingsRow();
@@ -101,6 +113,7 @@ private:
     void RestoreSelectedVersion();
     void PruneAll();
     void RecoverHistory();
+    void VerifyCopies();
     bool Close();
     bool Confirmed(Confirmation which);
     // `holder`: who held the backup folder when its wait was given up.
@@ -125,7 +138,8 @@ private:
     int limit_ = 0;
     bool copy_all_ = false;
     Respuesta respuesta_;
-    ProgressWindow* progress_ = nullptr;  // while an operation runs
+    ProgressWindow* progress_ = nullptr;        // while an operation runs
+    std::unique_ptr<VersionActions> versions_;  // until the window closes
     bool busy_ = false;
     bool opened_ = false;
     bool closed_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/version_menu_texts.h"
 #include "ui/window_texts.h"
 
 namespace ui {
@@ -32,6 +33,12 @@ public:
                                                  const std::string& folder) = 0;
     // A warning with one button "OK", modal until it is closed.
     virtual void ShowNotice(const Notice& notice) = 0;
+    // Runs the save dialog modally: the full native path chosen; empty when it was cancelled.
+    virtual std::string ChooseSaveFile(const SaveDialogTexts& dialog) = 0;
+    // Runs the question modally: true only when its yes-button closed it.
+    virtual bool Ask(const Question& question) = 0;
+    // Shows the program's own comparison in a read-only window, modal until it is closed.
+    virtual void ShowComparison(const ComparisonTexts& comparison) = 0;
 
     // An operation begins (true) or has ended (false). While busy the face shows a busy cursor
     // and takes no click, key or close request: what the user does meanwhile is dropped, never

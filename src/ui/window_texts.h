@@ -60,11 +60,16 @@ enum class NoticeKind {
     kPassIncomplete,     // "Copia incompleta": what a pass did not store
     kRestoreIncomplete,  // "Restauración incompleta": the files a restore did not restore
     kNotRun,             // an operation the backup folder's lock refused
+    kVersionNotDone,     // what a context menu's entry could not do, and why
+    kVerifyResult,       // what "Verificar copias" found
 };
 
 // The one button of a notice or a message of the error manager, in every language: the fatal
 // message's text ends "Press OK to end this application".
 inline constexpr char kMessageButtonText[] = "OK";
+
+// The title of a notice that says why an operation did not run.
+inline constexpr char kNotRunTitle[] = "Operación no realizada";
 
 struct Notice {
     NoticeKind kind;

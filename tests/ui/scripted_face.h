@@ -23,6 +23,8 @@ public:
     // --- the script ---
     std::deque<bool> confirm_answers;                   // yes or no, in order; none left answers no
     std::deque<std::vector<std::string>> chosen_files;  // none left cancels
+    std::deque<std::string> saved_as;                   // none left cancels
+    std::deque<bool> ask_answers;                       // none left answers no
     ui::Placement placement_at_close;
     std::function<void()> during_operation;
 
@@ -42,6 +44,9 @@ public:
     std::vector<ui::Placement> applied;
     int ended = 0;
     std::vector<std::string> documents;
+    std::vector<ui::SaveDialogTexts> save_dialogs;
+    std::vector<ui::Question> questions;
+    std::vector<ui::ComparisonTexts> comparisons;
     std::function<std::string()> procedure_now;  // the error manager's, seen while confirming
 
     void ShowRows(ui::ListId list, int rows, int selected) override {
@@ -69,6 +74,17 @@ public:
         return chosen;
     }
     void ShowNotice(const ui::Notice& notice) override { notices.push_back(notice); }
+    std::string ChooseSaveFile(const ui::SaveDialogTexts& dialog) override {
+        save_dialogs.push_back(dialog);
+        return Next(saved_as, std::string());
+    }
+    bool Ask(const ui::Question& question) override {
+        questions.push_back(question);
+        return Next(ask_answers, false);
+    }
+    void ShowComparison(const ui::ComparisonTexts& comparison) override {
+        comparisons.push_back(comparison);
+    }
     void SetBusy(bool value) override {
         busy = value;
         ++busy_changes;
@@ -85,6 +101,15 @@ public:
     void OpenDocument(const std::string& native_path) override { documents.push_back(native_path); }
 
     ui::Placement dialog_placement;  // a confirmation's placement at closing
+
+private:
+    template <typename T>
+    static T Next(std::deque<T>& script, T otherwise) {
+        if (script.empty()) return otherwise;
+        T next = std::move(script.front());
+        script.pop_front();
+        return next;
+    }
 };
 
 }  // namespace ui_testing

@@ -21,6 +21,7 @@
 #include "ui/qt/list_view.h"
 #include "ui/qt/progress_dialog.h"
 #include "ui/qt/qt_units.h"
+#include "ui/qt/version_dialogs.h"
 
 namespace ui {
 namespace {
@@ -32,6 +33,8 @@ const char* ObjectNameOf(NoticeKind kind) {
         case NoticeKind::kPassIncomplete: return "PassNotice";
         case NoticeKind::kRestoreIncomplete: return "RestoreNotice";
         case NoticeKind::kNotRun: return "NotRunNotice";
+        case NoticeKind::kVersionNotDone: return "VersionNotice";
+        case NoticeKind::kVerifyResult: return "VerifyNotice";
     }
     return "Notice";
 }
@@ -117,6 +120,16 @@ void MainWindow::SetUpControls() {
                         [this, list, view] {
                             if (!showing_) logic_->OnSelection(list, view->SelectedRow());
                         });
+                // Right click and the menu key ask for its menu; Shift+F10 as on Windows.
+                view->setContextMenuPolicy(Qt::CustomContextMenu);
+                connect(view, &QWidget::customContextMenuRequested, this,
+                        [this, list](const QPoint& at) { ShowListMenu(list, at); });
+                auto* menu_key = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), view, nullptr,
+                                               nullptr, Qt::WidgetShortcut);
+                connect(menu_key, &QShortcut::activated, this, [this, list, view] {
+                    const QRect row = view->visualRect(view->currentIndex());
+                    ShowListMenu(list, row.isValid() ? row.center() : QPoint(0, 0));
+                });
                 widget = view;
                 break;
             }
@@ -161,6 +174,17 @@ void MainWindow::SetUpControls() {
 
 ListView* MainWindow::ViewOf(ListId list) const { return views_[IndexOf(list)]; }
 
+void MainWindow::ShowListMenu(ListId list, const QPoint& local) {
+    if (busy_) return;
+    const QPoint global = ViewOf(list)->viewport()->mapToGlobal(local);
+    if (list == ListId::kHistory) {
+        if (const auto chosen = RunMenu(this, "HistoryMenu", global, MenuTexts(kHistoryMenu)))
+            logic_->OnVersionMenu(kHistoryMenu.at(*chosen).action);
+    } else if (const auto chosen = RunMenu(this, "FilesMenu", global, MenuTexts(kFilesMenu))) {
+        logic_->OnFilesMenu(kFilesMenu.at(*chosen).action);
+    }
+}
+
 // --- WindowFace ---
 
 void MainWindow::ShowRows(ListId list, int /*rows*/, int selected) {
@@ -195,6 +219,16 @@ void MainWindow::ShowNotice(const Notice& notice) {
     box.setObjectName(QString::fromUtf8(ObjectNameOf(notice.kind)));
     box.button(QMessageBox::Ok)->setText(QString::fromUtf8(kMessageButtonText));
     box.exec();
+}
+
+std::string MainWindow::ChooseSaveFile(const SaveDialogTexts& dialog) {
+    return RunSaveDialog(this, dialog);
+}
+
+bool MainWindow::Ask(const Question& question) { return RunQuestion(this, question); }
+
+void MainWindow::ShowComparison(const ComparisonTexts& comparison) {
+    RunComparisonWindow(this, comparison);
 }
 
 void MainWindow::SetBusy(bool busy) {

@@ -44,6 +44,9 @@ public:
     std::vector<std::string> ChooseFiles(const FileDialogTexts& dialog,
                                          const std::string& folder) override;
     void ShowNotice(const Notice& notice) override;
+    std::string ChooseSaveFile(const SaveDialogTexts& dialog) override;
+    bool Ask(const Question& question) override;
+    void ShowComparison(const ComparisonTexts& comparison) override;
     void SetBusy(bool busy) override;
     void ShowProgress(const ProgressTexts& progress) override;
     void CloseProgress() override;
@@ -60,6 +63,8 @@ protected:
 
 private:
     void SetUpControls();
+    // The context menu of `list`, at `local` in its viewport.
+    void ShowListMenu(ListId list, const QPoint& local);
     ListView* ViewOf(ListId list) const;
 
     QFont font_;

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <charconv>
@@ -14,6 +15,7 @@
 #include "ui/win32/message_values.h"
 #include "ui/win32/open_file_dialog.h"
 #include "ui/win32/resource_ids.h"
+#include "ui/win32/version_dialogs.h"
 #include "ui/win32/window_placement.h"
 #include "ui/window_layout.h"
 
@@ -130,6 +132,10 @@ INT_PTR CALLBACK MainDialog::Procedure(HWND window, UINT message, WPARAM wparam,
 INT_PTR MainDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_COMMAND: OnCommand(LOWORD(wparam), HIWORD(wparam)); return TRUE;
+        case WM_CONTEXTMENU:
+            OnContextMenu(FromMessageValue<HWND>(static_cast<LONG_PTR>(wparam)),
+                          {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+            return TRUE;
         case WM_VSCROLL:
             if (FromMessageValue<HWND>(lparam) == GetDlgItem(window_, IDC_CON_TOPE_ARROWS) &&
                 LOWORD(wparam) == SB_THUMBPOSITION) {
@@ -189,6 +195,29 @@ void MainDialog::OnCommand(int id, int code) {
     if (const std::optional<ui::Control> button = ButtonOf(id)) logic_->OnAccepted(*button);
 }
 
+void MainDialog::OnContextMenu(HWND from, POINT screen) {
+    const bool history = from == history_->hwnd();
+    if (busy_ || (!history && from != files_->hwnd())) return;
+    if (screen.x == -1 && screen.y == -1) {
+        // From the keyboard: beside the selected row, else the list's corner.
+        RECT row{};
+        const int selected = ListView_GetNextItem(from, -1, LVNI_SELECTED);
+        row.left = LVIR_BOUNDS;
+        if (selected < 0 || !SendMessageW(from, LVM_GETITEMRECT, static_cast<WPARAM>(selected),
+                                          reinterpret_cast<LPARAM>(&row))) {
+            row = {};
+        }
+        screen = {row.left + 8, (row.top + row.bottom) / 2};
+        ClientToScreen(from, &screen);
+    }
+    if (history) {
+        if (const auto chosen = RunMenu(window_, screen, MenuTexts(kHistoryMenu)))
+            logic_->OnVersionMenu(kHistoryMenu.at(*chosen).action);
+    } else if (const auto chosen = RunMenu(window_, screen, MenuTexts(kFilesMenu))) {
+        logic_->OnFilesMenu(kFilesMenu.at(*chosen).action);
+    }
+}
+
 void MainDialog::AcceptTypedLimit() {
     wchar_t typed[8] = {};
     GetDlgItemTextW(window_, IDC_CON_TOPE, typed, static_cast<int>(std::size(typed)));
@@ -226,6 +255,16 @@ std::vector<std::string> MainDialog::ChooseFiles(const FileDialogTexts& dialog,
 
 void MainDialog::ShowNotice(const Notice& notice) {
     ShowMessageBox(window_, notice.title, notice.text, MB_ICONWARNING);
+}
+
+std::string MainDialog::ChooseSaveFile(const SaveDialogTexts& dialog) {
+    return RunSaveDialog(window_, dialog);
+}
+
+bool MainDialog::Ask(const Question& question) { return RunQuestion(window_, question); }
+
+void MainDialog::ShowComparison(const ComparisonTexts& comparison) {
+    RunComparisonWindow(window_, comparison);
 }
 
 void MainDialog::SetBusy(bool busy) {

@@ -10,6 +10,8 @@
 //     the focus leaves it
 //   the close button, Alt+F4                 OnCloseRequest
 //   F1 (seen in TakeMessage)                 OnHelp
+//   an entry of a list's context menu        OnVersionMenu (history), OnFilesMenu
+//     (right click, the menu key, Shift+F10)
 //
 // While an operation runs, the clicks, keys and close requests made meanwhile are dropped.
 #pragma once
@@ -58,6 +60,9 @@ public:
     std::vector<std::string> ChooseFiles(const FileDialogTexts& dialog,
                                          const std::string& folder) override;
     void ShowNotice(const Notice& notice) override;
+    std::string ChooseSaveFile(const SaveDialogTexts& dialog) override;
+    bool Ask(const Question& question) override;
+    void ShowComparison(const ComparisonTexts& comparison) override;
     void SetBusy(bool busy) override;
     void ShowProgress(const ProgressTexts& progress) override;
     void CloseProgress() override;
@@ -74,6 +79,8 @@ private:
     void SetControlFonts();
     void OnCommand(int id, int code);
     void AcceptTypedLimit();
+    // WM_CONTEXTMENU from `from` at `screen` (-1, -1 from the keyboard).
+    void OnContextMenu(HWND from, POINT screen);
     ListControl& ListOf(ListId list);
     HWND ControlWindow(ui::Control control) const;
 

@@ -10,6 +10,8 @@
 #define IDD_CONFIRMAR 101
 #define IDD_CONFIRMA_2 102
 #define IDD_PROGRESS 103
+#define IDD_QUESTION 104
+#define IDD_COMPARISON 105
 
 // The main window's controls, by their numbers.
 #define IDC_LIST ARCAVEX_CONTROL_ID(1)
@@ -42,3 +44,7 @@
 #define IDC_PROGRESS_FILE_BAR 1104
 #define IDC_PROGRESS_HOLDER 1105
 #define IDC_PROGRESS_STOP_WAITING 1106
+
+// A question's text (its buttons are the confirmations'), and the comparison window's text.
+#define IDC_QUESTION_TEXT 1201
+#define IDC_COMPARISON_TEXT 1202
