@@ -5,6 +5,8 @@
 //   /BACKUP anywhere on the command line   one unattended backup pass, then the program ends;
 //                                          its messages go to the sink (standard error) and
 //                                          to "ABCError.Log", and no window is ever shown
+//   /WATCH                                 the resident mode (startup/watch_mode.h) until it
+//                                          is stopped; messages as for /BACKUP
 //   otherwise                              the main window, until it closes
 //
 // Everything is relative to the working folder, which start-up does not change.
