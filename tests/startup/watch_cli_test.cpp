@@ -142,6 +142,8 @@ TEST(WatchCli, AChangeIsStoredOnceTheFileIsQuiet) {
     const std::vector<Version> versions = fixture.VersionsOf("VENTAS.APP");
     EXPECT_EQ(fixture.BytesOf(versions[1]), "second state");
     fixture.EndWatch();
+    // Told by the system, not found by looking.
+    EXPECT_EQ(fixture.StandardError(), "");
 }
 
 TEST(WatchCli, ASaveInSeveralWritesOrThroughARenameGivesOneVersionOfTheFinalBytes) {
