@@ -451,6 +451,19 @@ Result<std::int64_t> SqliteTable::Count() {
     return count;
 }
 
+Result<std::int64_t> SqliteTable::DataVersion() {
+    sqlite3_stmt* statement = Prepare("PRAGMA data_version");
+    if (statement == nullptr) return Fail(last_code_, "asking for changes");
+    const int code = sqlite3_step(statement);
+    if (code != SQLITE_ROW) {
+        sqlite3_reset(statement);
+        return Fail(code, "asking for changes");
+    }
+    const std::int64_t version = sqlite3_column_int64(statement, 0);
+    sqlite3_reset(statement);
+    return version;
+}
+
 Result<std::optional<StoredRow>> SqliteTable::At(std::int64_t rowid) {
     sqlite3_stmt* statement =
         Prepare("SELECT " + SelectColumns() + " FROM " + def_.name + " WHERE rowid = ?");

@@ -62,6 +62,9 @@ public:
     platform::Status Update(std::int64_t rowid, const std::vector<Value>& fields);
     platform::Status Remove(std::int64_t rowid);
     platform::Result<std::int64_t> Count();
+    // SQLite's data_version: a number that differs from the last one read whenever another
+    // connection has committed a change to the file meanwhile. Reads no row.
+    platform::Result<std::int64_t> DataVersion();
     // The row stored at `rowid`; none when it is no longer there.
     platform::Result<std::optional<StoredRow>> At(std::int64_t rowid);
 

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "catalogue/tables.h"
@@ -42,6 +43,9 @@
 #include "ui/window_layout.h"
 
 namespace ui {
+
+// How often the face ticks (OnTimerTick), and the least time between two looks at the catalogue.
+inline constexpr std::int64_t kCatalogueLookMilliseconds = 1000;
 
 class MainWindowLogic {
 public:
@@ -74,6 +78,11 @@ public:
     // The progress window's "Dejar de esperar": the operation waiting for another program's
     // lock gives the wait up and does not run; its notice names the holder. Nothing otherwise.
     void OnStopWaiting();
+    // The face's timer, every kCatalogueLookMilliseconds: what another program wrote meanwhile
+    // (a resident /WATCH storing versions, a scheduled pass) is shown: the files list reloaded
+    // when ARCHIVOS changed, else the history list when HISTORIAL did. Ticks closer together,
+    // and ticks while an operation runs, look at nothing.
+    void OnTimerTick();
 
     // --- what the face reads ---
     // The texts of `row` of `list`, reading its page when it is not read yet; empty cells for a
@@ -102,6 +111,8 @@ private:
     void PruneAll();
     void RecoverHistory();
     bool Close();
+    // Takes the catalogue's change stamps as they are now: what the lists show is in step.
+    void NoteCatalogueSeen();
     bool Confirmed(Confirmation which);
     // `holder`: who held the backup folder when its wait was given up.
     void ShowNotRun(const platform::Status& why, const std::string& holder);
@@ -126,6 +137,9 @@ private:
     bool copy_all_ = false;
     Respuesta respuesta_;
     ProgressWindow* progress_ = nullptr;  // while an operation runs
+    std::optional<std::int64_t> archivos_stamp_;  // ChangeStamp of ARCHIVOS as last looked at
+    std::optional<std::int64_t> historial_stamp_;
+    std::int64_t last_look_ = 0;
     bool busy_ = false;
     bool opened_ = false;
     bool closed_ = false;

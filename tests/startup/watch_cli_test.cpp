@@ -280,7 +280,10 @@ TEST(WatchCli, ATermDuringALongCopyEndsItCleanlyWithStatusZero) {
     ASSERT_TRUE(Eventually([&] { return fixture.HasVersions("GRANDE.APP", 1); }));
     std::this_thread::sleep_for(1100ms);
     const std::string large(std::size_t{256} << 20, 'x');
-    fixture.folder.WriteFile("work/GRANDE.APP", large);
+    // Renamed into place whole, so that the copy never meets it half written.
+    fixture.folder.WriteFile("work/GRANDE.APP.new", large);
+    std::filesystem::rename(fixture.folder.path() / "work" / "GRANDE.APP.new",
+                            fixture.folder.path() / "work" / "GRANDE.APP");
     // Looked for often, as the copy is over in a moment.
     ASSERT_TRUE(
         Eventually([&] { return !fixture.TemporariesInBackupFolder().empty(); }, 1ms));
@@ -289,7 +292,7 @@ TEST(WatchCli, ATermDuringALongCopyEndsItCleanlyWithStatusZero) {
     EXPECT_EQ(fixture.TemporariesInBackupFolder(), std::vector<std::string>{});
     // The copy in hand was finished: its version holds the whole file.
     const std::vector<Version> versions = fixture.VersionsOf("GRANDE.APP");
-    ASSERT_EQ(versions.size(), 2u);
+    ASSERT_EQ(versions.size(), 2u) << fixture.StandardError();
     EXPECT_EQ(versions[1].size, large.size());
     EXPECT_EQ(std::filesystem::file_size(fixture.folder.path() / "BACKUPS" /
                                          versions[1].name.substr(10)),
