@@ -42,7 +42,8 @@ public:
           report_(report),
           settings_(ReadWatchSettings(session.ini.file())),
           lock_wait_(UnattendedLockWait(session.ini.file())),
-          watcher_(platform::FolderWatcher::New()) {}
+          watcher_(platform::FolderWatcher::New()),
+          archivos_{&session.catalogue.archivos()} {}
 
     void Run() {
         backup_folder_ = platform::PathResolver().Resolve(kBackupFolder);
@@ -102,7 +103,9 @@ private:
         }
         if (reload_due_ && now >= *reload_due_) {
             reload_due_.reset();
-            Reload();
+            // Only another program's writes: this one's stores and every open and close of the
+            // table's files change nothing there.
+            if (session_.catalogue.archivos().ChangeStamp() != archivos_stamp_) Reload();
         }
         now = Clock::now();
         std::vector<std::string> quiet;
@@ -121,14 +124,12 @@ private:
     // and queues each file added, which a pass would copy, as changed.
     void Reload() {
         std::vector<std::string> paths;
-        {
-            catalogue::Archivos& archivos = session_.catalogue.archivos();
-            const catalogue::OpenSet tables{&archivos};
-            archivos.Set();
-            while (!archivos.WalkEnded() && archivos.Next().ok()) {
-                paths.push_back(platform::SourcePath(archivos.ARC.ARCHIVO.view()));
-            }
+        catalogue::Archivos& archivos = session_.catalogue.archivos();
+        archivos.Set();
+        while (!archivos.WalkEnded() && archivos.Next().ok()) {
+            paths.push_back(platform::SourcePath(archivos.ARC.ARCHIVO.view()));
         }
+        archivos_stamp_ = archivos.ChangeStamp();
         std::map<std::string, std::map<std::string, std::string>> by_folder;
         platform::PathResolver resolver;
         const Clock::time_point now = Clock::now();
@@ -236,6 +237,9 @@ private:
     const WatchSettings settings_;
     const std::chrono::minutes lock_wait_;
     std::unique_ptr<platform::FolderWatcher> watcher_;
+    // Held open for the whole run, so that its change stamp tells another program's writes.
+    const catalogue::OpenSet archivos_;
+    std::optional<std::int64_t> archivos_stamp_;  // as the last read of ARCHIVOS left it
     std::string backup_folder_;  // native
     // The watched files' source paths by native folder and upper-cased name.
     std::map<std::string, std::map<std::string, std::string>> by_folder_;
