@@ -10,7 +10,10 @@
 //
 // It reports; it never fails on a missed target.
 //
-//   watch_bench [--arcavex PATH] [--scratch DIR] [--idle SECONDS] [--files N]
+//   watch_bench [--arcavex PATH] [--scratch DIR] [--idle SECONDS] [--files N] [--polling yes]
+//
+// With --polling yes the watch looks at sizes and times (WatchPolling=Yes, every 5 s) instead of
+// being told of changes: the cost of the fallback.
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -47,6 +50,7 @@ struct Options {
     fs::path scratch = fs::temp_directory_path();
     int idle_seconds = 60;
     int files = 10000;
+    bool polling = false;
 };
 
 [[noreturn]] void Die(const std::string& why) {
@@ -153,6 +157,8 @@ Options Parse(int argc, char** argv) {
             options.scratch = argv[i + 1];
         } else if (flag == "--idle") {
             options.idle_seconds = std::atoi(argv[i + 1]);
+        } else if (flag == "--polling") {
+            options.polling = std::string(argv[i + 1]) == "yes";
         } else if (flag == "--files") {
             options.files = std::atoi(argv[i + 1]);
         } else {
@@ -169,6 +175,7 @@ int main(int argc, char** argv) {
     const Options options = Parse(argc, argv);
     const fs::path folder = options.scratch / ("arcavex-watch-bench-" + std::to_string(getpid()));
     const std::vector<fs::path> sources = BuildWorkingFolder(folder, options.files);
+    if (options.polling) std::ofstream(folder / "ARCAVEX.INI") << "[arcavex]\nWatchPolling=Yes\n";
     const pid_t watch = StartWatch(options);
     WaitUntilQuiet(watch);
 
@@ -207,7 +214,8 @@ int main(int argc, char** argv) {
     std::sort(latencies.begin(), latencies.end());
     const double median = latencies[latencies.size() / 2];
 
-    std::printf("watch, %d files in %d folders:\n", options.files, kFolders);
+    std::printf("watch%s, %d files in %d folders:\n", options.polling ? " (polling)" : "",
+                options.files, kFolders);
     std::printf("  idle %d s: %.3f s CPU (%.4f%%), %ld wakeups   target: no CPU beyond waits\n",
                 options.idle_seconds, idle_cpu, 100.0 * idle_cpu / options.idle_seconds,
                 wakeups);

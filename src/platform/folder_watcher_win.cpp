@@ -53,7 +53,8 @@ struct WatchedFolder {
     ChangesWatcher* watcher = nullptr;
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::string native_folder;
-    bool ended = false;  // its last read completed and none is asked for
+    bool cancelled = false;  // Unwatch asked for its end
+    bool ended = false;      // its last read completed and none is asked for
     alignas(DWORD) std::array<char, kBufferBytes> buffer{};
 };
 
@@ -105,6 +106,7 @@ public:
         const auto found = folders_.find(native_folder);
         if (found == folders_.end()) return;
         WatchedFolder& folder = *found->second;
+        folder.cancelled = true;
         CancelIo(folder.handle);
         // Its buffer is the system's until the cancelled read has completed.
         while (!folder.ended) SleepEx(INFINITE, TRUE);
@@ -144,7 +146,8 @@ private:
     }
 
     void Take(WatchedFolder& folder, DWORD error, DWORD bytes) {
-        if (error == ERROR_OPERATION_ABORTED) {
+        // A read that completed before the cancel is the last one all the same.
+        if (error == ERROR_OPERATION_ABORTED || folder.cancelled) {
             folder.ended = true;
             return;
         }
