@@ -217,10 +217,9 @@ int main(int argc, char** argv) {
     std::printf("watch%s, %d files in %d folders:\n", options.polling ? " (polling)" : "",
                 options.files, kFolders);
     std::printf("  idle %d s: %.3f s CPU (%.4f%%), %ld wakeups   target: no CPU beyond waits\n",
-                options.idle_seconds, idle_cpu, 100.0 * idle_cpu / options.idle_seconds,
-                wakeups);
-    std::printf("  memory: %.1f MiB resident, %.1f MiB peak   target: 32 MiB\n", static_cast<double>(rss) / 1024.0,
-                static_cast<double>(peak) / 1024.0);
+                options.idle_seconds, idle_cpu, 100.0 * idle_cpu / options.idle_seconds, wakeups);
+    std::printf("  memory: %.1f MiB resident, %.1f MiB peak   target: 32 MiB\n",
+                static_cast<double>(rss) / 1024.0, static_cast<double>(peak) / 1024.0);
     std::printf("  save to row: median %.3f s of 5 (%.3f s beyond the 2 s settle time)\n", median,
                 median - 2.0);
     std::printf("  stopped by SIGTERM: exit status %d\n",

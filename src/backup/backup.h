@@ -137,8 +137,7 @@ PassResult RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSy
 // RunUnattendedBackup over the watched files among `source_paths` only (ARC:ARCHIVO texts,
 // compared as ARC:INDICE compares them; every watched file when none): what a resident
 // watcher runs once files it saw change have been quiet for a while.
-PassResult RunUnattendedBackupOf(catalogue::Catalogue& catalogue,
-                                 platform::FileSystem& file_system,
+PassResult RunUnattendedBackupOf(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                                  const std::optional<std::vector<std::string>>& source_paths,
                                  const ProgressCallback& progress = {});
 

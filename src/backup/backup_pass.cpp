@@ -218,8 +218,7 @@ PassResult RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSy
     return RunUnattendedBackupOf(catalogue, file_system, std::nullopt, progress);
 }
 
-PassResult RunUnattendedBackupOf(catalogue::Catalogue& catalogue,
-                                 platform::FileSystem& file_system,
+PassResult RunUnattendedBackupOf(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                                  const std::optional<std::vector<std::string>>& source_paths,
                                  const ProgressCallback& progress) {
     FolderOperation operation(file_system, OperationKind::kBackupPass, progress,

@@ -40,7 +40,8 @@ public:
     virtual ~FolderWatcher() = default;
 
     // Starts watching `native_folder`; fails when the system refuses (a folder it cannot
-    // watch, its limit of watches reached) or would not tell every change (a network share). Watching a folder twice is watching it once.
+    // watch, its limit of watches reached) or would not tell every change (a network share).
+    // Watching a folder twice is watching it once.
     virtual Status Watch(const std::string& native_folder) = 0;
     virtual void Unwatch(const std::string& native_folder) = 0;
 

@@ -32,8 +32,7 @@ HANDLE finished_event = nullptr;  // set once the watcher is gone
 BOOL WINAPI OnConsoleControl(DWORD event) {
     SetEvent(stop_event);
     // The program ends as soon as this returns after a close: it must have finished first.
-    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT ||
-        event == CTRL_SHUTDOWN_EVENT) {
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
         WaitForSingleObject(finished_event, kCloseWaitMilliseconds);
     }
     return TRUE;
@@ -69,8 +68,8 @@ public:
         kind.hInstance = GetModuleHandleW(nullptr);
         kind.lpszClassName = L"arcavex-watch-session";
         RegisterClassW(&kind);
-        window_ = CreateWindowExW(0, kind.lpszClassName, L"arcavex /WATCH", WS_OVERLAPPED, 0, 0,
-                                  0, 0, nullptr, nullptr, kind.hInstance, nullptr);
+        window_ = CreateWindowExW(0, kind.lpszClassName, L"arcavex /WATCH", WS_OVERLAPPED, 0, 0, 0,
+                                  0, nullptr, nullptr, kind.hInstance, nullptr);
     }
     ~ChangesWatcher() override {
         while (!folders_.empty()) Unwatch(folders_.begin()->first);
@@ -86,16 +85,15 @@ public:
         auto folder = std::make_unique<WatchedFolder>();
         folder->watcher = this;
         folder->native_folder = native_folder;
-        folder->handle = CreateFileW(internal::WidePath(native_folder).c_str(),
-                                     FILE_LIST_DIRECTORY,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+        folder->handle =
+            CreateFileW(internal::WidePath(native_folder).c_str(), FILE_LIST_DIRECTORY,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
         if (folder->handle == INVALID_HANDLE_VALUE || !AskForChanges(*folder)) {
             const DWORD error = GetLastError();
             if (folder->handle != INVALID_HANDLE_VALUE) CloseHandle(folder->handle);
-            return Status::IoError("cannot watch " + native_folder + " for changes: " +
-                                       SystemErrorText(static_cast<int>(error)),
+            return Status::IoError("cannot watch " + native_folder +
+                                       " for changes: " + SystemErrorText(static_cast<int>(error)),
                                    native_folder);
         }
         folders_[native_folder] = std::move(folder);
@@ -159,8 +157,8 @@ private:
             const auto* name = reinterpret_cast<const wchar_t*>(
                 folder.buffer.data() + at + offsetof(FILE_NOTIFY_INFORMATION, FileName));
             events_.changes.push_back(
-                {folder.native_folder,
-                 internal::Narrow(std::wstring_view(name, change.FileNameLength / sizeof(wchar_t)))});
+                {folder.native_folder, internal::Narrow(std::wstring_view(
+                                           name, change.FileNameLength / sizeof(wchar_t)))});
             if (change.NextEntryOffset == 0) break;
             at += change.NextEntryOffset;
         }

@@ -16,11 +16,11 @@ std::unique_ptr<ResidentClaim> ResidentClaim::Take(std::string_view folder,
             return std::unique_ptr<ResidentClaim>(
                 new ResidentClaim(internal::kNoHandle, Status::Ok()));
         }
-        return std::unique_ptr<ResidentClaim>(new ResidentClaim(
-            internal::kNoHandle,
-            Status::IoError("the claim of the working folder, " + path +
-                                ", cannot be opened for writing (" + reason + ")",
-                            path)));
+        return std::unique_ptr<ResidentClaim>(
+            new ResidentClaim(internal::kNoHandle,
+                              Status::IoError("the claim of the working folder, " + path +
+                                                  ", cannot be opened for writing (" + reason + ")",
+                                              path)));
     }
     switch (internal::TryLockWholeFile(handle)) {
         case internal::LockTry::kTaken:

@@ -31,7 +31,6 @@ int ReportPass(const backup::PassResult& result, std::ostream& report,
 // lock held it says once that it waits, and who holds it; it gives the wait up after `most`, or
 // as soon as `stop` (when given) answers true.
 backup::ProgressCallback WaitReporting(std::ostream& report, const platform::ErrorManager& errors,
-                                       std::chrono::minutes most,
-                                       std::function<bool()> stop = {});
+                                       std::chrono::minutes most, std::function<bool()> stop = {});
 
 }  // namespace startup

@@ -151,11 +151,13 @@ private:
             for (const auto& [name, path] : files) watched_paths_.insert(path);
         }
         by_folder_ = std::move(by_folder);
-        std::erase_if(seen_, [&](const auto& seen) { return !watched_paths_.contains(seen.first); });
+        std::erase_if(seen_,
+                      [&](const auto& seen) { return !watched_paths_.contains(seen.first); });
         for (const auto& [folder, files] : by_folder_) {
             if (!polled_folders_.contains(folder)) continue;
             for (const auto& [name, path] : files) {
-                if (!seen_.contains(path)) seen_[path] = session_.files->Examine(FileSystemPath(path));
+                if (!seen_.contains(path))
+                    seen_[path] = session_.files->Examine(FileSystemPath(path));
             }
         }
         loaded_ = true;
@@ -210,9 +212,9 @@ private:
     void Poll(Clock::time_point now) {
         session_.files->BeginOperation();
         for (auto& [path, seen] : seen_) {
-            platform::PathInfo info = session_.files->Examine(FileSystemPath(path));
+            const platform::PathInfo info = session_.files->Examine(FileSystemPath(path));
             if (info == seen) continue;
-            seen = std::move(info);
+            seen = info;
             pending_[path] = now + settings_.settle;
         }
         if (!polled_folders_.contains(backup_folder_)) return;
@@ -240,7 +242,7 @@ private:
     // Held open for the whole run, so that its change stamp tells another program's writes.
     const catalogue::OpenSet archivos_;
     std::optional<std::int64_t> archivos_stamp_;  // as the last read of ARCHIVOS left it
-    std::string backup_folder_;  // native
+    std::string backup_folder_;                   // native
     // The watched files' source paths by native folder and upper-cased name.
     std::map<std::string, std::map<std::string, std::string>> by_folder_;
     std::set<std::string> watched_paths_;

@@ -136,7 +136,7 @@ private:
     int limit_ = 0;
     bool copy_all_ = false;
     Respuesta respuesta_;
-    ProgressWindow* progress_ = nullptr;  // while an operation runs
+    ProgressWindow* progress_ = nullptr;          // while an operation runs
     std::optional<std::int64_t> archivos_stamp_;  // ChangeStamp of ARCHIVOS as last looked at
     std::optional<std::int64_t> historial_stamp_;
     std::int64_t last_look_ = 0;

@@ -188,12 +188,14 @@ TEST(WatchCli, SavesAFewSecondsApartWithinAMinuteEachKeepTheirVersion) {
     ASSERT_TRUE(Eventually([&] { return fixture.HasVersions("DIA.DCT", 1); }));
     for (int save = 1; save <= 3; ++save) {
         Save(fixture, "DIA.DCT", "state " + std::to_string(save));
-        ASSERT_TRUE(Eventually([&] { return fixture.HasVersions("DIA.DCT", static_cast<std::size_t>(save) + 1); }));
+        ASSERT_TRUE(Eventually(
+            [&] { return fixture.HasVersions("DIA.DCT", static_cast<std::size_t>(save) + 1); }));
     }
     const std::vector<Version> versions = fixture.VersionsOf("DIA.DCT");
     ASSERT_EQ(versions.size(), 4u);
-    std::vector<std::string> kept;
-    for (const Version& version : versions) kept.push_back(fixture.BytesOf(version));
+    std::vector<std::string> kept(versions.size());
+    std::transform(versions.begin(), versions.end(), kept.begin(),
+                   [&](const Version& version) { return fixture.BytesOf(version); });
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, (std::vector<std::string>{"state 0", "state 1", "state 2", "state 3"}));
     fixture.EndWatch();
@@ -285,8 +287,7 @@ TEST(WatchCli, ATermDuringALongCopyEndsItCleanlyWithStatusZero) {
     std::filesystem::rename(fixture.folder.path() / "work" / "GRANDE.APP.new",
                             fixture.folder.path() / "work" / "GRANDE.APP");
     // Looked for often, as the copy is over in a moment.
-    ASSERT_TRUE(
-        Eventually([&] { return !fixture.TemporariesInBackupFolder().empty(); }, 1ms));
+    ASSERT_TRUE(Eventually([&] { return !fixture.TemporariesInBackupFolder().empty(); }, 1ms));
     fixture.watch().AskToStop();
     EXPECT_EQ(fixture.watch().Wait(), 0);
     EXPECT_EQ(fixture.TemporariesInBackupFolder(), std::vector<std::string>{});
@@ -294,9 +295,9 @@ TEST(WatchCli, ATermDuringALongCopyEndsItCleanlyWithStatusZero) {
     const std::vector<Version> versions = fixture.VersionsOf("GRANDE.APP");
     ASSERT_EQ(versions.size(), 2u) << fixture.StandardError();
     EXPECT_EQ(versions[1].size, large.size());
-    EXPECT_EQ(std::filesystem::file_size(fixture.folder.path() / "BACKUPS" /
-                                         versions[1].name.substr(10)),
-              large.size());
+    EXPECT_EQ(
+        std::filesystem::file_size(fixture.folder.path() / "BACKUPS" / versions[1].name.substr(10)),
+        large.size());
 }
 
 TEST(WatchCli, AnIdleWatchStopsOnTermAndInterruptWithStatusZero) {
