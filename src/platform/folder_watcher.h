@@ -32,6 +32,10 @@ struct FolderEvents {
     bool stop = false;  // a request to stop came
 };
 
+// The file whose changes are those of `native_path`: the path itself, or for a symbolic link the
+// file at the end of its chain of links, whose folder is the one to watch as well.
+std::string FileBehindLinks(const std::string& native_path);
+
 class FolderWatcher {
 public:
     // Where the system gives no change notification at all, every Watch fails; stop requests

@@ -135,9 +135,12 @@ private:
         const Clock::time_point now = Clock::now();
         for (const std::string& path : paths) {
             const std::string native = resolver.Resolve(FileSystemPath(path));
-            const auto [folder, name] = platform::SplitNativePath(native);
-            if (name.empty()) continue;
-            by_folder[std::string(folder)][platform::UpperCase(name)] = path;
+            // A file kept as a link changes where its link leads, and the link itself may be
+            // replaced.
+            for (const std::string& file : {native, platform::FileBehindLinks(native)}) {
+                const auto [folder, name] = platform::SplitNativePath(file);
+                if (!name.empty()) by_folder[std::string(folder)][platform::UpperCase(name)] = path;
+            }
             if (loaded_ && !watched_paths_.contains(path)) pending_[path] = now + settings_.settle;
         }
         for (const auto& [folder, files] : by_folder_) {

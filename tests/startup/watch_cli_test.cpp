@@ -62,6 +62,9 @@ public:
     // Writes `bytes` to work/`name` and adds it to the watched files.
     void AddWatched(const std::string& name, const std::string& bytes) {
         folder.WriteFile("work/" + name, bytes);
+        Watch(name);
+    }
+    void Watch(const std::string& name) {
         const catalogue::OpenSet tables{&catalogue_.archivos()};
         restore::AddWatchedFile(catalogue_, PathOf(name));
     }
@@ -275,6 +278,23 @@ TEST(WatchCli, ASecondWatchIsRefusedAndNamesTheFirst) {
 }
 
 #ifndef _WIN32
+TEST(WatchCli, AWatchedFileKeptAsALinkIsStoredWhenTheFileItLeadsToChanges) {
+    WatchFixture fixture;
+    fixture.folder.WriteFile("elsewhere/REAL.APP", "first");
+    std::filesystem::create_symlink(fixture.folder.path() / "elsewhere" / "REAL.APP",
+                                    fixture.folder.path() / "work" / "LINKED.APP");
+    // Watched as the link, which is what the user chose.
+    fixture.Watch("LINKED.APP");
+    fixture.StartWatch();
+    ASSERT_TRUE(Eventually([&] { return fixture.HasVersions("LINKED.APP", 1); }));
+    std::this_thread::sleep_for(1100ms);
+    fixture.folder.WriteFile("elsewhere/REAL.APP", "changed through the link's file");
+    ASSERT_TRUE(Eventually([&] { return fixture.HasVersions("LINKED.APP", 2); }));
+    EXPECT_EQ(fixture.BytesOf(fixture.VersionsOf("LINKED.APP")[1]),
+              "changed through the link's file");
+    fixture.EndWatch();
+}
+
 TEST(WatchCli, ATermDuringALongCopyEndsItCleanlyWithStatusZero) {
     WatchFixture fixture;
     fixture.AddWatched("GRANDE.APP", "small");
