@@ -7,7 +7,8 @@
 //   one changed file of 1 GiB             floor: cp of the file, then sync of the copy
 //
 // It prints each median time, its floor, the ratio and its target, and the child's peak
-// resident memory. It reports; it never fails on a missed target.
+// resident memory, and after the unchanged workloads whether one more unchanged pass left
+// every file and folder as it found it. It reports; it never fails on a missed target.
 //
 //   backup_bench [--arcavex PATH] [--scratch DIR] [--runs N] [--keep]
 //                [--only unchanged|small|large|aged|many]
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -228,6 +230,46 @@ private:
     fs::path path_;
 };
 
+// What an unchanged pass must leave as it found it: every name in the working folder, src/ and
+// backups/, with its kind, size, inode and modification time to the nanosecond, and the
+// folders' own times (a file made and removed again moves its folder's time).
+std::vector<std::string> Snapshot(const WorkingFolder& folder) {
+    std::vector<std::string> lines;
+    const auto note = [&lines](const fs::path& path) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0) return;
+        lines.push_back(path.string() + " " + std::to_string(info.st_mode) + " " +
+                        std::to_string(info.st_size) + " " + std::to_string(info.st_ino) + " " +
+                        std::to_string(info.st_mtim.tv_sec) + "." +
+                        std::to_string(info.st_mtim.tv_nsec));
+    };
+    for (const auto& entry : fs::directory_iterator(folder.path())) note(entry.path());
+    note(folder.path());
+    for (const fs::path& below : {folder.src(), folder.path() / "backups"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(below)) note(entry.path());
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+
+// The names whose line differs between two snapshots, for the report; empty when none does.
+std::string Changed(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+    std::vector<std::string> differ;
+    std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
+                                  std::back_inserter(differ));
+    std::string names;
+    for (const std::string& line : differ) {
+        std::string name = fs::path(line.substr(0, line.find(' '))).filename().string();
+        if (names.find(name) == std::string::npos) names += (names.empty() ? "" : ", ") + name;
+    }
+    return names;
+}
+
+// Runs one unchanged pass over `folder` and says whether it left every file and folder as it
+// was (the benchmark's check of "an unchanged pass writes nothing").
+std::string CheckNothingWritten(const Options& options, const WorkingFolder& folder);
+
 // Builds the catalogue of `folder` with the library: one ARCHIVOS row per source file, holding
 // the file's current listing when `as_last_copied` (so the pass finds it unchanged) or zeros
 // (a file just added), and a settings row with the default limit.
@@ -303,7 +345,7 @@ struct Report {
 
 void Print(const Report& report) {
     const double ratio = report.seconds / report.floor_seconds;
-    std::printf("%-34s %9.3f s %9.3f s %7.2f x  (target <= %.1f x: %s)  peak %6.1f MiB%s%s\n",
+    std::printf("%-34s %9.3f s %9.3f s %7.2f x  (target <= %.2f x: %s)  peak %6.1f MiB%s%s\n",
                 report.name.c_str(), report.seconds, report.floor_seconds, ratio, report.target,
                 ratio <= report.target ? "met" : "MISSED",
                 static_cast<double>(report.peak_kib) / 1024.0, report.note.empty() ? "" : "  ",
@@ -325,6 +367,16 @@ std::string CheckRun(const ChildRun& run, int versions, int expected_versions) {
                std::to_string(versions);
     }
     return {};
+}
+
+std::vector<std::string> Arcavex(const Options& options);
+
+std::string CheckNothingWritten(const Options& options, const WorkingFolder& folder) {
+    const std::vector<std::string> before = Snapshot(folder);
+    Run(Arcavex(options), folder.path(), true);
+    const std::string changed = Changed(before, Snapshot(folder));
+    return changed.empty() ? "unchanged pass wrote nothing: yes"
+                           : "unchanged pass wrote nothing: NO (" + changed + ")";
 }
 
 void BenchUnchanged(const Options& options) {
@@ -353,7 +405,8 @@ void BenchUnchanged(const Options& options) {
         if (note.empty()) note = CheckRun(run, folder.Versions(), 0);
     }
     if (peak >= 64L * 1024) note += (note.empty() ? "" : "; ") + std::string("peak >= 64 MiB");
-    Print({"10,000 unchanged files", Median(ours), Median(floor), 1.5, peak, note});
+    note += (note.empty() ? "" : "; ") + CheckNothingWritten(options, folder);
+    Print({"10,000 unchanged files", Median(ours), Median(floor), 1.25, peak, note});
 }
 
 // Copies every source file to the floor folder keeping its times, then syncs each copy: the
@@ -418,9 +471,11 @@ void WriteSources(const WorkingFolder& folder, int files, int folders) {
 // The catalogue a user has after months: the tables made by the library (so their layout is the
 // program's), one watched file's row per source file (as last copied, or never copied: date 0),
 // seeded straight through SQLite, and `versions` versions of each file, the newest first, as
-// files in backups/ and as history rows, a day apart at 12:00. Returns the watched paths.
+// files in backups/ and as history rows, a day apart at 12:00; and `removed_files` files of
+// the history that are no longer watched (taken off the list: their versions stay), of 20
+// versions each. Returns the watched paths.
 std::vector<std::string> SeedCatalogue(const WorkingFolder& folder, bool as_last_copied,
-                                       int versions) {
+                                       int versions, int removed_files = 0) {
     const fs::path previous = fs::current_path();
     fs::current_path(folder.path());
     platform::StandardErrorSink sink;
@@ -461,6 +516,22 @@ std::vector<std::string> SeedCatalogue(const WorkingFolder& folder, bool as_last
         }
         paths.push_back(row.archivo);
         watched.push_back(std::move(row));
+    }
+    const std::string removed_folder = platform::UpperCase((folder.path() / "gone").string());
+    for (int f = 0; f < removed_files; ++f) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/OLD%06d.DAT", f);
+        const std::string archivo = removed_folder + name;
+        for (int v = 0; v < 20; ++v) {
+            const platform::DayNumber date = 70'000 + v;
+            const std::string version =
+                backup::BuildVersionName(backup::kBackupFolder, archivo, date, kNoon);
+            std::ofstream(
+                folder.path() / "backups" / version.substr(std::strlen(backup::kBackupFolder)),
+                std::ios::binary)
+                << "a removed file's version";
+            history.push_back({archivo, version, 24, date, platform::PackTime(kNoon)});
+        }
     }
     bench::SeedWatched(folder.path() / "backups" / "ARCHIVOS.TPS", watched);
     bench::SeedHistory(folder.path() / "backups" / "HISTORIAL_NUEVO.TPS", history);
@@ -510,30 +581,33 @@ void PrintAgainst(const std::string& name, const Measured& ours, double base, co
                   double target) {
     const double ratio = ours.median() / base;
     std::printf(
-        "%-44s %9.3f s  %-26s %9.3f s %6.2f x  (target <= %.1f x: %s)  peak %5.1f MiB%s%s\n",
+        "%-44s %9.3f s  %-26s %9.3f s %6.2f x  (target <= %.2f x: %s)  peak %5.1f MiB%s%s\n",
         name.c_str(), ours.median(), base_name, base, ratio, target,
         ratio <= target ? "met" : "MISSED", static_cast<double>(ours.peak_kib) / 1024.0,
         ours.note.empty() ? "" : "  ", ours.note.c_str());
     std::fflush(stdout);
 }
 
-// 10,000 watched files as real passes leave them, with 10,000 and with 200,000 stored versions
-// (the first pass's, and 19 older ones of each file), side by side: unchanged passes, and
-// passes in which 10 files changed, against each other and against `find`.
+// 10,000 watched files as real passes leave them, with 10,000, 200,000 and 1,000,000 stored
+// versions (the first pass's; 19 older ones of each file; and those with 800,000 versions of
+// 40,000 files no longer watched), side by side: unchanged passes, and passes in which 10 files
+// changed, against each other and against `find`.
 void BenchAged(const Options& options) {
     constexpr int kFiles = 10'000;
     constexpr int kChanged = 10;
     WorkingFolder young(options.scratch);
     WorkingFolder old(options.scratch);
-    for (WorkingFolder* folder : {&young, &old}) {
+    WorkingFolder huge(options.scratch);
+    for (WorkingFolder* folder : {&young, &old, &huge}) {
         WriteSources(*folder, kFiles, 1);
-        SeedCatalogue(*folder, /*as_last_copied=*/false, folder == &old ? 19 : 0);
+        SeedCatalogue(*folder, /*as_last_copied=*/false, folder == &young ? 0 : 19,
+                      folder == &huge ? 40'000 : 0);
         if (Run(Arcavex(options), folder->path(), true).status != 0) Die("the first pass failed");
     }
     const std::vector<std::string> find = {"find", old.src().string(), "-type",
                                            "f",    "-printf",          "%s %T@\n"};
     Run(find, old.path());
-    Measured floor, unchanged_young, unchanged_old, changed_young, changed_old;
+    Measured floor, unchanged_young, unchanged_old, changed_young, changed_old, changed_huge;
     for (int i = 0; i < options.runs; ++i) {
         floor.Add(Run(find, old.path()));
         unchanged_young.Add(Run(Arcavex(options), young.path()));
@@ -542,15 +616,20 @@ void BenchAged(const Options& options) {
         changed_young.Add(Run(Arcavex(options), young.path()));
         ChangeSources(old, kChanged, i);
         changed_old.Add(Run(Arcavex(options), old.path()));
+        ChangeSources(huge, kChanged, i);
+        changed_huge.Add(Run(Arcavex(options), huge.path()));
     }
-    PrintAgainst("10,000 unchanged, 200,000 versions", unchanged_old, unchanged_young.median(),
-                 "(the same, 10,000 versions)", 1.2);
+    unchanged_old.note +=
+        (unchanged_old.note.empty() ? "" : "; ") + CheckNothingWritten(options, old);
+    if (changed_huge.peak_kib > 64L * 1024) changed_huge.note += "peak > 64 MiB: MISSED";
     PrintAgainst("10,000 unchanged, 200,000 versions", unchanged_old, floor.median(), "(find)",
-                 1.5);
+                 1.25);
     PrintAgainst("10,000 unchanged, 10,000 versions", unchanged_young, floor.median(), "(find)",
-                 1.5);
+                 1.25);
     PrintAgainst("10 of 10,000 changed, 200,000 versions", changed_old, changed_young.median(),
-                 "(the same, 10,000 versions)", 2.5);
+                 "(the same, 10,000 versions)", 1.3);
+    PrintAgainst("10 of 10,000 changed, 1,000,000 versions", changed_huge, changed_young.median(),
+                 "(the same, 10,000 versions)", 1.5);
 }
 
 // 100,000 watched files in 100 folders, one version of each stored, none changed.
@@ -568,7 +647,8 @@ void BenchHundredThousand(const Options& options) {
         ours.Add(Run(Arcavex(options), folder.path()));
     }
     if (ours.peak_kib > 64L * 1024) ours.note += "peak > 64 MiB: MISSED";
-    PrintAgainst("100,000 unchanged, 100,000 versions", ours, floor.median(), "(find)", 1.5);
+    ours.note += (ours.note.empty() ? "" : "; ") + CheckNothingWritten(options, folder);
+    PrintAgainst("100,000 unchanged, 100,000 versions", ours, floor.median(), "(find)", 1.25);
 }
 
 Options Parse(int argc, char** argv) {

@@ -134,6 +134,9 @@ FolderOperation::FolderOperation(platform::FileSystem& file_system, OperationKin
       // The lock file's name is there, so that this reads no listing of the folder.
       backup_folder_(file_system.TemporaryFolderOf(std::string(kBackupFolder) + ".arcavex.lock",
                                                    platform::LinkAtTarget::kReplace)) {
+    // A new version's name is asked of the backup folder spelling by spelling, never by reading
+    // its every name.
+    file_system.ProbeNamesIn(kBackupFolder);
     file_system.BeginOperation();
     for (const platform::IntentJournal::Record& fields : journal_.LeftBehind()) {
         if (std::optional<JournalRecord> record = RecordOf(fields, backup_folder_)) {

@@ -123,6 +123,12 @@ public:
     // seen. Called at the start of each operation (a backup pass, a restore, a pruning).
     virtual void BeginOperation() = 0;
 
+    // Names in this catalogue folder (the backup folder) are found by their spellings rather
+    // than through its listing (PathResolver::ProbeNamesIn), as nearly all of them are there
+    // exactly as asked and the folder may hold a million. Where the file system ignores
+    // letter case there is nothing to do.
+    virtual void ProbeNamesIn(std::string_view /*catalogue_folder*/) {}
+
     // One stat of the path, links followed. The entry is present only for a plain file: none
     // for a folder, a hidden file (POSIX: a name starting with "."), a system file (POSIX:
     // anything but a regular file once links are followed) or a path that cannot be examined.

@@ -280,6 +280,9 @@ public:
         resolver_.ForgetListings();
         CloseFolders();
     }
+    void ProbeNamesIn(std::string_view catalogue_folder) override {
+        resolver_.ProbeNamesIn(catalogue_folder);
+    }
     PathInfo Examine(std::string_view path) override;
     bool Exists(std::string_view path) override { return Examine(path).exists; }
     std::unique_ptr<CopyBatch> NewCopyBatch() override;

@@ -37,10 +37,10 @@ std::string NativeFolderKey(std::string_view native_folder);
 // A folder is listed only when a name is not there exactly as given: one lstat finds an exact
 // name, so the backup folder's catalogue files and versions are found without reading its
 // many names, while a folder of names in another letter case (most watched files) is listed
-// at its first miss and then matched through its listing alone. A name that is not there
-// at all (a version about to be made) costs its folder's listing once, which then also
-// answers every other miss there: no second file is ever made beside one whose name differs
-// only in letter case.
+// at its first miss and then matched through its listing alone. In the one folder named by
+// ProbeNamesIn a name that is not there at all (a version about to be made) is looked for in
+// each of its other spellings instead, so that neither way is a second file ever made beside
+// one whose name differs only in letter case.
 //
 // Folder listings are cached, so that no folder is read twice while the cache lives. The
 // owner clears the cache at the start of each operation (a backup pass, a restore), and tells
@@ -60,6 +60,14 @@ public:
     void NoteRemoved(const std::string& native_path);
 
     void ForgetListings();
+
+    // Names asked in this catalogue folder (the backup folder, whose many names are nearly all
+    // there exactly as asked) are found without its listing: a name not there exactly is
+    // looked for in each of its spellings (SpellingsOf), one lstat each, and the folder is
+    // listed only for a name of more than 4096 spellings or when the folder will not answer.
+    // Every rule above holds as it does through a listing. Lasts until changed; an empty
+    // folder ends it.
+    void ProbeNamesIn(std::string_view catalogue_folder);
 
 private:
     class Cache;  // this system's folder listings and resolved folders

@@ -1,9 +1,13 @@
 // Case-insensitive path resolution on POSIX, where the file system tells upper from lower
 // case but the catalogue's paths do not.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "platform/path.h"
@@ -20,6 +24,10 @@ bool HoldsExactly(const std::string& native_folder, std::string_view name) {
     struct stat info {};
     return lstat(JoinNativePath(native_folder, name).c_str(), &info) == 0;
 }
+
+// At most this many spellings of a name are tried one by one in a probed folder (a base name
+// of 12 letters); a name of more is matched through the folder's listing.
+constexpr std::size_t kMostSpellingsTried = 4096;
 
 }  // namespace
 
@@ -46,6 +54,10 @@ public:
     void NoteRemoved(const std::string& native_path);
     void Forget() {
         listings_.clear();
+        for (auto& folders : folders_) folders.clear();
+    }
+    void ProbeNamesIn(std::string_view catalogue_folder) {
+        probed_folder_ = catalogue_folder;
         for (auto& folders : folders_) folders.clear();
     }
 
@@ -85,6 +97,7 @@ private:
         std::string native;
         bool matched;
         const Listing* listing = nullptr;
+        std::optional<bool> probed;  // whether it is the folder of ProbeNamesIn, once asked
     };
     const Listing& ListingOf(const std::string& native_folder);
     const Listing* CachedListing(const std::string& native_folder) const;
@@ -97,8 +110,16 @@ private:
     // does; valid until the next lookup.
     std::string_view Match(const std::string& native_folder, const Listing& listing,
                            std::string_view component);
+    // The entry of `native_folder` that `component` names, found by trying its spellings one
+    // by one; empty when none is there; nullopt when the name has too many spellings or the
+    // folder answered with anything but "no such entry".
+    std::optional<std::string_view> Probe(const std::string& native_folder,
+                                          std::string_view component);
+    bool IsProbed(Folder& folder);
     Folder& ResolveFolder(std::string_view catalogue_folder, bool absolute);
 
+    std::string probed_folder_;  // ProbeNamesIn's catalogue folder, as given
+    std::string probed_;         // the entry Probe found
     TextMap<Listing> listings_;
     // Each folder of the watched files is resolved once per operation, not once per file;
     // absolute and relative catalogue folders apart.
@@ -188,7 +209,8 @@ std::string_view PathResolver::Cache::Match(const std::string& native_folder,
     }
     // The exact name when the folder holds one, else the first in sorted order.
     if (first->second == component) return first->second;
-    if (const auto more = listing.more.find(folded_); more != listing.more.end()) {
+    if (const auto more = listing.more.empty() ? listing.more.end() : listing.more.find(folded_);
+        more != listing.more.end()) {
         const auto exact = std::find(more->second.begin(), more->second.end(), component);
         if (exact != more->second.end()) return *exact;
     }
@@ -202,7 +224,7 @@ PathResolver::Cache::Folder& PathResolver::Cache::ResolveFolder(std::string_view
     if (const auto found = folders.find(catalogue_folder); found != folders.end()) {
         return found->second;
     }
-    Folder folder{absolute ? "/" : ".", true};
+    Folder folder{absolute ? "/" : ".", true, nullptr, std::nullopt};
     std::size_t pos = 0;
     while (pos < catalogue_folder.size()) {
         std::size_t end = pos;
@@ -222,6 +244,44 @@ PathResolver::Cache::Folder& PathResolver::Cache::ResolveFolder(std::string_view
     return folders.emplace(catalogue_folder, std::move(folder)).first->second;
 }
 
+std::optional<std::string_view> PathResolver::Cache::Probe(const std::string& native_folder,
+                                                           std::string_view component) {
+    const std::optional<std::vector<std::string>> spellings =
+        SpellingsOf(component, kMostSpellingsTried);
+    if (!spellings) return std::nullopt;
+    // Each spelling relative to the folder, so that the kernel walks its path once.
+    const int folder = open(native_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return std::nullopt;
+    probed_.clear();
+    bool found = false;
+    bool answered = true;
+    for (const std::string& spelling : *spellings) {
+        struct stat info {};
+        if (fstatat(folder, spelling.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            // The first in sorted order, as a listing would give it.
+            if (!found || spelling < probed_) probed_ = spelling;
+            found = true;
+        } else if (errno != ENOENT) {
+            answered = false;
+            break;
+        }
+    }
+    close(folder);
+    if (!answered) return std::nullopt;
+    return found ? std::string_view(probed_) : std::string_view();
+}
+
+bool PathResolver::Cache::IsProbed(Folder& folder) {
+    if (!folder.probed) {
+        const std::string_view probed = probed_folder_;
+        const bool absolute = !probed.empty() && IsSeparator(probed[0]);
+        folder.probed =
+            !probed.empty() &&
+            ResolveFolder(absolute ? probed.substr(1) : probed, absolute).native == folder.native;
+    }
+    return *folder.probed;
+}
+
 std::string PathResolver::Cache::Resolve(std::string_view catalogue_path) {
     const bool absolute = !catalogue_path.empty() && IsSeparator(catalogue_path[0]);
     std::string_view rest = absolute ? catalogue_path.substr(1) : catalogue_path;
@@ -232,6 +292,12 @@ std::string PathResolver::Cache::Resolve(std::string_view catalogue_path) {
     Folder& folder = ResolveFolder(folder_part, absolute);
     if (leaf.empty() || leaf == ".") return folder.native;
     if (!folder.matched || leaf == "..") return JoinNativePath(folder.native, leaf);
+    if (folder.listing == nullptr && IsProbed(folder)) {
+        if (HoldsExactly(folder.native, leaf)) return JoinNativePath(folder.native, leaf);
+        if (const std::optional<std::string_view> probed = Probe(folder.native, leaf)) {
+            return JoinNativePath(folder.native, probed->empty() ? leaf : *probed);
+        }
+    }
     const std::string_view match = Find(folder.native, folder.listing, leaf);
     return JoinNativePath(folder.native, match.empty() ? leaf : match);
 }
@@ -294,5 +360,8 @@ std::string PathResolver::Resolve(std::string_view catalogue_path) {
 void PathResolver::NoteCreated(const std::string& native_path) { cache_->NoteCreated(native_path); }
 void PathResolver::NoteRemoved(const std::string& native_path) { cache_->NoteRemoved(native_path); }
 void PathResolver::ForgetListings() { cache_->Forget(); }
+void PathResolver::ProbeNamesIn(std::string_view catalogue_folder) {
+    cache_->ProbeNamesIn(catalogue_folder);
+}
 
 }  // namespace platform

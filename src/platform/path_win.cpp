@@ -57,5 +57,6 @@ std::string PathResolver::Resolve(std::string_view catalogue_path) {
 void PathResolver::NoteCreated(const std::string&) {}
 void PathResolver::NoteRemoved(const std::string&) {}
 void PathResolver::ForgetListings() {}
+void PathResolver::ProbeNamesIn(std::string_view) {}
 
 }  // namespace platform

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 namespace platform {
 namespace {
 
 // Decodes one UTF-8 character at `text[pos]`; returns its length in bytes, or 0 when the
-// bytes there are not a well-formed character.
+// bytes there are not a well-formed character. A character written longer than it needs
+// ("\xC1\xA1" for "a") is not well-formed: were it decoded, it would upper-case to a shorter
+// text, and no name could be matched by its own spellings (SpellingsOf).
 std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& code_point) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
     const unsigned char lead = byte(0);
@@ -34,6 +37,8 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& code_po
         if ((byte(i) & 0xC0) != 0x80) return 0;
         value = (value << 6) | (byte(i) & 0x3Fu);
     }
+    constexpr char32_t kShortest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kShortest[length]) return 0;
     code_point = value;
     return length;
 }
@@ -61,6 +66,19 @@ char32_t UpperLatin1(char32_t c) {
         case 0x153: return 0x152;  // œ → Œ
         case 0x161: return 0x160;  // š → Š
         case 0x17E: return 0x17D;  // ž → Ž
+        default: return c;
+    }
+}
+
+// The lower-case letter whose upper-case partner is `c`, or `c` itself when there is none.
+char32_t LowerLatin1(char32_t c) {
+    if (c >= U'A' && c <= U'Z') return c + 0x20;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;  // À..Þ without ×
+    switch (c) {
+        case 0x178: return 0xFF;
+        case 0x152: return 0x153;
+        case 0x160: return 0x161;
+        case 0x17D: return 0x17E;
         default: return c;
     }
 }
@@ -139,6 +157,39 @@ void UpperCaseInto(std::string_view text, std::string& out) {
         }
         pos += length;
     }
+}
+
+std::optional<std::vector<std::string>> SpellingsOf(std::string_view text, std::size_t limit) {
+    const std::string upper = UpperCase(text);
+    // Each character of the upper-cased text, with its lower-case partner when it has one.
+    std::vector<std::pair<std::string, std::string>> choices;
+    std::size_t count = 1;
+    for (std::size_t pos = 0; pos < upper.size();) {
+        char32_t c = 0;
+        std::size_t length = DecodeUtf8(upper, pos, c);
+        if (length == 0) length = 1;  // a byte that is not UTF-8 is only itself
+        std::string itself = upper.substr(pos, length);
+        pos += length;
+        std::string lower;
+        if (const char32_t partner = LowerLatin1(c); partner != c) {
+            AppendUtf8(lower, partner);
+            if ((count *= 2) > limit) return std::nullopt;
+        }
+        choices.emplace_back(std::move(itself), std::move(lower));
+    }
+    std::vector<std::string> spellings(1);
+    for (const auto& [itself, lower] : choices) {
+        const std::size_t before = spellings.size();
+        if (!lower.empty()) {
+            spellings.resize(2 * before);
+            std::copy_n(spellings.begin(), before,
+                        spellings.begin() + static_cast<std::ptrdiff_t>(before));
+        }
+        for (std::size_t i = 0; i < spellings.size(); ++i) {
+            spellings[i] += i < before ? itself : lower;
+        }
+    }
+    return spellings;
 }
 
 std::string_view TrimTrailingBlanks(std::string_view text) {

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +22,12 @@ inline constexpr std::size_t kFieldTextBytes = 999;
 std::string UpperCase(std::string_view text);
 // The same into `out`, replacing what it held, for callers that fold many texts in a row.
 void UpperCaseInto(std::string_view text, std::string& out);
+
+// Every text whose upper case is `text`'s, the upper-cased text first: each letter that has
+// a partner in the other case doubles them ("A1" gives "A1" and "a1"). nullopt when there
+// would be more than `limit`. For asking a folder that tells letter case whether it holds a
+// name in any spelling, one spelling at a time, instead of reading all its names.
+std::optional<std::vector<std::string>> SpellingsOf(std::string_view text, std::size_t limit);
 
 // Hashes texts so that a map keyed by std::string can be searched with a string_view,
 // without making a string of it.

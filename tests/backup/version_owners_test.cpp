@@ -45,7 +45,14 @@ TEST_F(VersionOwnersTest, ChoosesThisStatesVersionOrTheFirstFreeName) {
         std::string destino;
         bool this_state = false;  // the row describes the state copied now, else an earlier one
     };
-    enum class There { kNothing, kOtherBytes, kThisState, kFolder };
+    enum class There {
+        kNothing,
+        kOtherBytes,
+        kThisState,
+        kFolder,
+        kOtherBytesLower,
+        kThisStateLower
+    };
     struct Case {
         const char* name;
         std::vector<Row> rows;  // all of the minute
@@ -97,6 +104,14 @@ TEST_F(VersionOwnersTest, ChoosesThisStatesVersionOrTheFirstFreeName) {
         {"a file no row names, of another state, is passed by", {}, There::kOtherBytes, second},
         {"a file no row names that is this very state gets its row", {}, There::kThisState, first},
         {"a folder is passed by", {}, There::kFolder, second},
+        {"a file no row names in another letter case, of another state, is passed by",
+         {},
+         There::kOtherBytesLower,
+         second},
+        {"a file no row names in another letter case that is this state gets its row",
+         {},
+         There::kThisStateLower,
+         first},
         {"the first free one after several taken",
          {{p2, first}, {p3, second}},
          There::kOtherBytes,
@@ -114,34 +129,47 @@ TEST_F(VersionOwnersTest, ChoosesThisStatesVersionOrTheFirstFreeName) {
          There::kNothing,
          second},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const Row& row : c.rows) {
-            AddHistoryRow({row.archivo, row.destino, 5, modified.date,
-                           Stored(row.this_state ? modified : earlier_in_minute)});
-        }
-        switch (c.at_first) {
-            case There::kNothing: break;
-            case There::kOtherBytes:
-                folder().WriteFile(FileOf(first), "other", earlier_in_minute);
-                break;
-            case There::kThisState: folder().WriteFile(FileOf(first), "state", modified); break;
-            case There::kFolder: folder().MakeFolder(FileOf(first)); break;
-        }
-        files().BeginOperation();
-        VersionOwners owners(historial());
+    const std::string lower_first = "backups/140705-0159-main.App";
+    // The folder's names asked through its listing, and spelling by spelling as passes ask.
+    for (const char* probed : {"", kBackupFolder}) {
+        files().ProbeNamesIn(probed);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(probed);
+            for (const Row& row : c.rows) {
+                AddHistoryRow({row.archivo, row.destino, 5, modified.date,
+                               Stored(row.this_state ? modified : earlier_in_minute)});
+            }
+            switch (c.at_first) {
+                case There::kNothing: break;
+                case There::kOtherBytes:
+                    folder().WriteFile(FileOf(first), "other", earlier_in_minute);
+                    break;
+                case There::kThisState: folder().WriteFile(FileOf(first), "state", modified); break;
+                case There::kFolder: folder().MakeFolder(FileOf(first)); break;
+                case There::kOtherBytesLower:
+                    folder().WriteFile(lower_first, "other", earlier_in_minute);
+                    break;
+                case There::kThisStateLower:
+                    folder().WriteFile(lower_first, "state", modified);
+                    break;
+            }
+            files().BeginOperation();
+            VersionOwners owners(historial());
 
-        EXPECT_EQ(ChooseVersionName(owners, files(), p1, entry), c.chosen);
-        // The name is given out: the next file of the base name passes it by.
-        const std::string next = ChooseVersionName(owners, files(), p3, entry);
-        EXPECT_NE(next, c.chosen);
-        EXPECT_FALSE(next.empty());
+            EXPECT_EQ(ChooseVersionName(owners, files(), p1, entry), c.chosen);
+            // The name is given out: the next file of the base name passes it by.
+            const std::string next = ChooseVersionName(owners, files(), p3, entry);
+            EXPECT_NE(next, c.chosen);
+            EXPECT_FALSE(next.empty());
 
-        std::filesystem::remove_all(folder().path() / FileOf(first));
-        historial().Set();
-        while (!historial().Eof()) {
-            ASSERT_TRUE(historial().Next().ok());
-            ASSERT_TRUE(historial().Delete().ok());
+            std::filesystem::remove_all(folder().path() / FileOf(first));
+            std::filesystem::remove_all(folder().path() / lower_first);
+            historial().Set();
+            while (!historial().Eof()) {
+                ASSERT_TRUE(historial().Next().ok());
+                ASSERT_TRUE(historial().Delete().ok());
+            }
         }
     }
 }

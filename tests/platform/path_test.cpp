@@ -207,15 +207,56 @@ TEST(PathResolver, KeepsEveryCaseRuleInAFolderOfManyNames) {
         {"a name of another case among many", ".\\BACKUPS\\140705-0930~2-ventas.app",
          "./backups/140705-0930~2-VENTAS.APP"},
     };
-    // Each case in a fresh resolver (the exact name first, nothing listed yet) and in one that
-    // has gone through every case before (the folder's listing in its cache).
+    // Each case in a fresh resolver (the exact name first, nothing listed yet), in one that
+    // has gone through every case before (the folder's listing in its cache), and in ones that
+    // try a name's spellings in the folder instead of listing it, fresh and warm.
     PathResolver warm;
     for (const Case& c : cases) warm.Resolve(c.catalogue_path);
+    PathResolver warm_probing;
+    warm_probing.ProbeNamesIn(".\\BACKUPS\\");
+    for (const Case& c : cases) warm_probing.Resolve(c.catalogue_path);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PathResolver().Resolve(c.catalogue_path), c.native);
         EXPECT_EQ(warm.Resolve(c.catalogue_path), c.native);
+        PathResolver probing;
+        probing.ProbeNamesIn(".\\backups");
+        EXPECT_EQ(probing.Resolve(c.catalogue_path), c.native);
+        EXPECT_EQ(warm_probing.Resolve(c.catalogue_path), c.native);
     }
+}
+
+// In the folder whose names are tried spelling by spelling, nothing is listed: a file made in
+// another letter case after a miss is still found at the next question, and a name of too
+// many spellings is matched through the listing as anywhere else.
+TEST(PathResolver, ProbingSpellingsFindsWhatAListingWouldWithoutReadingTheFolder) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    folder.WriteFile("other/Ventas.app", "x");
+    PathResolver resolver;
+    resolver.ProbeNamesIn(".\\BACKUPS\\");
+
+    EXPECT_EQ(resolver.Resolve(".\\BACKUPS\\140705-0930-VENTAS.APP"),
+              "./backups/140705-0930-VENTAS.APP");
+    folder.WriteFile("backups/140705-0930-Ventas.app", "x");
+    EXPECT_EQ(resolver.Resolve(".\\BACKUPS\\140705-0930-VENTAS.APP"),
+              "./backups/140705-0930-Ventas.app");
+    folder.WriteFile("backups/140705-0930-VENTAS.app", "x");
+    EXPECT_EQ(resolver.Resolve(".\\BACKUPS\\140705-0930-ventas.APP"),
+              "./backups/140705-0930-VENTAS.app");
+    folder.WriteFile("backups/140705-0930-Año.app", "x");
+    EXPECT_EQ(resolver.Resolve(".\\BACKUPS\\140705-0930-AÑO.APP"), "./backups/140705-0930-Año.app");
+
+    // 13 letters are 8192 spellings: listed, and then the listing answers.
+    folder.WriteFile("backups/140705-0930-abcdefghij.klm", "x");
+    EXPECT_EQ(resolver.Resolve(".\\BACKUPS\\140705-0930-ABCDEFGHIJ.KLM"),
+              "./backups/140705-0930-abcdefghij.klm");
+    folder.WriteFile("backups/140705-0931-ventas.app", "x");
+    EXPECT_EQ(resolver.Resolve(".\\BACKUPS\\140705-0931-VENTAS.APP"),
+              "./backups/140705-0931-VENTAS.APP");
+
+    // Other folders are listed as ever.
+    EXPECT_EQ(resolver.Resolve(".\\OTHER\\VENTAS.APP"), "./other/Ventas.app");
 }
 
 TEST(PathResolver, AMissFindsEveryOtherSpellingSoNoSecondFileIsMade) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -26,10 +28,49 @@ TEST(UpperCase, FoldsAsciiAndLatin1LettersOnly) {
          "A\xff"
          "B\xc3"},
         {"digits and punctuation stay", "12-34_.\\/ ", "12-34_.\\/ "},
+        // Written in more bytes than "a" needs: not a character, so not a second "A".
+        {"an overlong letter stays as its bytes", "\xc1\xa1\xe0\x81\xa1", "\xc1\xa1\xe0\x81\xa1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(UpperCase(c.text), c.upper);
+    }
+}
+
+// Every spelling that upper-cases to the text is given, and nothing else: so a folder that
+// holds none of them holds no name equal to it ignoring case.
+TEST(SpellingsOf, GivesEveryTextOfTheSameUpperCase) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::size_t limit;
+        std::optional<std::vector<std::string>> spellings;
+    } const cases[] = {
+        {"no letters: one spelling", "140705-0930~2-", 10, {{"140705-0930~2-"}}},
+        {"each letter doubles them, the upper-cased first",
+         "a1b",
+         10,
+         {{"A1B", "a1B", "A1b", "a1b"}}},
+        {"latin-1 and cp1252 letters have partners", "ñŸ", 10, {{"ÑŸ", "ñŸ", "Ñÿ", "ñÿ"}}},
+        {"a sign and sharp s have none", "÷ß", 10, {{"÷ß"}}},
+        {"bytes that are not utf-8 are only themselves",
+         "\xff"
+         "a",
+         10,
+         {{"\xff"
+           "A",
+           "\xff"
+           "a"}}},
+        {"more than the limit: none", "abc", 7, std::nullopt},
+        {"exactly the limit", "abc", 8, {{"ABC", "aBC", "AbC", "abC", "ABc", "aBc", "Abc", "abc"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto spellings = SpellingsOf(c.text, c.limit);
+        EXPECT_EQ(spellings, c.spellings);
+        for (const std::string& spelling : spellings.value_or(std::vector<std::string>())) {
+            EXPECT_EQ(UpperCase(spelling), UpperCase(c.text)) << spelling;
+        }
     }
 }
 

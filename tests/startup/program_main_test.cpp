@@ -107,6 +107,62 @@ TEST(ProgramMain, AnUnattendedRunLeavesAnIniFileThatHoldsItsValuesUntouched) {
     EXPECT_EQ(folder.ReadFile("ARCAVEX.INI"), ini);
 }
 
+// Every file below the working folder with its size, modification time to the nanosecond and
+// bytes; the lock file, whose holder's words the run writes while it holds the folder, by its
+// name and bytes alone.
+std::string EveryFile(const TempWorkingFolder& folder) {
+    std::string lines;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& file : files) {
+        const std::string name =
+            testing_support::Utf8Of(std::filesystem::relative(file, folder.path()));
+        lines += name;
+        if (std::filesystem::is_regular_file(file)) {
+            std::int64_t seconds = 0;
+            long nanoseconds = 0;
+            EXPECT_TRUE(testing_support::ModifiedSeconds(file, seconds, &nanoseconds));
+            if (file.filename() != ".arcavex.lock") {
+                lines += " " + std::to_string(seconds) + "." + std::to_string(nanoseconds);
+            }
+            lines += " [" + folder.ReadFile(name) + "]";
+        }
+        lines += "\n";
+    }
+    return lines;
+}
+
+TEST(ProgramMain, AnUnattendedRunThatFindsNothingChangedLeavesEveryFileAsItWas) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    folder.WriteFile("proy/a.app", "first");
+    folder.WriteFile("proy/B.DCT", "second");
+    folder.WriteFile("ARCAVEX.INI", "[Main]\nMaximize=No\n[__Dont_Touch_Me__]\nSectors=0\n");
+    {
+        RecordingSink sink;
+        platform::ErrorManager errors(sink, "ABCError.Log");
+        catalogue::Catalogue catalogue(errors);
+        const catalogue::OpenSet tables{&catalogue.archivos()};
+        for (const char* name : {"a.app", "B.DCT"}) {
+            catalogue.archivos().Clear();
+            catalogue.archivos().ARC.ARCHIVO =
+                platform::UpperCase(testing_support::Utf8Of(folder.path() / "proy" / name));
+            EXPECT_TRUE(catalogue.archivos().Add().ok());
+        }
+    }
+    RecordingSink sink;
+    ASSERT_EQ(RunProgram("/BACKUP", sink).status, 0);  // stores both
+    const std::string before = EveryFile(folder);
+    ASSERT_NE(before.find("-A.APP"), std::string::npos) << before;  // a version of each
+
+    EXPECT_EQ(RunProgram("/BACKUP", sink).status, 0);
+    EXPECT_EQ(EveryFile(folder), before);
+    EXPECT_TRUE(sink.shown.empty());
+}
+
 TEST(ProgramMain, AnIniFileLargerThanAMebibyteIsLeftAsItIsAndTheUserIsTold) {
     for (const bool unattended : {true, false}) {
         SCOPED_TRACE(unattended ? "unattended" : "the window");

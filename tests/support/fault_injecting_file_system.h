@@ -50,6 +50,9 @@ public:
     int Calls(FileOperation operation) const { return calls_[Index(operation)]; }
 
     void BeginOperation() override { real_->BeginOperation(); }
+    void ProbeNamesIn(std::string_view catalogue_folder) override {
+        real_->ProbeNamesIn(catalogue_folder);
+    }
     platform::PathInfo Examine(std::string_view path) override;
     bool Exists(std::string_view path) override { return real_->Exists(path); }
     // Each Add of its batches is a copy call, counted and failed as chosen.
