@@ -98,6 +98,8 @@ private:
     platform::Status RemakeKeys();
     platform::Status RefoldCompanion(const ColumnDef& field);
     sqlite3_stmt* Prepare(const std::string& sql);
+    // The one number the statement `sql` gives; `what` names it in a failure.
+    platform::Result<std::int64_t> QueryNumber(const std::string& sql, const std::string& what);
     platform::Status Fail(int code, const std::string& what);
     platform::Status Execute(const std::string& sql);
     // Steps `statement` once; `single`: reset it after the row, as for a lookup.
