@@ -33,6 +33,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,13 @@ PassResult RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& 
 // prunes it, also after a failed copy (which removes only versions already beyond the limit).
 PassResult RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                                const ProgressCallback& progress = {});
+
+// RunUnattendedBackup over the watched files among `source_paths` only (ARC:ARCHIVO texts,
+// compared as ARC:INDICE compares them; every watched file when none): what a resident
+// watcher runs once files it saw change have been quiet for a while.
+PassResult RunUnattendedBackupOf(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                                 const std::optional<std::vector<std::string>>& source_paths,
+                                 const ProgressCallback& progress = {});
 
 // Deletes the oldest versions of `source_path` (in the form BackupOneFile takes), each as its
 // history row and its copy, until `limit` remain; a limit outside 1..50 is taken as the nearest

@@ -3,6 +3,7 @@
 // versions are made in groups (backup/version_group.h) so that they share the disk's flushes;
 // each group is announced in the intent journal before it is named.
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct PassRules {
     bool prune;                    // a version made is followed by its file's pruning
     bool prune_after_failed_copy;  // the unattended pass prunes a file whose copy failed
     int limit;                     // as stored; the pruning forces it into 1..50
+    // When given, the keys (KeyOf) of the only watched files the walk examines.
+    const std::set<std::string>* only = nullptr;
 };
 
 // The watched file is as it was at its last copy: same low 32 bits of the size, same date,
@@ -138,6 +141,9 @@ PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSyste
         while (!group.full() && (walking = internal::NextRow(archivos, &ended_early))) {
             ++told.files_done;
             const std::string source_path = platform::SourcePath(archivos.ARC.ARCHIVO.view());
+            if (rules.only != nullptr && !rules.only->contains(internal::KeyOf(source_path))) {
+                continue;
+            }
             // No entry for a path that is missing, a folder, hidden, a system file or cannot
             // be examined: the row keeps its values and the next pass looks again.
             const std::optional<platform::DirectoryEntry> entry =
@@ -214,6 +220,12 @@ PassResult RunBackupPass(catalogue::Catalogue& catalogue, platform::FileSystem& 
 
 PassResult RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
                                const ProgressCallback& progress) {
+    return RunUnattendedBackupOf(catalogue, file_system, std::nullopt, progress);
+}
+
+PassResult RunUnattendedBackupOf(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
+                                 const std::optional<std::vector<std::string>>& source_paths,
+                                 const ProgressCallback& progress) {
     FolderOperation operation(file_system, OperationKind::kBackupPass, progress,
                               &catalogue.errors());
     // Before any table is opened: a refused pass creates no catalogue file and no row.
@@ -221,10 +233,17 @@ PassResult RunUnattendedBackup(catalogue::Catalogue& catalogue, platform::FileSy
     const catalogue::OpenSet tables{&catalogue.config(), &catalogue.historial(),
                                     &catalogue.archivos()};
     const int limit = catalogue::ReadOrAddSettingsRow(catalogue.config());
-    return WalkWatchedFiles(
-        catalogue, file_system, operation,
-        {.copy_unchanged = false, .prune = true, .prune_after_failed_copy = true, .limit = limit},
-        progress);
+    std::set<std::string> keys;
+    if (source_paths) {
+        for (const std::string& path : *source_paths) keys.insert(internal::KeyOf(path));
+    }
+    return WalkWatchedFiles(catalogue, file_system, operation,
+                            {.copy_unchanged = false,
+                             .prune = true,
+                             .prune_after_failed_copy = true,
+                             .limit = limit,
+                             .only = source_paths ? &keys : nullptr},
+                            progress);
 }
 
 }  // namespace backup

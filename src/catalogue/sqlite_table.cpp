@@ -439,16 +439,24 @@ Status SqliteTable::Remove(std::int64_t rowid) {
 }
 
 Result<std::int64_t> SqliteTable::Count() {
-    sqlite3_stmt* statement = Prepare("SELECT count(*) FROM " + std::string(def_.name));
-    if (statement == nullptr) return Fail(last_code_, "counting rows");
+    return QueryNumber("SELECT count(*) FROM " + std::string(def_.name), "counting rows");
+}
+
+Result<std::int64_t> SqliteTable::DataVersion() {
+    return QueryNumber("PRAGMA data_version", "asking for changes");
+}
+
+Result<std::int64_t> SqliteTable::QueryNumber(const std::string& sql, const std::string& what) {
+    sqlite3_stmt* statement = Prepare(sql);
+    if (statement == nullptr) return Fail(last_code_, what);
     const int code = sqlite3_step(statement);
     if (code != SQLITE_ROW) {
         sqlite3_reset(statement);
-        return Fail(code, "counting rows");
+        return Fail(code, what);
     }
-    const std::int64_t count = sqlite3_column_int64(statement, 0);
+    const std::int64_t number = sqlite3_column_int64(statement, 0);
     sqlite3_reset(statement);
-    return count;
+    return number;
 }
 
 Result<std::optional<StoredRow>> SqliteTable::At(std::int64_t rowid) {

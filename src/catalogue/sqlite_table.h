@@ -62,6 +62,9 @@ public:
     platform::Status Update(std::int64_t rowid, const std::vector<Value>& fields);
     platform::Status Remove(std::int64_t rowid);
     platform::Result<std::int64_t> Count();
+    // SQLite's data_version: a number that differs from the last one read whenever another
+    // connection has committed a change to the file meanwhile. Reads no row.
+    platform::Result<std::int64_t> DataVersion();
     // The row stored at `rowid`; none when it is no longer there.
     platform::Result<std::optional<StoredRow>> At(std::int64_t rowid);
 
@@ -95,6 +98,8 @@ private:
     platform::Status RemakeKeys();
     platform::Status RefoldCompanion(const ColumnDef& field);
     sqlite3_stmt* Prepare(const std::string& sql);
+    // The one number the statement `sql` gives; `what` names it in a failure.
+    platform::Result<std::int64_t> QueryNumber(const std::string& sql, const std::string& what);
     platform::Status Fail(int code, const std::string& what);
     platform::Status Execute(const std::string& sql);
     // Steps `statement` once; `single`: reset it after the row, as for a lookup.

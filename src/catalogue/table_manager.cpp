@@ -415,6 +415,13 @@ std::int64_t TableManager::Records() {
     return count.ok() ? count.value() : 0;
 }
 
+std::optional<std::int64_t> TableManager::ChangeStamp() {
+    if (store_ == nullptr) return std::nullopt;
+    const platform::Result<std::int64_t> version = store_->DataVersion();
+    if (!version.ok()) return std::nullopt;
+    return version.value();
+}
+
 bool TableManager::LeadingKeyValues(const KeyDef& key, std::vector<std::string>& values) {
     values.clear();
     if (!EnsureOpen()) {

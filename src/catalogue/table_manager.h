@@ -86,6 +86,11 @@ public:
     // cannot be read. Leaves the buffer and any scan as they were.
     bool LeadingKeyValues(const KeyDef& key, std::vector<std::string>& values);
 
+    // A number that changes whenever another program has committed a change to the table's
+    // file since it was last asked (this manager's own writes leave it as it is); none when
+    // the file is not open or cannot be asked. Opens nothing, reads no row, shows nothing.
+    std::optional<std::int64_t> ChangeStamp();
+
     // The stored position of the row last read or added, for Reget; none before that.
     std::optional<std::int64_t> Position() const { return last_read_; }
     // Reads the row stored at `position` into the buffer and makes it the row last read,

@@ -31,6 +31,10 @@ void WriteLockText(std::intptr_t handle, std::string_view text);
 // What the file says, at most `most` bytes of it; empty when it cannot be read.
 std::string ReadLockText(std::intptr_t handle, std::size_t most);
 
+// What a holder writes into a lock file once it holds it: the program, its process id, the
+// machine, since when (local time), and `doing`.
+std::string HolderWords(std::string_view doing);
+
 // Closes the file, and with it the lock.
 void CloseLockFile(std::intptr_t handle);
 

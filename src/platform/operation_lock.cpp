@@ -77,14 +77,13 @@ std::string LocalTimeNow() {
     return text;
 }
 
-// What this process writes into the lock file once it holds it.
-std::string HolderWords(std::string_view doing) {
+}  // namespace
+
+std::string internal::HolderWords(std::string_view doing) {
     return std::string(BaseName(ProgramFile())) + " (process " +
            std::to_string(internal::CurrentProcessId()) + " on " + internal::HostName() +
            ", since " + LocalTimeNow() + "): " + std::string(doing);
 }
-
-}  // namespace
 
 std::unique_ptr<OperationLock> OperationLock::Refused(Status why) {
     return std::unique_ptr<OperationLock>(new OperationLock(kNoLock, std::move(why)));
@@ -137,7 +136,7 @@ std::unique_ptr<OperationLock> OperationLock::Take(std::string_view folder, std:
         internal::CloseLockFile(handle);
         return Refused(Status::Ok());
     }
-    internal::WriteLockText(handle, HolderWords(doing));
+    internal::WriteLockText(handle, internal::HolderWords(doing));
     return std::unique_ptr<OperationLock>(new OperationLock(handle));
 }
 

@@ -1,8 +1,22 @@
 #include "startup/pass_report.h"
 
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
 #include "platform/text.h"
 
 namespace startup {
+namespace {
+
+std::string WaitingLine(std::string_view holder) {
+    std::string line = "arcavex: waiting for another arcavex operation on the backup folder to end";
+    if (!holder.empty()) line.append(" (held by ").append(holder).append(")");
+    return line;
+}
+
+}  // namespace
 
 void SayInReport(std::ostream& report, const platform::ErrorManager& errors,
                  const std::string& line) {
@@ -24,6 +38,22 @@ int ReportPass(const backup::PassResult& result, std::ostream& report,
                     "arcavex: stored, durability unknown: " + file.path + ": " + file.reason);
     }
     return result.AllStored() ? 0 : kFilesNotStoredExitStatus;
+}
+
+backup::ProgressCallback WaitReporting(std::ostream& report, const platform::ErrorManager& errors,
+                                       std::chrono::minutes most, std::function<bool()> stop) {
+    // A holder that hangs must not keep every later pass waiting: the wait has a limit.
+    auto waiting_since = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    return [&report, &errors, most, stop = std::move(stop),
+            waiting_since](const backup::Progress& progress) {
+        if (!progress.waiting_for_lock) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!*waiting_since) {
+            *waiting_since = now;
+            SayInReport(report, errors, WaitingLine(progress.lock_holder));
+        }
+        if (now - **waiting_since >= most || (stop && stop())) progress.StopWaiting();
+    };
 }
 
 }  // namespace startup

@@ -3,6 +3,8 @@
 // escaped (platform::EscapeControlCharacters), and the exit status that follows from it.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -24,5 +26,11 @@ void SayInReport(std::ostream& report, const platform::ErrorManager& errors,
 // order; returns 0 when the pass stored everything, kFilesNotStoredExitStatus otherwise.
 int ReportPass(const backup::PassResult& result, std::ostream& report,
                const platform::ErrorManager& errors);
+
+// The progress callback of one unattended pass: at the first try that finds the backup folder's
+// lock held it says once that it waits, and who holds it; it gives the wait up after `most`, or
+// as soon as `stop` (when given) answers true.
+backup::ProgressCallback WaitReporting(std::ostream& report, const platform::ErrorManager& errors,
+                                       std::chrono::minutes most, std::function<bool()> stop = {});
 
 }  // namespace startup

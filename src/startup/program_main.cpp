@@ -5,7 +5,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "backup/backup.h"
 #include "backup/verify.h"
@@ -14,6 +13,7 @@
 #include "startup/lock_wait.h"
 #include "startup/pass_report.h"
 #include "startup/verify_report.h"
+#include "startup/watch_mode.h"
 
 namespace startup {
 namespace {
@@ -25,39 +25,6 @@ void TellOfUnusableIni(Session& session) {
     session.errors.Throw(platform::MessageId::kIniFileUnusable,
                          {{"File", kIniFile}, {"ErrorText", usable.message()}});
 }
-
-std::string WaitingLine(std::string_view holder) {
-    std::string line = "arcavex: waiting for another arcavex operation on the backup folder to end";
-    if (!holder.empty()) line.append(" (held by ").append(holder).append(")");
-    return line;
-}
-
-// What an operation run from a command line does while it waits for the backup folder: says
-// so once, and gives the wait up after the limit ARCAVEX.INI sets, so that a holder that hangs
-// never keeps every later run waiting.
-class CommandLineWait {
-public:
-    CommandLineWait(Session& session, std::ostream& report)
-        : session_(session), report_(report), most_(UnattendedLockWait(session.ini.file())) {}
-
-    // True when `progress` told of the wait.
-    bool Heard(const backup::Progress& progress) {
-        if (!progress.waiting_for_lock) return false;
-        const auto now = std::chrono::steady_clock::now();
-        if (!waiting_since_) {
-            waiting_since_ = now;
-            SayInReport(report_, session_.errors, WaitingLine(progress.lock_holder));
-        }
-        if (now - *waiting_since_ >= most_) progress.StopWaiting();
-        return true;
-    }
-
-private:
-    Session& session_;
-    std::ostream& report_;
-    std::chrono::minutes most_;
-    std::optional<std::chrono::steady_clock::time_point> waiting_since_;
-};
 
 // A line on a terminal that shows how far a check that runs for more than a second is, redrawn
 // a few times a second and cleared at the end; nothing where standard error is no terminal.
@@ -92,12 +59,14 @@ private:
 };
 
 int RunCheck(Session& session, std::ostream& report, bool on_terminal) {
-    CommandLineWait wait(session, report);
+    const backup::ProgressCallback wait =
+        WaitReporting(report, session.errors, UnattendedLockWait(session.ini.file()));
     std::optional<CheckProgressLine> line;
     if (on_terminal) line.emplace(report);
     const backup::VerifyResult result = backup::VerifyBackupFolder(
         session.catalogue, *session.files, [&](const backup::Progress& progress) {
-            if (!wait.Heard(progress) && line) line->Show(progress);
+            wait(progress);
+            if (!progress.waiting_for_lock && line) line->Show(progress);
         });
     line.reset();
     return ReportVerify(result, report, session.errors);
@@ -117,13 +86,17 @@ int ProgramMain(const StartupOptions& options) {
         session.errors.SetLogging(true);
         TellOfUnusableIni(session);
         std::ostream& report = options.report ? *options.report : std::cerr;
-        // A wait is reported at every try of the lock; the report says it once.
-        CommandLineWait wait(session, report);
         const backup::PassResult result = backup::RunUnattendedBackup(
             session.catalogue, *session.files,
-            [&](const backup::Progress& progress) { wait.Heard(progress); });
+            WaitReporting(report, session.errors, UnattendedLockWait(session.ini.file())));
         session.errors.SetSilent(true);
         status = ReportPass(result, report, session.errors);
+    } else if (platform::CommandLineHasSwitch(options.command_line, options.program_file,
+                                              "/WATCH")) {
+        // Resident, and as unattended as a scheduled pass.
+        session.errors.SetLogging(true);
+        TellOfUnusableIni(session);
+        status = RunWatch(session, options.report ? *options.report : std::cerr);
     } else if (platform::CommandLineHasSwitch(options.command_line, options.program_file,
                                               "/VERIFY")) {
         // Like a scheduled pass, the check never waits for a person.

@@ -8,6 +8,8 @@
 //   /VERIFY (without /BACKUP)              the check of the backup folder against the
 //                                          catalogue (backup/verify.h), reported on the sink's
 //                                          stream a line per problem, then the program ends
+//   /WATCH                                 the resident mode (startup/watch_mode.h) until it
+//                                          is stopped; messages as for /BACKUP
 //   otherwise                              the main window, until it closes
 //
 // Everything is relative to the working folder, which start-up does not change.

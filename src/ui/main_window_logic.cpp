@@ -60,6 +60,13 @@ void MainWindowLogic::Open() {
     }
     ReadOrCreateSettingsRow();
     ReloadFiles();
+    NoteCatalogueSeen();
+}
+
+void MainWindowLogic::NoteCatalogueSeen() {
+    archivos_stamp_ = context_.catalogue.archivos().ChangeStamp();
+    historial_stamp_ = context_.catalogue.historial().ChangeStamp();
+    last_look_ = now_();
 }
 
 void MainWindowLogic::ReadOrCreateSettingsRow() {
@@ -153,6 +160,20 @@ void MainWindowLogic::OnFilesMenu(FilesAction action) {
     if (busy_ || closed_) return;
     switch (action) {
         case FilesAction::kVerify: VerifyCopies(); break;
+    }
+}
+
+void MainWindowLogic::OnTimerTick() {
+    if (!opened_ || busy_ || closed_) return;
+    if (now_() - last_look_ < kCatalogueLookMilliseconds) return;
+    const std::optional<std::int64_t> archivos_was = archivos_stamp_;
+    const std::optional<std::int64_t> historial_was = historial_stamp_;
+    NoteCatalogueSeen();
+    // The files list's reload reloads the history too.
+    if (archivos_stamp_ != archivos_was) {
+        ReloadFiles();
+    } else if (historial_stamp_ != historial_was) {
+        ReloadHistory();
     }
 }
 

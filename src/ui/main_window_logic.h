@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "catalogue/tables.h"
@@ -47,6 +48,9 @@
 #include "ui/window_layout.h"
 
 namespace ui {
+
+// How often the face ticks (OnTimerTick), and the least time between two looks at the catalogue.
+inline constexpr std::int64_t kCatalogueLookMilliseconds = 1000;
 
 class MainWindowLogic {
 public:
@@ -83,6 +87,11 @@ public:
     void OnVersionMenu(VersionAction action);
     // An entry of the files list's context menu.
     void OnFilesMenu(FilesAction action);
+    // The face's timer, every kCatalogueLookMilliseconds: what another program wrote meanwhile
+    // (a resident /WATCH storing versions, a scheduled pass) is shown: the files list reloaded
+    // when ARCHIVOS changed, else the history list when HISTORIAL did. Ticks closer together,
+    // and ticks while an operation runs, look at nothing.
+    void OnTimerTick();
 
     // --- what the face reads ---
     // The texts of `row` of `list`, reading its page when it is not read yet; empty cells for a
@@ -115,6 +124,8 @@ private:
     void RecoverHistory();
     void VerifyCopies();
     bool Close();
+    // Takes the catalogue's change stamps as they are now: what the lists show is in step.
+    void NoteCatalogueSeen();
     bool Confirmed(Confirmation which);
     // `holder`: who held the backup folder when its wait was given up.
     void ShowNotRun(const platform::Status& why, const std::string& holder);
@@ -138,8 +149,11 @@ private:
     int limit_ = 0;
     bool copy_all_ = false;
     Respuesta respuesta_;
-    ProgressWindow* progress_ = nullptr;        // while an operation runs
-    std::unique_ptr<VersionActions> versions_;  // until the window closes
+    ProgressWindow* progress_ = nullptr;          // while an operation runs
+    std::unique_ptr<VersionActions> versions_;    // until the window closes
+    std::optional<std::int64_t> archivos_stamp_;  // ChangeStamp of ARCHIVOS as last looked at
+    std::optional<std::int64_t> historial_stamp_;
+    std::int64_t last_look_ = 0;
     bool busy_ = false;
     bool opened_ = false;
     bool closed_ = false;

@@ -45,6 +45,13 @@ public:
     // the power switch would end it, and waits for its end; true when it was still running.
     bool KillIfRunning();
 
+#ifndef _WIN32
+    // Sends SIGTERM, as a service manager stops a program, or SIGINT, as Ctrl+C does; neither
+    // waits.
+    void AskToStop();
+    void AskToInterrupt();
+#endif
+
     // Waits for the end; its exit status, or -1 when it was killed.
     int Wait();
 

@@ -78,6 +78,14 @@ bool ProgramRun::KillIfRunning() {
     return true;
 }
 
+void ProgramRun::AskToStop() {
+    if (!HasEnded()) kill(static_cast<pid_t>(process_), SIGTERM);
+}
+
+void ProgramRun::AskToInterrupt() {
+    if (!HasEnded()) kill(static_cast<pid_t>(process_), SIGINT);
+}
+
 int ProgramRun::Wait() {
     if (started() && !ended_) {
         int status = 0;

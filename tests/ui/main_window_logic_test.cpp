@@ -129,6 +129,47 @@ TEST_F(MainWindowLogicTest, OpeningSelectsTheFirstFileAndTheFirstOfItsVersions) 
     EXPECT_EQ(face_.history.selected, 0);
 }
 
+TEST_F(MainWindowLogicTest, WhatAnotherProgramWritesShowsAtTheNextTick) {
+    const std::string a = CataloguePath("a.app");
+    ASSERT_TRUE(Watch(a));
+    ASSERT_TRUE(AddVersion(a, ".\\BACKUPS\\A1", 1, kJuly5th2014, At(9, 0)));
+    Open();
+    ASSERT_EQ(face_.history.rows, 1);
+    const int files_shown = face_.files.times;
+    const int history_shown = face_.history.times;
+    // Nothing changed: nothing is read again.
+    logic().OnTimerTick();
+    EXPECT_EQ(face_.files.times, files_shown);
+    EXPECT_EQ(face_.history.times, history_shown);
+
+    // Another program, through its own catalogue: a /WATCH storing a version, then another
+    // watched file added.
+    testing_support::RecordingSink other_sink;
+    platform::ErrorManager other_errors(other_sink, "other.log", [](int) {});
+    catalogue::Catalogue other(other_errors);
+    {
+        const catalogue::OpenSet tables{&other.historial()};
+        other.historial().Clear();
+        other.historial().HIS = {a, ".\\BACKUPS\\A2", 2, kJuly5th2014, At(10, 0)};
+        ASSERT_TRUE(other.historial().Add().ok());
+    }
+    logic().OnTimerTick();
+    EXPECT_EQ(face_.history.rows, 2);
+    EXPECT_EQ(face_.files.times, files_shown);
+    EXPECT_EQ(Paths(ListId::kHistory),
+              (std::vector<std::string>{".\\BACKUPS\\A1", ".\\BACKUPS\\A2"}));
+    {
+        const catalogue::OpenSet tables{&other.archivos()};
+        other.archivos().Clear();
+        other.archivos().ARC.ARCHIVO = CataloguePath("b.app");
+        ASSERT_TRUE(other.archivos().Add().ok());
+    }
+    logic().OnTimerTick();
+    EXPECT_EQ(face_.files.rows, 2);
+    EXPECT_EQ(logic().filtro_archivo(), a);
+    EXPECT_EQ(face_.history.rows, 2);
+}
+
 TEST_F(MainWindowLogicTest, ASettingsTableOfSeveralRowsShowsAndRewritesTheFirst) {
     {
         const catalogue::OpenSet tables{&catalogue().config()};

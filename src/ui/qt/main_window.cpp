@@ -12,6 +12,7 @@
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -96,6 +97,10 @@ MainWindow::MainWindow(WindowContext& context)
     SetUpControls();
     logic_->Open();
     views_[IndexOf(ListId::kFiles)]->setFocus();
+    auto* catalogue_look = new QTimer(this);
+    catalogue_look->setObjectName("catalogue_look");
+    connect(catalogue_look, &QTimer::timeout, this, [this] { logic_->OnTimerTick(); });
+    catalogue_look->start(static_cast<int>(kCatalogueLookMilliseconds));
 }
 
 MainWindow::~MainWindow() {

@@ -27,6 +27,8 @@ using platform::internal::Widen;
 
 // Posted after a change of resolution, once the system has scaled the dialog.
 constexpr UINT kResolutionChangedMessage = WM_APP + 2;
+// The timer of the looks at the catalogue (MainWindowLogic::OnTimerTick).
+constexpr UINT_PTR kCatalogueLookTimer = 1;
 
 int IdOf(ui::Control control) { return ARCAVEX_CONTROL_ID(static_cast<int>(control)); }
 
@@ -64,6 +66,8 @@ MainDialog::~MainDialog() {
 
 void MainDialog::Open() {
     logic_->Open();
+    SetTimer(window_, kCatalogueLookTimer, static_cast<UINT>(ui::kCatalogueLookMilliseconds),
+             nullptr);
     ShowWindow(window_, show_command_);
     SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(files_->hwnd()), TRUE);
     UpdateWindow(window_);
@@ -160,6 +164,10 @@ INT_PTR MainDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
             return TRUE;
         case WM_CLOSE:
             if (logic_->OnCloseRequest()) EndWindow();
+            return TRUE;
+        case WM_TIMER:
+            if (wparam != kCatalogueLookTimer) return FALSE;
+            logic_->OnTimerTick();
             return TRUE;
         case WM_SETCURSOR:
             if (!busy_) return FALSE;
