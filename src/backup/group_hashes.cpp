@@ -1,12 +1,18 @@
 #include "backup/group_hashes.h"
 
 namespace backup::internal {
+namespace {
 
-GroupHashes::GroupHashes() {
+// The table, or none when it cannot be opened: the versions then go without hashes.
+std::unique_ptr<catalogue::VersionHashes> OpenHashes() {
     platform::Result<std::unique_ptr<catalogue::VersionHashes>> opened =
         catalogue::VersionHashes::Open();
-    if (opened.ok()) hashes_ = std::move(opened.value());
+    return opened.ok() ? std::move(opened.value()) : nullptr;
 }
+
+}  // namespace
+
+GroupHashes::GroupHashes() : hashes_(OpenHashes()) {}
 
 GroupHashes::~GroupHashes() = default;
 
@@ -37,6 +43,27 @@ void GroupHashes::Keep(const std::vector<GroupedFile>& files, const std::vector<
     forgotten.reserve(deleted.size());
     for (const std::string& name : deleted) forgotten.push_back(FoldedVersion(name));
     hashes_->Change(kept, forgotten);
+}
+
+void ForgetHashes(const std::vector<std::string>& destinos) {
+    if (destinos.empty()) return;
+    const std::unique_ptr<catalogue::VersionHashes> hashes = OpenHashes();
+    if (hashes == nullptr) return;
+    std::vector<std::string> forgotten;
+    forgotten.reserve(destinos.size());
+    for (const std::string& destino : destinos) forgotten.push_back(FoldedVersion(destino));
+    hashes->Change({}, forgotten);
+}
+
+void KeepHash(const std::string& name, const std::optional<platform::FileContent>& content) {
+    const std::unique_ptr<catalogue::VersionHashes> hashes = OpenHashes();
+    if (hashes == nullptr) return;
+    if (content) {
+        hashes->Change({{FoldedVersion(name), name, {content->size, content->hash.Text()}}},
+                       {});
+    } else {
+        hashes->Change({}, {FoldedVersion(name)});
+    }
 }
 
 }  // namespace backup::internal

@@ -9,11 +9,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "backup/backup_internal.h"
 #include "backup/version_group.h"
 #include "catalogue/version_hashes.h"
+#include "platform/content_hash.h"
 
 namespace backup::internal {
 
@@ -35,5 +38,11 @@ public:
 private:
     std::unique_ptr<catalogue::VersionHashes> hashes_;
 };
+
+// Outside a pass's groups, in the same way: lets go of the hashes of the versions `destinos`
+// (a pruning's), and keeps the hash of one version copied under `name` (a restore's copy of
+// the state it overwrites), over any its name had; a copy that could not hash keeps none.
+void ForgetHashes(const std::vector<std::string>& destinos);
+void KeepHash(const std::string& name, const std::optional<platform::FileContent>& content);
 
 }  // namespace backup::internal

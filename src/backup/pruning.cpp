@@ -4,10 +4,12 @@
 // holds now); only a version's copy is ever deleted.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "backup/backup.h"
 #include "backup/backup_internal.h"
 #include "backup/folder_operation.h"
+#include "backup/group_hashes.h"
 #include "backup/version_name.h"
 #include "backup/version_owners.h"
 #include "platform/text.h"
@@ -77,16 +79,19 @@ std::string_view FileInBackupFolder(std::string_view destino) {
     return path;
 }
 
-void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                     std::string_view source_path, int limit, std::string_view just_stored) {
+std::vector<std::string> PruneVersionsOf(catalogue::Catalogue& catalogue,
+                                         platform::FileSystem& file_system,
+                                         std::string_view source_path, int limit,
+                                         std::string_view just_stored) {
     limit = UsableLimit(limit);
+    std::vector<std::string> pruned;
     catalogue::Historial& historial = catalogue.historial();
     const std::string key = KeyOf(source_path);
 
     int count = 0;
     PositionAtOldest(historial, source_path);
     while (NextVersionOf(historial, key)) ++count;
-    if (count <= limit) return;
+    if (count <= limit) return pruned;
 
     const std::string kept = RecordedStateVersion(catalogue, source_path);
     const std::string kept_too = FoldedVersion(just_stored);
@@ -102,16 +107,18 @@ void PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file
         // The row goes first, so that a history that cannot be written keeps row and copy.
         if (!historial.Delete().ok() &&
             OnFailure(FailedStep::kDeleteHistoryRow) == FailureAction::kStop) {
-            return;
+            return pruned;
         }
         --count;
+        pruned.push_back(destino);
         // A copy already gone, locked or read-only stays as it is, no longer in the history.
         const std::string_view file = VersionFile(destino);
         if (!file.empty() && !file_system.Delete(file).ok() &&
             OnFailure(FailedStep::kDeleteVersionFile) == FailureAction::kStop) {
-            return;
+            return pruned;
         }
     }
+    return pruned;
 }
 
 }  // namespace internal
@@ -122,7 +129,7 @@ platform::Status PruneVersions(catalogue::Catalogue& catalogue, platform::FileSy
     FolderOperation operation(file_system, OperationKind::kPruning, progress);
     if (!operation.refusal().ok()) return operation.refusal();
     operation.SweepLeftBehind(catalogue);
-    internal::PruneVersionsOf(catalogue, file_system, source_path, limit);
+    internal::ForgetHashes(internal::PruneVersionsOf(catalogue, file_system, source_path, limit));
     return platform::Status::Ok();
 }
 
@@ -137,12 +144,15 @@ platform::Status PruneAllVersions(catalogue::Catalogue& catalogue,
     Progress told;
     told.files_to_examine = archivos.Records();
     archivos.Set();
+    std::vector<std::string> pruned;
     while (internal::NextRow(archivos)) {
-        internal::PruneVersionsOf(catalogue, file_system,
-                                  platform::SourcePath(archivos.ARC.ARCHIVO.view()), limit);
+        std::vector<std::string> of_file = internal::PruneVersionsOf(
+            catalogue, file_system, platform::SourcePath(archivos.ARC.ARCHIVO.view()), limit);
+        pruned.insert(pruned.end(), of_file.begin(), of_file.end());
         ++told.files_done;
         Report(progress, told);
     }
+    internal::ForgetHashes(pruned);
     return platform::Status::Ok();
 }
 

@@ -3,6 +3,7 @@
 #include "backup/restore_hold.h"
 
 #include "backup/backup_internal.h"
+#include "backup/group_hashes.h"
 
 namespace backup {
 
@@ -32,18 +33,25 @@ platform::Result<std::string> RestoreHold::KeepState(std::string_view source_pat
         return noted;
     }
     const std::string_view from = internal::FileSystemPath(source_path);
+    // A name used before loses the hash of its earlier bytes before new ones are put under it.
+    internal::KeepHash(name, std::nullopt);
+    std::optional<platform::FileContent> content;
     const platform::Status copied = platform::RetryWhileInUse([&] {
         const std::unique_ptr<platform::CopyBatch> batch = file_system_.NewCopyBatch();
+        batch->HashCopies();
         // A link put under the version's name is replaced, never written through.
         if (platform::Status staged =
                 batch->AddAsListed(from, name, entry, platform::LinkAtTarget::kReplace);
             !staged.ok()) {
             return staged;
         }
-        return batch->Publish().front();
+        platform::Status published = batch->Publish().front();
+        content = batch->ContentOf(0);
+        return published;
     });
     // In place but of unknown durability is recorded all the same, as a pass records it.
     if (!copied.ok() && copied.kind() != platform::StatusKind::kNotDurable) return copied;
+    internal::KeepHash(name, content);
     catalogue::Historial& historial = catalogue_.historial();
     if (!HasVersionRow(historial, source_path, entry.date, entry.time, name) &&
         !internal::AddHistoryRow(historial, source_path, name, entry)) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "backup/backup.h"
+#include "restore/restore.h"
 #include "support/other_process_lock.h"
 #include "support/working_catalogue.h"
 
@@ -233,6 +234,32 @@ TEST_F(VerifyTest, AVersionCopiedAgainUnderItsNameKeepsTheHashOfItsNewBytes) {
     EXPECT_EQ(folder().ReadFile("backups/" + version), "same state");
     EXPECT_EQ(KeptHashes(), std::vector<std::string>{HashLine(version)});
     EXPECT_TRUE(VerifyBackupFolder(catalogue(), files()).AllGood());
+}
+
+// Outside a pass: the version a restore keeps of the state it overwrites has its hash from its
+// copy, and a pruning of the window lets go of the hashes of the versions it deletes, so that a
+// name used again later never meets the hash of other bytes.
+TEST_F(VerifyTest, ARestoresCopyKeepsItsHashAndAPruningLetsGoOfThePrunedOnes) {
+    StoreVersions({{"WORK.TXT", "first"}});
+    folder().WriteFile("proy/WORK.TXT", "second state", Local(2026, 3, 1, 11, 0, 0));
+    ASSERT_TRUE(RunUnattendedBackup(catalogue(), files()).AllStored());
+    // The day's work, never stored, then an older version restored over it.
+    folder().WriteFile("proy/WORK.TXT", "unsaved work", Local(2026, 3, 1, 12, 0, 0));
+    HoldOpenAsMainWindow();
+    ASSERT_TRUE(restore::RestoreAllFiles(catalogue(), files()).AllDone());
+    EXPECT_EQ(KeptHashes(), (std::vector<std::string>{HashLine("260301-1000-WORK.TXT"),
+                                                      HashLine("260301-1100-WORK.TXT"),
+                                                      HashLine("260301-1200-WORK.TXT")}));
+    const VerifyResult checked = VerifyBackupFolder(catalogue(), files());
+    EXPECT_TRUE(checked.AllGood());
+    EXPECT_EQ(checked.hashes_recorded, 0);
+
+    StoreLimit(1);
+    ASSERT_TRUE(PruneAllVersions(catalogue(), files()).ok());
+    // Kept: the version of the state the watched file's row records, which the restore put back.
+    EXPECT_FALSE(folder().Exists("backups/260301-1000-WORK.TXT"));
+    EXPECT_FALSE(folder().Exists("backups/260301-1200-WORK.TXT"));
+    EXPECT_EQ(KeptHashes(), std::vector<std::string>{HashLine("260301-1100-WORK.TXT")});
 }
 
 TEST_F(VerifyTest, TheCheckWaitsForAnotherOperationOnTheFolderAndReadsNothingWhenTheWaitStops) {
