@@ -107,7 +107,9 @@ Stored StoreVersion(catalogue::Catalogue& catalogue, platform::FileSystem& file_
 // `just_stored` (when given): the version of the state the file holds now, which is its only
 // backup of it while that row could not be written. Returns the DESTINO of each version whose
 // row it deleted.
-std::vector<std::string> PruneVersionsOf(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
-                     std::string_view source_path, int limit, std::string_view just_stored = {});
+std::vector<std::string> PruneVersionsOf(catalogue::Catalogue& catalogue,
+                                         platform::FileSystem& file_system,
+                                         std::string_view source_path, int limit,
+                                         std::string_view just_stored = {});
 
 }  // namespace backup::internal

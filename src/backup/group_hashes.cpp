@@ -59,8 +59,7 @@ void KeepHash(const std::string& name, const std::optional<platform::FileContent
     const std::unique_ptr<catalogue::VersionHashes> hashes = OpenHashes();
     if (hashes == nullptr) return;
     if (content) {
-        hashes->Change({{FoldedVersion(name), name, {content->size, content->hash.Text()}}},
-                       {});
+        hashes->Change({{FoldedVersion(name), name, {content->size, content->hash.Text()}}}, {});
     } else {
         hashes->Change({}, {FoldedVersion(name)});
     }
