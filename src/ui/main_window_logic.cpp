@@ -19,6 +19,19 @@ namespace {
 
 constexpr char kHelpFile[] = ".\\arcavex.chm";
 
+// While a question of the window's is open, what the user sees stays as it is: a reload could
+// move the selection the answer is about.
+class QuestionOpen {
+public:
+    explicit QuestionOpen(int& open) : open_(open) { ++open_; }
+    ~QuestionOpen() { --open_; }
+    QuestionOpen(const QuestionOpen&) = delete;
+    QuestionOpen& operator=(const QuestionOpen&) = delete;
+
+private:
+    int& open_;
+};
+
 }  // namespace
 
 MainWindowLogic::MainWindowLogic(WindowContext& context, WindowFace& face, MillisecondClock now)
@@ -153,6 +166,7 @@ void MainWindowLogic::OnVersionMenu(VersionAction action) {
         history_selected_ > 0 ? history_.At(history_selected_ - 1) : nullptr;
     const std::optional<catalogue::HistoryListRow> previous =
         older ? std::optional(*older) : std::nullopt;
+    const QuestionOpen open(questions_open_);
     versions_->Run(action, version, previous);
 }
 
@@ -164,7 +178,7 @@ void MainWindowLogic::OnFilesMenu(FilesAction action) {
 }
 
 void MainWindowLogic::OnTimerTick() {
-    if (!opened_ || busy_ || closed_) return;
+    if (!opened_ || busy_ || closed_ || questions_open_ > 0) return;
     if (now_() - last_look_ < kCatalogueLookMilliseconds) return;
     const std::optional<std::int64_t> archivos_was = archivos_stamp_;
     const std::optional<std::int64_t> historial_was = historial_stamp_;
@@ -247,6 +261,7 @@ void MainWindowLogic::ReloadHistory() {
 // --- the operations ---
 
 bool MainWindowLogic::Confirmed(Confirmation which) {
+    const QuestionOpen open(questions_open_);
     return AskConfirmation(which, face_, context_.errors, context_.ini, respuesta_);
 }
 
@@ -291,8 +306,11 @@ void MainWindowLogic::EndRestore(const restore::RestoreResult& result, const std
 }
 
 void MainWindowLogic::AddChosen(FileDialog which) {
-    const std::vector<std::string> chosen =
-        face_.ChooseFiles(FileDialogTextsOf(which), context_.working_folder);
+    std::vector<std::string> chosen;
+    {
+        const QuestionOpen open(questions_open_);
+        chosen = face_.ChooseFiles(FileDialogTextsOf(which), context_.working_folder);
+    }
     RunBusy([&](const backup::ProgressCallback&) {
         for (const std::string& path : chosen) {
             face_.Redisplay();

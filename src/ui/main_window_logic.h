@@ -90,7 +90,7 @@ public:
     // The face's timer, every kCatalogueLookMilliseconds: what another program wrote meanwhile
     // (a resident /WATCH storing versions, a scheduled pass) is shown: the files list reloaded
     // when ARCHIVOS changed, else the history list when HISTORIAL did. Ticks closer together,
-    // and ticks while an operation runs, look at nothing.
+    // and ticks while an operation runs or a question of the window's is open, look at nothing.
     void OnTimerTick();
 
     // --- what the face reads ---
@@ -154,6 +154,7 @@ private:
     std::optional<std::int64_t> archivos_stamp_;  // ChangeStamp of ARCHIVOS as last looked at
     std::optional<std::int64_t> historial_stamp_;
     std::int64_t last_look_ = 0;
+    int questions_open_ = 0;  // a confirmation or dialog the user has not answered yet
     bool busy_ = false;
     bool opened_ = false;
     bool closed_ = false;

@@ -170,6 +170,38 @@ TEST_F(MainWindowLogicTest, WhatAnotherProgramWritesShowsAtTheNextTick) {
     EXPECT_EQ(face_.history.rows, 2);
 }
 
+// The face's timer goes on while a confirmation is open (a modal dialog's own loop runs it):
+// what the user answers about stays on screen, so "Restaurar Uno" restores the file that was
+// selected when it asked, even when another program added one that sorts before it.
+TEST_F(MainWindowLogicTest, TicksWhileAConfirmationIsOpenChangeNothingTheAnswerIsAbout) {
+    const std::string b = CataloguePath("b.app");
+    folder().WriteFile("b.app", "working bytes of b");
+    ASSERT_TRUE(Watch(b));
+    Open();
+    ASSERT_EQ(logic().filtro_archivo(), b);
+    testing_support::RecordingSink other_sink;
+    platform::ErrorManager other_errors(other_sink, "other.log", [](int) {});
+    catalogue::Catalogue other(other_errors);
+    face_.while_confirming = [&] {
+        {
+            const catalogue::OpenSet tables{&other.archivos()};
+            other.archivos().Clear();
+            other.archivos().ARC.ARCHIVO = CataloguePath("a.app");
+            ASSERT_TRUE(other.archivos().Add().ok());
+        }
+        logic().OnTimerTick();
+    };
+    face_.confirm_answers = {false};
+    logic().OnAccepted(Control::kRestoreFile);
+    ASSERT_EQ(face_.confirmations.size(), 1u);
+    EXPECT_EQ(face_.files.rows, 1);
+    EXPECT_EQ(logic().filtro_archivo(), b);
+    // Once the question is answered, the next tick shows what the other program wrote.
+    face_.while_confirming = nullptr;
+    logic().OnTimerTick();
+    EXPECT_EQ(face_.files.rows, 2);
+}
+
 TEST_F(MainWindowLogicTest, ASettingsTableOfSeveralRowsShowsAndRewritesTheFirst) {
     {
         const catalogue::OpenSet tables{&catalogue().config()};

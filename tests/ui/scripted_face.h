@@ -48,6 +48,7 @@ public:
     std::vector<ui::Question> questions;
     std::vector<ui::ComparisonTexts> comparisons;
     std::function<std::string()> procedure_now;  // the error manager's, seen while confirming
+    std::function<void()> while_confirming;      // what happens while a confirmation is open
 
     void ShowRows(ui::ListId list, int rows, int selected) override {
         ShownRows& shown = list == ui::ListId::kFiles ? files : history;
@@ -57,6 +58,7 @@ public:
     ui::ConfirmationAnswer Confirm(const ui::ConfirmationDialog& dialog) override {
         confirmations.push_back(dialog);
         if (procedure_now) procedures_while_confirming.push_back(procedure_now());
+        if (while_confirming) while_confirming();
         bool yes = false;
         if (!confirm_answers.empty()) {
             yes = confirm_answers.front();
