@@ -9,9 +9,11 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/wide_win.h"
@@ -50,9 +52,28 @@ inline void Pump(const TakeMessage& take) {
     }
 }
 
+// Waits, carrying out what is queued, until an enabled window has the keyboard focus: a
+// dialog just shown is given it as the system activates it, which under wine can come a moment
+// after it shows (until then the focus is nowhere, or still in the window the dialog disabled).
+// The window that has it, or none after ten seconds.
+inline HWND AwaitFocus(const TakeMessage& take) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsWindowEnabled(GetAncestor(focus, GA_ROOT))) return focus;
+        if (std::chrono::steady_clock::now() >= until) return nullptr;
+        Pump(take);
+        Sleep(10);
+    }
+}
+
 // A key pressed and let go on the control that has the focus.
 inline void PressKey(const TakeMessage& take, WPARAM key) {
-    HWND focus = GetFocus();
+    HWND focus = AwaitFocus(take);
+    if (focus == nullptr) {
+        ADD_FAILURE() << "no enabled window has the focus for the key";
+        return;
+    }
     PostMessageW(focus, WM_KEYDOWN, key, 1);
     PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
     Pump(take);
@@ -170,10 +191,21 @@ private:
         return TRUE;
     }
     void Look() {
+        // An answer that did not end its dialog would leave the test waiting for good: after a
+        // while the dialog is ended, and the test fails.
+        for (auto& [answered, at] : answered_) {
+            if (answered != nullptr && IsWindow(answered) &&
+                std::chrono::steady_clock::now() - at > std::chrono::seconds(20)) {
+                ADD_FAILURE() << "a dialog answered did not close: " << TextOf(answered);
+                EndDialog(answered, IDCANCEL);
+                answered = nullptr;
+            }
+        }
         HWND dialog = nullptr;
         EnumThreadWindows(GetCurrentThreadId(), &Visit, reinterpret_cast<LPARAM>(&dialog));
         if (dialog == nullptr) return;
         SetPropW(dialog, kAnswered, dialog);
+        answered_.emplace_back(dialog, std::chrono::steady_clock::now());
         const std::string title = TextOf(dialog);
         shown_.push_back(title);
         if (expected_.empty() || expected_.front().title != title) {
@@ -192,6 +224,7 @@ private:
     UINT_PTR timer_ = 0;
     std::vector<Expected> expected_;
     std::vector<std::string> shown_;
+    std::vector<std::pair<HWND, std::chrono::steady_clock::time_point>> answered_;
 };
 
 }  // namespace win32_testing

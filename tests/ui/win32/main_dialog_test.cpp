@@ -234,7 +234,7 @@ TEST_F(MainDialogTest, TheConfirmationsCarryTheirTitlesButtonsAndFocus) {
             answers.Expect(test.title, [&](HWND dialog) {
                 yes = TextOf(GetDlgItem(dialog, IDC_CONFIRM_YES));
                 no = TextOf(GetDlgItem(dialog, IDC_CONFIRM_NO));
-                focused = TextOf(GetFocus());
+                focused = TextOf(win32_testing::AwaitFocus(win32_testing::DialogManagerOf(dialog)));
                 GetClientRect(dialog, &inside);
                 yes_at = RectInDialog(GetDlgItem(dialog, IDC_CONFIRM_YES));
                 no_at = RectInDialog(GetDlgItem(dialog, IDC_CONFIRM_NO));
