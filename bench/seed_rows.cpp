@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "catalogue/version_key.h"
+
 namespace bench {
 namespace {
 
@@ -45,13 +47,16 @@ void BindText(sqlite3_stmt* statement, int at, const std::string& text) {
 
 void SeedHistory(const std::filesystem::path& historial_file,
                  const std::vector<SeedHistoryRow>& rows) {
+    std::string folded;  // bound until the row's step
     Insert(historial_file,
-           "INSERT INTO HISTORIAL (ARCHIVO, ARCHIVO_KEY, DESTINO, SIZE, DATE, TIME) "
-           "VALUES (?1, ?1, ?2, ?3, ?4, ?5)",
+           "INSERT INTO HISTORIAL (ARCHIVO, ARCHIVO_KEY, DESTINO, SIZE, DATE, TIME, DESTINO_KEY) "
+           "VALUES (?1, ?1, ?2, ?3, ?4, ?5, ?6)",
            rows.size(), [&](sqlite3_stmt* statement, std::size_t i) {
                const SeedHistoryRow& row = rows[i];
                BindText(statement, 1, row.archivo);
                BindText(statement, 2, row.destino);
+               folded = catalogue::FoldedVersion(row.destino);
+               BindText(statement, 6, folded);
                sqlite3_bind_int64(statement, 3, row.size);
                sqlite3_bind_int64(statement, 4, row.date);
                sqlite3_bind_int64(statement, 5, row.time);

@@ -27,7 +27,8 @@ struct SeedWatchedRow {
 };
 
 // Appends the rows to HISTORIAL in `historial_file` (HISTORIAL_NUEVO.TPS) and to ARCHIVOS in
-// `archivos_file`; the key companions are the paths themselves, already upper-cased.
+// `archivos_file`; the key companions are the paths themselves, already upper-cased, and the
+// version's name as the catalogue folds it.
 void SeedHistory(const std::filesystem::path& historial_file,
                  const std::vector<SeedHistoryRow>& rows);
 void SeedWatched(const std::filesystem::path& archivos_file,

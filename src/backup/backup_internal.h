@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "backup/backup.h"
+#include "catalogue/version_key.h"
 
 namespace backup::internal {
 
@@ -40,10 +41,10 @@ constexpr FailureAction OnFailure(FailedStep step) {
 // The limit a pruning keeps: `stored` forced into 1..50.
 int UsableLimit(int stored);
 
-// The file `destino` (a HIS:DESTINO) names, without the blanks around it, when it lies directly
-// inside the backup folder: ".\BACKUPS\" in any letter case with "\" or "/", then a name that
-// has no further separator and is not "." or "..". Empty for any other path.
-std::string_view FileInBackupFolder(std::string_view destino);
+// The file a HIS:DESTINO names directly inside the backup folder, and the spelling in which two
+// names of one version compare equal: the catalogue's, which keys the history by it.
+using catalogue::FileInBackupFolder;
+using catalogue::FoldedVersion;
 
 // The file of a history row (or of an operation's journal) that may be deleted as a version: a
 // version name, directly in the backup folder (FileInBackupFolder). Empty for anything else (a
@@ -55,10 +56,6 @@ std::string_view VersionFile(std::string_view destino);
 // upper-cased, trailing blanks removed. Rows whose paths differ only in letter case or
 // trailing blanks are one file's.
 std::string KeyOf(std::string_view path);
-
-// The spelling in which two names of one version compare equal: its file name in the backup
-// folder (FileInBackupFolder), upper-cased; empty for a path not directly in the backup folder.
-std::string FoldedVersion(std::string_view destino);
 
 // The path handed to the file system for a catalogue path: without the trailing blanks that
 // left-justifying moved there, which the catalogue's texts ignore (as Windows does in names).

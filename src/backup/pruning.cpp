@@ -18,8 +18,6 @@ namespace backup {
 namespace internal {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // Starts a scan of HISTORIAL in key order at the oldest row of `source_path`: the lowest date
 // and time sort before every real one.
 void PositionAtOldest(catalogue::Historial& historial, std::string_view source_path) {
@@ -60,23 +58,6 @@ std::string_view VersionFile(std::string_view destino) {
 
 int UsableLimit(int stored) {
     return std::clamp<int>(stored, catalogue::kLowestLimit, catalogue::kHighestLimit);
-}
-
-std::string_view FileInBackupFolder(std::string_view destino) {
-    const std::string_view path =
-        platform::TrimTrailingBlanks(platform::TrimLeadingBlanks(destino));
-    constexpr std::string_view kFolder = "BACKUPS";
-    constexpr std::size_t kNameAt = 2 + kFolder.size() + 1;  // after ".\BACKUPS\"
-    if (path.size() <= kNameAt || path[0] != '.' || !IsSeparator(path[1]) ||
-        !IsSeparator(path[kNameAt - 1]) ||
-        platform::UpperCase(path.substr(2, kFolder.size())) != kFolder) {
-        return {};
-    }
-    const std::string_view name = path.substr(kNameAt);
-    if (std::any_of(name.begin(), name.end(), IsSeparator) || name == "." || name == "..") {
-        return {};
-    }
-    return path;
 }
 
 std::vector<std::string> PruneVersionsOf(catalogue::Catalogue& catalogue,

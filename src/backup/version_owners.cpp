@@ -60,12 +60,6 @@ namespace internal {
 
 std::string KeyOf(std::string_view path) { return platform::KeyText(path); }
 
-std::string FoldedVersion(std::string_view destino) {
-    const std::string_view file = FileInBackupFolder(destino);
-    if (file.empty()) return {};
-    return platform::UpperCase(file.substr(std::string_view(kBackupFolder).size()));
-}
-
 }  // namespace internal
 
 std::optional<std::string> RecordedVersion(catalogue::Historial& historial,
@@ -114,43 +108,33 @@ bool HasVersionRow(catalogue::Historial& historial, std::string_view source_path
     return found;
 }
 
-void VersionOwners::LoadFiles() {
-    loaded_ = true;
-    std::vector<std::string> keys;
-    // A history that cannot be read names nothing, as an empty one: a name is then passed by
-    // only when something else is there (ChooseVersionName), as it always was.
-    if (!historial_.LeadingKeyValues(catalogue::Historial::INDARCHIVO, keys)) read_whole_ = false;
-    for (std::string& key : keys) {
-        const std::string_view base = platform::BaseName(key);
-        if (!base.empty()) files_by_base_[std::string(base)].push_back(std::move(key));
-    }
-}
-
 VersionOwners::Holder VersionOwners::ReadHolder(const std::string& folded_name) {
-    const std::optional<VersionStamp> stamp = ParseVersionName(folded_name);
     // Only a version name is handed out, pruned or taken for a file's: anything else is
     // treated as held, so that it is never replaced or deleted.
-    if (!stamp) return std::string();
-    if (!loaded_) LoadFiles();
-    const auto files = files_by_base_.find(platform::UpperCase(stamp->base_name));
-    if (files == files_by_base_.end()) return std::nullopt;
-    Holder holder;
-    for (const std::string& key : files->second) {
-        historial_.Clear(catalogue::ClearMode::kLowest);
-        historial_.HIS.ARCHIVO = key;
-        if (!historial_.Set(catalogue::Historial::INDARCHIVO).ok()) {
-            read_whole_ = false;
-            return std::string();
-        }
-        platform::Status ended_early;
-        while (internal::NextRow(historial_, &ended_early) &&
-               KeyOf(historial_.HIS.ARCHIVO.view()) == key) {
-            if (FoldedVersion(historial_.HIS.DESTINO.view()) != folded_name) continue;
-            // Rows of several files naming it: nobody's alone.
-            holder = !holder || *holder == key ? key : std::string();
-        }
-        if (!ended_early.ok()) read_whole_ = false;
+    if (!ParseVersionName(folded_name)) return std::string();
+    historial_.Clear(catalogue::ClearMode::kLowest);
+    historial_.HIS.DESTINO = kBackupFolder + folded_name;
+    // A history that cannot be read names nothing, as an empty one: a name is then passed by
+    // only when something else is there (ChooseVersionName), as it always was.
+    if (!historial_.Set(catalogue::Historial::INDDESTINO).ok()) {
+        read_whole_ = false;
+        return std::nullopt;
     }
+    // A history of the earlier layout, open for reading only, has no key by version: what it
+    // holds is unknown, so every version name is held, and nothing is deleted for its word.
+    if (historial_.LacksKey(catalogue::Historial::INDDESTINO)) {
+        read_whole_ = false;
+        return std::string();
+    }
+    Holder holder;
+    platform::Status ended_early;
+    while (internal::NextRow(historial_, &ended_early) &&
+           FoldedVersion(historial_.HIS.DESTINO.view()) == folded_name) {
+        // Rows of several files naming it: nobody's alone.
+        const std::string key = KeyOf(historial_.HIS.ARCHIVO.view());
+        holder = !holder || *holder == key ? key : std::string();
+    }
+    if (!ended_early.ok()) read_whole_ = false;
     return holder;
 }
 

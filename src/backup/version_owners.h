@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "catalogue/tables.h"
 #include "platform/clock.h"
@@ -43,13 +42,8 @@ bool HasVersionRow(catalogue::Historial& historial, std::string_view source_path
                    platform::DayNumber date, platform::ClockTime time, std::string_view name);
 
 // The owners of the version names in the backup folder, as the history says, asked name by
-// name and kept for one operation together with the names the operation gave out.
-//
-// A version name carries its file's base name, and every row that names a version is a row of
-// a file of that base name (the name is built from the row's own path). So the rows that can
-// name a version are those of the history's files of that base name: the history's files are
-// found once per operation, one key seek per file (HIS:INDARCHIVO, never a read of every row),
-// and each question reads the rows of the files of the one base name through the same key.
+// name and kept for one operation together with the names the operation gave out. Each
+// question reads the rows naming the one version through HIS:INDDESTINO: one key seek.
 class VersionOwners {
 public:
     enum class Owner {
@@ -81,14 +75,10 @@ private:
     // nullopt when none does.
     using Holder = std::optional<std::string>;
 
-    void LoadFiles();
     Holder ReadHolder(const std::string& folded_name);
 
     catalogue::Historial& historial_;
-    bool loaded_ = false;
     bool read_whole_ = true;
-    // Upper-cased base name -> the keys of the history's files of that base name.
-    platform::TextMap<std::vector<std::string>> files_by_base_;
     // Upper-cased file name in the backup folder -> its holder, once asked or claimed.
     platform::TextMap<Holder> holders_;
     // A file's key and a state (StateKey) -> the name claimed for it in this operation.

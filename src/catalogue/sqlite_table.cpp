@@ -60,6 +60,31 @@ std::string ImmutableUri(const std::string& path) {
     return uri + "?immutable=1";
 }
 
+// The SQL function computing a companion of kind `kind` from its one text argument.
+template <Companion kind>
+void CompanionFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+    static const ColumnDef kField{"", true, kind};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+    const auto size = static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]));
+    const std::string companion =
+        CompanionText(kField, text != nullptr ? std::string_view(text, size) : std::string_view());
+    sqlite3_result_text(context, companion.data(), static_cast<int>(companion.size()),
+                        SQLITE_TRANSIENT);
+}
+
+// The functions the rebuilding of keys and the bringing of a file to this layout fill the
+// companions with: on this connection only, and never usable from the file's own schema (a
+// trigger or view another tool left there).
+bool RegisterCompanionFunctions(sqlite3* db) {
+    constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
+    return sqlite3_create_function_v2(db, kFoldedFunction, 1, kFlags, nullptr,
+                                      CompanionFunction<Companion::kFolded>, nullptr, nullptr,
+                                      nullptr) == SQLITE_OK &&
+           sqlite3_create_function_v2(db, kVersionNameFunction, 1, kFlags, nullptr,
+                                      CompanionFunction<Companion::kVersionName>, nullptr,
+                                      nullptr, nullptr) == SQLITE_OK;
+}
+
 }  // namespace
 
 SqliteTable::SqliteTable(sqlite3* db, const TableDef& def, std::string path, Access access)
@@ -169,6 +194,9 @@ Result<std::unique_ptr<SqliteTable>> SqliteTable::Open(const std::string& native
     }
     sqlite3_busy_timeout(db.get(), static_cast<int>(busy_wait.count()));
     sqlite3_extended_result_codes(db.get(), 1);
+    if (!RegisterCompanionFunctions(db.get())) {
+        return Status::IoError(ErrorOf(db.get()), native_path);
+    }
     return std::unique_ptr<SqliteTable>(new SqliteTable(db.release(), def, native_path, access));
 }
 
@@ -212,31 +240,42 @@ Status SqliteTable::Execute(const std::string& sql) {
     return code == SQLITE_OK ? Status::Ok() : Fail(code, sql);
 }
 
+Result<std::int64_t> SqliteTable::StoredVersion() {
+    return QueryNumber("PRAGMA user_version", "reading the file's header");
+}
+
 Status SqliteTable::CheckLayout() {
-    sqlite3_stmt* version = Prepare("PRAGMA user_version");
-    if (version == nullptr) return Fail(last_code_, "reading the file's header");
-    int code = sqlite3_step(version);
-    if (code != SQLITE_ROW) return Fail(code, "reading the file's header");
-    const std::int64_t user_version = sqlite3_column_int64(version, 0);
-    sqlite3_reset(version);
-    if (user_version != kSchemaVersion) {
+    const Result<std::int64_t> version = StoredVersion();
+    if (!version.ok()) return version.status();
+    // An earlier layout is read as it is only where it cannot be brought to this one: a file
+    // open for writing has been (UpgradeLayout).
+    const std::int64_t lowest = access_ == Access::kReadOnly ? kFirstSchemaVersion : kSchemaVersion;
+    if (*version < lowest || *version > kSchemaVersion) {
         last_code_ = SQLITE_FORMAT;
         return Status::Corrupt(
-            "not a catalogue file of this layout (version " + std::to_string(user_version) + ")",
+            "not a catalogue file of this layout (version " + std::to_string(*version) + ")",
             path_);
     }
+    if (Status columns = CheckColumns(static_cast<int>(*version)); !columns.ok()) return columns;
+    layout_version_ = static_cast<int>(*version);
+    return Status::Ok();
+}
+
+Status SqliteTable::CheckColumns(int version) {
+    const std::vector<std::string> stored_columns = StoredColumns(def_, version);
     sqlite3_stmt* columns = Prepare("SELECT name, type, \"notnull\" FROM pragma_table_info(?)");
     if (columns == nullptr) return Fail(last_code_, "reading the table's layout");
     sqlite3_bind_text(columns, 1, def_.name, -1, SQLITE_STATIC);
     std::size_t index = 0;
     bool matches = true;
+    int code = SQLITE_OK;
     const std::string expected_sql = CreateTableSql(def_);
     while ((code = sqlite3_step(columns)) == SQLITE_ROW) {
         const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(columns, 0));
         const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(columns, 1));
         const bool not_null = sqlite3_column_int(columns, 2) != 0;
         const bool text = name.size() > 4 && name.substr(name.size() - 4) == "_KEY";
-        if (index >= stored_columns_.size() || name != stored_columns_[index] || !not_null) {
+        if (index >= stored_columns.size() || name != stored_columns[index] || !not_null) {
             matches = false;
         } else {
             // A companion column is always TEXT; the others follow the field's kind.
@@ -250,7 +289,7 @@ Status SqliteTable::CheckLayout() {
     }
     sqlite3_reset(columns);
     if (code != SQLITE_DONE) return Fail(code, "reading the table's layout");
-    if (!matches || index != stored_columns_.size()) {
+    if (!matches || index != stored_columns.size()) {
         last_code_ = SQLITE_FORMAT;
         return Status::Corrupt("the table " + std::string(def_.name) +
                                    " is missing or does not have the columns " + expected_sql,
@@ -264,6 +303,7 @@ Status SqliteTable::CheckKeys() {
         Prepare("SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ? AND tbl_name = ?");
     if (index == nullptr) return Fail(last_code_, "reading the keys");
     for (const KeyDef& key : def_.keys) {
+        if (!HasKey(key)) continue;
         sqlite3_reset(index);
         sqlite3_bind_text(index, 1, key.index, -1, SQLITE_STATIC);
         sqlite3_bind_text(index, 2, def_.name, -1, SQLITE_STATIC);
@@ -302,8 +342,8 @@ Status SqliteTable::RemakeKeys() {
     // The companion texts are made again from their fields too: a tool may have changed a
     // field without its companion.
     for (const ColumnDef& field : def_.fields) {
-        if (!field.folded) continue;
-        if (Status refolded = RefoldCompanion(field); !refolded.ok()) return refolded;
+        if (field.companion == Companion::kNone) continue;
+        if (Status refolded = Execute(RefoldSql(def_, field)); !refolded.ok()) return refolded;
     }
     for (const KeyDef& key : def_.keys) {
         if (Status created = Execute(CreateIndexSql(def_, key)); !created.ok()) return created;
@@ -311,30 +351,40 @@ Status SqliteTable::RemakeKeys() {
     return Status::Ok();
 }
 
-Status SqliteTable::RefoldCompanion(const ColumnDef& field) {
-    const std::string what = "refolding " + std::string(field.name) + "_KEY";
-    sqlite3_stmt* select =
-        Prepare("SELECT rowid, " + std::string(field.name) + " FROM " + def_.name);
-    if (select == nullptr) return Fail(last_code_, what);
-    std::vector<std::pair<std::int64_t, std::string>> texts;
-    int code = SQLITE_OK;
-    while ((code = sqlite3_step(select)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
-        texts.emplace_back(sqlite3_column_int64(select, 0), text ? text : "");
+Status SqliteTable::UpgradeLayout() {
+    Result<std::int64_t> version = StoredVersion();
+    if (!version.ok() || *version < kFirstSchemaVersion || *version >= kSchemaVersion) {
+        return version.status();  // this layout, or none of ours: CheckLayout says which
     }
-    sqlite3_reset(select);
-    if (code != SQLITE_DONE) return Fail(code, what);
-    sqlite3_stmt* update = Prepare("UPDATE " + std::string(def_.name) + " SET " + field.name +
-                                   "_KEY = ? WHERE rowid = ?");
-    if (update == nullptr) return Fail(last_code_, what);
-    for (const auto& [rowid, text] : texts) {
-        Bind(update, 1, platform::KeyText(text));
-        sqlite3_bind_int64(update, 2, rowid);
-        code = sqlite3_step(update);
-        sqlite3_reset(update);
-        if (code != SQLITE_DONE) return Fail(code, what);
+    if (Status began = Execute("BEGIN IMMEDIATE"); !began.ok()) return began;
+    // Another program may have brought it to this layout while the lock was waited for.
+    version = StoredVersion();
+    Status upgraded = version.status();
+    if (upgraded.ok() && *version < kSchemaVersion) {
+        upgraded = CheckColumns(static_cast<int>(*version));
+        if (upgraded.ok()) upgraded = Upgrade(static_cast<int>(*version));
     }
-    return Status::Ok();
+    if (upgraded.ok()) upgraded = Commit();
+    if (upgraded.ok()) return upgraded;
+    Rollback();
+    // A file without the earlier layout's columns is not a catalogue of ours; every other
+    // failure (a full disk, a damaged page met on the way) leaves a catalogue that is whole.
+    if (upgraded.kind() == platform::StatusKind::kBusy ||
+        upgraded.kind() == platform::StatusKind::kInvalidArgument ||
+        (upgraded.kind() == platform::StatusKind::kCorrupt && last_code_ == SQLITE_FORMAT)) {
+        return upgraded;
+    }
+    return Status::IoError("the file could not be brought to the catalogue layout " +
+                               std::to_string(kSchemaVersion) + " and is left as it was: " +
+                               upgraded.message(),
+                           path_);
+}
+
+Status SqliteTable::Upgrade(int version) {
+    for (const std::string& step : UpgradeSql(def_, version)) {
+        if (Status done = Execute(step); !done.ok()) return done;
+    }
+    return Execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
 }
 
 Status SqliteTable::WritableFile() {

@@ -43,10 +43,19 @@ public:
 
     Access access() const { return access_; }
 
-    // kCorrupt when the file is not a catalogue table of this layout.
+    // Brings a file of an earlier layout to this one, in one transaction (the columns added
+    // and filled, the keys made, the version set): on failure the file is left as it was, and
+    // the failure is kIoError (kBusy when another program holds the write lock, kInvalidArgument
+    // when the file cannot be written), never kCorrupt, unless the file does not have the
+    // earlier layout's columns. Does nothing to a file of this layout or of none of ours.
+    platform::Status UpgradeLayout();
+    // kCorrupt when the file is not a catalogue table of this layout or, open for reading only,
+    // of an earlier one.
     platform::Status CheckLayout();
-    // kCorrupt when an index is missing or is not the key it should be.
+    // kCorrupt when an index of the file's layout is missing or is not the key it should be.
     platform::Status CheckKeys();
+    // Whether the file, as its layout was found by CheckLayout, has the key.
+    bool HasKey(const KeyDef& key) const { return key.since <= layout_version_; }
     // Drops and makes again every key, and the companion texts they order by, in one
     // transaction: on failure the file is left as it was.
     platform::Status RebuildKeys();
@@ -96,7 +105,11 @@ private:
                                   const std::vector<std::vector<Value>>& rows);
     // RebuildKeys' steps, inside its transaction.
     platform::Status RemakeKeys();
-    platform::Status RefoldCompanion(const ColumnDef& field);
+    // UpgradeLayout's steps from the layout `version`, inside its transaction.
+    platform::Status Upgrade(int version);
+    platform::Result<std::int64_t> StoredVersion();
+    // Compares the file's columns with those of the layout `version`.
+    platform::Status CheckColumns(int version);
     sqlite3_stmt* Prepare(const std::string& sql);
     // The one number the statement `sql` gives; `what` names it in a failure.
     platform::Result<std::int64_t> QueryNumber(const std::string& sql, const std::string& what);
@@ -112,6 +125,7 @@ private:
     std::string path_;
     Access access_;
     std::vector<std::string> stored_columns_;
+    int layout_version_ = kSchemaVersion;
     std::map<std::string, sqlite3_stmt*> statements_;
     int last_code_ = SQLITE_OK;
 };

@@ -136,11 +136,13 @@ void TableManager::OpenFile() {
     // A file SQLite could open only for reading (read-only for this user, or on a read-only
     // file system) goes the way of a denied write access at once.
     Status layout = store_->WritableFile();
+    if (layout.ok()) layout = store_->UpgradeLayout();
     if (layout.ok()) layout = store_->CheckLayout();
     if (layout.ok()) {
         const Status probe = store_->ProbeWriteAccess();
         if (!probe.ok()) layout = probe;
     }
+    // Read-only, a file of an earlier layout is read as it is.
     if (layout.kind() == StatusKind::kBusy || layout.kind() == StatusKind::kInvalidArgument) {
         DenyWriteAccessAndOpenReadOnly(native);
         if (store_ == nullptr) return;
@@ -420,6 +422,10 @@ std::optional<std::int64_t> TableManager::ChangeStamp() {
     const platform::Result<std::int64_t> version = store_->DataVersion();
     if (!version.ok()) return std::nullopt;
     return version.value();
+}
+
+bool TableManager::LacksKey(const KeyDef& key) const {
+    return store_ != nullptr && !store_->HasKey(key);
 }
 
 bool TableManager::LeadingKeyValues(const KeyDef& key, std::vector<std::string>& values) {

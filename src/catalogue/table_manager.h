@@ -86,6 +86,10 @@ public:
     // cannot be read. Leaves the buffer and any scan as they were.
     bool LeadingKeyValues(const KeyDef& key, std::vector<std::string>& values);
 
+    // True when the file is open in an earlier layout that has no such key: one that could be
+    // opened for reading only, and so was not brought to this layout.
+    bool LacksKey(const KeyDef& key) const;
+
     // A number that changes whenever another program has committed a change to the table's
     // file since it was last asked (this manager's own writes leave it as it is); none when
     // the file is not open or cannot be asked. Opens nothing, reads no row, shows nothing.

@@ -13,6 +13,7 @@ const std::string& Text(const Value& value) { return std::get<std::string>(value
 
 const KeyDef& Archivos::INDICE = ArchivosDef().keys[0];
 const KeyDef& Historial::INDARCHIVO = HistorialDef().keys[0];
+const KeyDef& Historial::INDDESTINO = HistorialDef().keys[1];
 const KeyDef& Historial2::INDARCHIVO = Historial2Def().keys[0];
 const KeyDef& Historial2::INDVERSION = Historial2Def().keys[1];
 

@@ -4,7 +4,8 @@
 //
 //   Table       File                              Keys
 //   ARCHIVOS    .\backups\ARCHIVOS.TPS            INDICE (ARCHIVO; case ignored; empty left out)
-//   HISTORIAL   .\backups\HISTORIAL_NUEVO.TPS     INDARCHIVO (ARCHIVO, DATE, TIME)
+//   HISTORIAL   .\backups\HISTORIAL_NUEVO.TPS     INDARCHIVO (ARCHIVO, DATE, TIME),
+//                                                 INDDESTINO (DESTINO's version; others left out)
 //   HISTORIAL2  .\backups\HISTORIAL.TPS           INDARCHIVO (ARCHIVO, VERSION), INDVERSION
 //   config      .\backups\config.tps              none
 #pragma once
@@ -33,6 +34,9 @@ public:
     Historial(platform::ErrorManager& errors, ManagerSettings settings);
     HistorialRecord HIS;
     static const KeyDef& INDARCHIVO;
+    // The rows naming one version (HIS:DESTINO as FoldedVersion folds it); rows naming no
+    // version file in the backup folder are left out.
+    static const KeyDef& INDDESTINO;
     void Clear(ClearMode mode = ClearMode::kZero);
 
 protected:

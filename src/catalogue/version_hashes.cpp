@@ -55,7 +55,9 @@ Result<std::unique_ptr<VersionHashes>> VersionHashes::Open(std::chrono::millisec
     if (!version.ok() || sqlite3_step(version.get()) != SQLITE_ROW) {
         return Status::Corrupt("not a catalogue file: " + std::string(sqlite3_errmsg(raw)), native);
     }
-    if (sqlite3_column_int64(version.get(), 0) != kSchemaVersion) {
+    // Every layout of ours keeps HUELLAS alike.
+    if (const std::int64_t layout = sqlite3_column_int64(version.get(), 0);
+        layout < kFirstSchemaVersion || layout > kSchemaVersion) {
         return Status::Corrupt("not a catalogue file of this layout", native);
     }
     if (Status synced = hashes->Execute("PRAGMA synchronous = FULL"); !synced.ok()) return synced;

@@ -1,0 +1,38 @@
+#include "catalogue/version_key.h"
+
+#include <algorithm>
+
+#include "platform/text.h"
+
+namespace catalogue {
+namespace {
+
+constexpr std::string_view kFolder = "BACKUPS";
+constexpr std::size_t kNameAt = 2 + kFolder.size() + 1;  // after ".\BACKUPS\"
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+std::string_view FileInBackupFolder(std::string_view destino) {
+    const std::string_view path =
+        platform::TrimTrailingBlanks(platform::TrimLeadingBlanks(destino));
+    if (path.size() <= kNameAt || path[0] != '.' || !IsSeparator(path[1]) ||
+        !IsSeparator(path[kNameAt - 1]) ||
+        platform::UpperCase(path.substr(2, kFolder.size())) != kFolder) {
+        return {};
+    }
+    const std::string_view name = path.substr(kNameAt);
+    if (std::any_of(name.begin(), name.end(), IsSeparator) || name == "." || name == "..") {
+        return {};
+    }
+    return path;
+}
+
+std::string FoldedVersion(std::string_view destino) {
+    const std::string_view file = FileInBackupFolder(destino);
+    if (file.empty()) return {};
+    return platform::UpperCase(file.substr(kNameAt));
+}
+
+}  // namespace catalogue
