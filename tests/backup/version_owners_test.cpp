@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backup/backup.h"
 #include "backup/version_name.h"
+#include "support/another_user.h"
+#include "support/first_layout_catalogue.h"
 #include "support/working_catalogue.h"
 
 namespace backup {
@@ -251,6 +255,134 @@ TEST_F(VersionOwnersTest, RecordedVersionIsTheRowOfTheMinuteAndExactTimeFirst) {
         EXPECT_EQ(RecordedVersion(historial(), c.path, c.when.date, c.when.time, c.size),
                   c.destino);
     }
+}
+
+TEST(VersionOwners, TheOwnersOfANameAcrossSpellingsAndFiles) {
+    const auto modified = Local(2014, 7, 5, 1, 59, 10);
+    const platform::DirectoryEntry entry{5, modified.date, modified.time};
+    const std::string first = ".\\BACKUPS\\140705-0159-MAIN.APP";
+    const std::string second = ".\\BACKUPS\\140705-0159~2-MAIN.APP";
+    testing_support::WorkingCatalogue probe;
+    const std::string p1 = probe.CataloguePath("p1/MAIN.APP");
+    const std::string p2 = probe.CataloguePath("p2/MAIN.APP");
+    // Watched by nobody: a file taken off the list, its copy gone.
+    const std::string gone = probe.CataloguePath("gone/MAIN.APP");
+    std::string p1_spelled = p1;
+    p1_spelled.replace(p1_spelled.size() - 8, 8, "main.App  ");
+
+    using Owner = VersionOwners::Owner;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> rows;  // ARCHIVO, DESTINO
+        std::string asked;
+        Owner owner;  // of `asked`, for p1
+        std::string chosen;  // for p1's new state
+    } const cases[] = {
+        {"no row names it", {}, first, Owner::kNobody, first},
+        {"this file's row, in another spelling of the folder and the name",
+         {{p1, "./backups/140705-0159-main.app"}}, first, Owner::kThisFile, second},
+        {"this file's row with blanks around, its path in other letter case",
+         {{p1_spelled, "  .\\Backups\\140705-0159-Main.App  "}}, first, Owner::kThisFile, second},
+        {"another file's row", {{p2, first}}, first, Owner::kAnotherFile, second},
+        {"rows of this file and of another", {{p1, first}, {p2, ".\\backups\\140705-0159-main.app"}},
+         first, Owner::kAnotherFile, second},
+        {"a row of a file taken off the list whose copy is gone", {{gone, first}}, first,
+         Owner::kAnotherFile, second},
+        {"a row of a file of another base name", {{probe.CataloguePath("x/OTHER.APP"), first}},
+         first, Owner::kAnotherFile, second},
+        {"a path outside the backup folder with the version's name",
+         {{p2, "C:\\ELSEWHERE\\140705-0159-MAIN.APP"}, {p2, ".\\BACKUPS\\OLD\\140705-0159-MAIN.APP"}},
+         first, Owner::kNobody, first},
+        {"the minute's numbered name is another's, the first is free", {{p2, second}}, first,
+         Owner::kNobody, first},
+        {"what is not a version name is held", {}, ".\\BACKUPS\\NOTES.TXT", Owner::kAnotherFile,
+         first},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::WorkingCatalogue upkeep{{.window_open = true}};
+        const auto before = Local(2014, 7, 1, 8, 0, 0);
+        for (const auto& [archivo, destino] : c.rows) {
+            upkeep.AddHistoryRow({archivo, destino, 9, before.date, Stored(before)});
+        }
+        upkeep.files().BeginOperation();
+        VersionOwners owners(upkeep.historial());
+        EXPECT_EQ(owners.OwnerOf(c.asked, p1), c.owner);
+        EXPECT_TRUE(owners.read_whole());
+        VersionOwners for_the_name(upkeep.historial());
+        EXPECT_EQ(ChooseVersionName(for_the_name, upkeep.files(), p1, entry), c.chosen);
+    }
+}
+
+// Rows written by the first layout's program, naming versions of other files in the spellings
+// it left, whose copies are gone: the pass brings the history to this layout and names its
+// version past every one of them.
+TEST(VersionOwners, APassOverAFirstLayoutHistoryKeepsAwayFromItsNames) {
+    testing_support::WorkingCatalogue upkeep;
+    const auto before = Local(2014, 7, 1, 8, 0, 0);
+    const auto at = Local(2014, 7, 5, 1, 59, 10);
+    const std::vector<testing_support::FirstLayoutHistoryRow> old_rows = {
+        {upkeep.CataloguePath("p2/MAIN.APP"), ".\\BACKUPS\\140705-0159-MAIN.APP", 9, before.date,
+         Stored(before)},
+        {upkeep.CataloguePath("gone/MAIN.APP"), "./backups/140705-0159~2-main.app", 9,
+         before.date, Stored(before)},
+        {upkeep.CataloguePath("p2/main.app") + " ", "  .\\Backups\\140705-0159~3-Main.App  ", 9,
+         before.date, Stored(before)},
+        {upkeep.CataloguePath("p3/MAIN.APP"), "C:\\ELSEWHERE\\140705-0159~4-MAIN.APP", 9,
+         before.date, Stored(before)},
+    };
+    testing_support::WriteFirstLayoutHistory(upkeep.folder().path() / "backups/HISTORIAL_NUEVO.TPS",
+                                             old_rows);
+    const std::string p1 = upkeep.CataloguePath("p1/MAIN.APP");
+    upkeep.folder().WriteFile("p1/main.app", "P1", at);
+    upkeep.Watch(p1);
+    upkeep.OpenAsMainWindow(20);
+
+    RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
+
+    std::vector<HistoryRow> expected;
+    for (const auto& row : old_rows) {
+        expected.push_back({row.archivo, row.destino, row.size, row.date, row.time});
+    }
+    expected.push_back({p1, ".\\BACKUPS\\140705-0159~4-MAIN.APP", 2, at.date, Stored(at)});
+    EXPECT_EQ(upkeep.History(), expected);
+    EXPECT_EQ(upkeep.BackupFolder(), "140705-0159~4-MAIN.APP (2)\n");
+    EXPECT_TRUE(upkeep.messages().shown.empty());
+    EXPECT_EQ(testing_support::QueryFile(upkeep.folder().path() / "backups/HISTORIAL_NUEVO.TPS",
+                                         "PRAGMA user_version"),
+              "2");
+}
+
+// Where the history is of the first layout and can only be read, what it holds is unknown:
+// every version name is held, and a dead pruning's finishing does nothing on its word.
+TEST(VersionOwners, AFirstLayoutHistoryThatCanOnlyBeReadHoldsEveryName) {
+    testing_support::WorkingCatalogue upkeep;
+    const auto before = Local(2014, 7, 1, 8, 0, 0);
+    testing_support::WriteFirstLayoutHistory(
+        upkeep.folder().path() / "backups/HISTORIAL_NUEVO.TPS",
+        {{upkeep.CataloguePath("p2/MAIN.APP"), ".\\BACKUPS\\140705-0159-MAIN.APP", 9, before.date,
+          Stored(before)}});
+    testing_support::OpenToEveryUser(upkeep.folder().path());
+    testing_support::MakeReadOnly(upkeep.folder().path() / "backups/HISTORIAL_NUEVO.TPS");
+    const std::string p1 = upkeep.CataloguePath("p1/MAIN.APP");
+
+    std::string why_not;
+    const std::optional<std::string> seen = testing_support::AsAnotherUser(
+        [&p1] {
+            testing_support::RecordingSink sink;
+            platform::ErrorManager errors(sink, "ABCError.Log", [](int) {});
+            catalogue::Catalogue catalogue(errors);
+            const catalogue::OpenSet tables{&catalogue.historial()};
+            VersionOwners owners(catalogue.historial());
+            const auto named = owners.OwnerOf(".\\BACKUPS\\140705-0159-MAIN.APP", p1);
+            const auto free = owners.OwnerOf(".\\BACKUPS\\140705-0159~2-MAIN.APP", p1);
+            return std::to_string(named == VersionOwners::Owner::kAnotherFile) +
+                   std::to_string(free == VersionOwners::Owner::kAnotherFile) +
+                   std::to_string(owners.read_whole()) + " " + std::to_string(sink.shown.size());
+        },
+        why_not);
+    if (!seen) GTEST_SKIP() << why_not;
+    EXPECT_EQ(*seen, "110 1");  // held, held, not read whole; the one notice: "Access Denied"
 }
 
 // The fault as it was measured: P1 and P2 both changed at 01:59 left one file holding P2's bytes

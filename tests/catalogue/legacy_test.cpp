@@ -9,6 +9,7 @@
 
 #include "catalogue/tables.h"
 #include "support/catalogue_fixture.h"
+#include "support/first_layout_catalogue.h"
 #include "support/legacy_catalogue.h"
 #ifndef _WIN32
 #include "support/small_file_system.h"
@@ -98,6 +99,43 @@ TEST(LegacyCatalogue, AnArchivosFileIsMigratedAndTheOriginalKept) {
     EXPECT_EQ(archivos.Records(), 4);
     EXPECT_EQ(fixture.folder.ReadFile("backups/ARCHIVOS.TPS.topspeed"), original);
     EXPECT_TRUE(fixture.sink.shown.empty());
+}
+
+TEST(LegacyCatalogue, AHistoryFileIsMigratedWithTheKeyOfItsVersions) {
+    CatalogueFixture fixture;
+    TpsTableSpec spec;
+    using catalogue::tps::FieldType;
+    spec.fields = {{"HIS:ARCHIVO", FieldType::kCString, 0, 1000},
+                   {"HIS:DESTINO", FieldType::kCString, 1000, 1000},
+                   {"HIS:SIZE", FieldType::kULong, 2000, 4},
+                   {"HIS:DATE", FieldType::kLong, 2004, 4},
+                   {"HIS:TIME", FieldType::kTime, 2008, 4}};
+    spec.keys = {{"HIS:INDARCHIVO",
+                  catalogue::tps::kKeyDuplicates | catalogue::tps::kKeyNoCase,
+                  {{"HIS:ARCHIVO"}, {"HIS:DATE"}, {"HIS:TIME"}}}};
+    for (const char* destino :
+         {".\\BACKUPS\\140705-0930-VENTAS.APP", "./backups/140705-0931-ventas.app",
+          "C:\\OTRO\\140705-0932-VENTAS.APP"}) {
+        std::string row(2012, '\0');
+        PutText(row, 0, "C:\\PROY\\VENTAS.APP");
+        PutText(row, 1000, destino);
+        PutU32(row, 2000, 5);
+        PutU32(row, 2004, 77986);
+        PutU32(row, 2008, kNineThirty);
+        spec.rows.push_back(row);
+    }
+    testing_support::WriteTpsFile("backups/HISTORIAL_NUEVO.TPS", spec);
+
+    Historial& historial = fixture.catalogue.historial();
+    historial.OpenTable();
+    ASSERT_EQ(historial.Records(), 3);
+    EXPECT_TRUE(fixture.sink.shown.empty());
+    historial.CloseTable();
+    EXPECT_EQ(testing_support::QueryFile("backups/HISTORIAL_NUEVO.TPS",
+                                         "SELECT DESTINO_KEY FROM HISTORIAL ORDER BY rowid", true),
+              "140705-0930-VENTAS.APP|140705-0931-VENTAS.APP|");
+    EXPECT_EQ(testing_support::QueryFile("backups/HISTORIAL_NUEVO.TPS", "PRAGMA user_version"),
+              "2");
 }
 
 TEST(LegacyCatalogue, AConfigFileKeepsItsLimit) {

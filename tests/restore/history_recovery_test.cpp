@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/catalogue_fixture.h"
+#include "support/first_layout_catalogue.h"
 #include "support/working_catalogue.h"
 
 namespace restore {
@@ -122,6 +123,24 @@ TEST(HistoryRecoveryTest, CopiesTheVersionsTheHistoryLacksOnceAndOnlyOnce) {
         EXPECT_EQ(OlderHistoryRows(upkeep.catalogue().historial2()), c.older);
         EXPECT_TRUE(upkeep.messages().shown.empty());
     }
+}
+
+TEST(HistoryRecoveryTest, ImportedRowsAreFoundByTheirVersion) {
+    WorkingCatalogue upkeep{{.window_open = true}};
+    WriteOlderHistory(upkeep.catalogue().historial2(),
+                      {{kPath, "  .\\Backups\\140705-0930-Ventas.App", 10, kDay, kMorning, 1},
+                       {kPath, "C:\\OTRO\\140705-1200-VENTAS.APP", 11, kDay, kNoon, 2}});
+
+    RecoverHistory(upkeep.catalogue());
+
+    EXPECT_EQ(testing_support::QueryFile(upkeep.folder().path() / "backups/HISTORIAL_NUEVO.TPS",
+                                         "SELECT DESTINO_KEY FROM HISTORIAL ORDER BY rowid", true),
+              "140705-0930-VENTAS.APP|");
+    catalogue::Historial& historial = upkeep.historial();
+    historial.Clear();
+    historial.HIS.DESTINO = ".\\BACKUPS\\140705-0930-VENTAS.APP";
+    ASSERT_TRUE(historial.Get(catalogue::Historial::INDDESTINO).ok()) << historial.ErrorText();
+    EXPECT_EQ(historial.HIS.SIZE, 10u);
 }
 
 TEST(HistoryRecoveryTest, EndsAtARowOfTheOlderHistoryThatCannotBeRead) {
