@@ -75,7 +75,8 @@ const TableDef& Historial2Def() {
 
 const TableDef& ConfigDef() {
     static const TableDef def{
-        "config", "CON", "config", ".\\backups\\config.tps", {{"TOPE", false, Companion::kNone}}, {},
+        "config", "CON", "config", ".\\backups\\config.tps", {{"TOPE", false, Companion::kNone}},
+        {},
     };
     return def;
 }

@@ -81,8 +81,8 @@ bool RegisterCompanionFunctions(sqlite3* db) {
                                       CompanionFunction<Companion::kFolded>, nullptr, nullptr,
                                       nullptr) == SQLITE_OK &&
            sqlite3_create_function_v2(db, kVersionNameFunction, 1, kFlags, nullptr,
-                                      CompanionFunction<Companion::kVersionName>, nullptr,
-                                      nullptr, nullptr) == SQLITE_OK;
+                                      CompanionFunction<Companion::kVersionName>, nullptr, nullptr,
+                                      nullptr) == SQLITE_OK;
 }
 
 }  // namespace
@@ -375,8 +375,8 @@ Status SqliteTable::UpgradeLayout() {
         return upgraded;
     }
     return Status::IoError("the file could not be brought to the catalogue layout " +
-                               std::to_string(kSchemaVersion) + " and is left as it was: " +
-                               upgraded.message(),
+                               std::to_string(kSchemaVersion) +
+                               " and is left as it was: " + upgraded.message(),
                            path_);
 }
 

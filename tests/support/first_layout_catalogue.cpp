@@ -14,8 +14,8 @@ void Write(const std::filesystem::path& file, const std::string& sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(Utf8Of(file).c_str(), &db), SQLITE_OK);
     char* error = nullptr;
-    const std::string all = "PRAGMA journal_mode = WAL; BEGIN; " + sql +
-                            "; PRAGMA user_version = 1; COMMIT;";
+    const std::string all =
+        "PRAGMA journal_mode = WAL; BEGIN; " + sql + "; PRAGMA user_version = 1; COMMIT;";
     EXPECT_EQ(sqlite3_exec(db, all.c_str(), nullptr, nullptr, &error), SQLITE_OK)
         << (error != nullptr ? error : "");
     sqlite3_free(error);
@@ -75,8 +75,7 @@ int ExecuteOnFile(const std::filesystem::path& file, const std::string& sql) {
 
 std::string QueryFile(const std::filesystem::path& file, const std::string& sql, bool all_rows) {
     sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(Utf8Of(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
+    EXPECT_EQ(sqlite3_open_v2(Utf8Of(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* statement = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
         << sqlite3_errmsg(db);
