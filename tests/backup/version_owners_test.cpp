@@ -365,6 +365,7 @@ TEST(VersionOwners, APassOverAFirstLayoutHistoryKeepsAwayFromItsNames) {
     RunBackupPass(upkeep.catalogue(), upkeep.files(), false);
 
     std::vector<HistoryRow> expected;
+    expected.reserve(old_rows.size() + 1);
     for (const auto& row : old_rows) {
         expected.push_back({row.archivo, row.destino, row.size, row.date, row.time});
     }

@@ -67,6 +67,7 @@ const std::vector<SpelledRow> kSpellings = {
 
 std::vector<FirstLayoutHistoryRow> SpelledRows() {
     std::vector<FirstLayoutHistoryRow> rows;
+    rows.reserve(kSpellings.size());
     for (const SpelledRow& spelled : kSpellings) rows.push_back(spelled.row);
     return rows;
 }
