@@ -353,10 +353,11 @@ Status SqliteTable::ProbeWriteAccess() {
     return Execute("ROLLBACK");
 }
 
-Status SqliteTable::ChooseJournal(bool network_file_system) {
+Status SqliteTable::ChooseJournal() {
     if (Status synced = Execute("PRAGMA synchronous = FULL"); !synced.ok()) return synced;
-    return Execute(network_file_system ? "PRAGMA journal_mode = DELETE"
-                                       : "PRAGMA journal_mode = WAL");
+    // A file an earlier build left write-ahead-logged stays so while another connection has
+    // it open (SQLite refuses the change at once, without waiting); a later open changes it.
+    return Execute("PRAGMA journal_mode = DELETE");
 }
 
 std::string SqliteTable::SelectColumns() const {
@@ -475,6 +476,8 @@ Status SqliteTable::Commit() {
     if (!committed.ok() && sqlite3_get_autocommit(db_) == 0) Execute("ROLLBACK");
     return committed;
 }
+
+bool SqliteTable::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 Status SqliteTable::Rollback() {
     if (sqlite3_get_autocommit(db_) != 0) return Status::Ok();

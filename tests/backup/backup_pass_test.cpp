@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -128,6 +130,50 @@ TEST_F(BackupPassTest, NothingChangedMeansNoCopyAndNoPruning) {
     EXPECT_EQ(counting.Calls(testing_support::FileOperation::kDelete), 0);
     EXPECT_EQ(BackupFolder(), folder_before);
     EXPECT_EQ(History(), history_before);
+}
+
+// Every name below `top` with its kind, size and modification time to the nanosecond (the
+// folders' own times too), one line each.
+std::string EverythingBelow(const std::filesystem::path& top) {
+    std::vector<std::string> lines;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+        const auto modified = entry.last_write_time().time_since_epoch().count();
+        lines.push_back(testing_support::Utf8Of(entry.path().lexically_relative(top)) +
+                        (entry.is_directory() ? "/" : " " + std::to_string(entry.file_size())) +
+                        " " + std::to_string(modified));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
+}
+
+// Moves the modification time of every folder below `top` and of every file in `backups` an
+// hour back, so that any write after it shows (the kernel's clock for file times moves in
+// steps of milliseconds); the watched files keep theirs, which are their state.
+void TurnBackTimesBelow(const std::filesystem::path& top) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+        if (entry.is_directory() || entry.path().parent_path().filename() == "backups") {
+            std::filesystem::last_write_time(entry.path(),
+                                             entry.last_write_time() - std::chrono::hours(1));
+        }
+    }
+}
+
+TEST_F(BackupPassTest, AnUnattendedPassThatFindsNothingChangedWritesNothingAnywhere) {
+    folder().WriteFile("proy/a.app", "abc", Local(2014, 7, 5, 9, 30, 47));
+    folder().WriteFile("proy/b.dct", "defg", Local(2014, 7, 6, 10, 0, 0));
+    Watch(CataloguePath("proy/A.APP"));
+    Watch(CataloguePath("proy/B.DCT"));
+    ASSERT_TRUE(RunUnattendedBackup(catalogue(), files()).AllStored());
+    ASSERT_EQ(History().size(), 2u);
+    TurnBackTimesBelow(folder().path());
+    const std::string before = EverythingBelow(folder().path());
+
+    EXPECT_TRUE(RunUnattendedBackup(catalogue(), files()).AllStored());
+
+    EXPECT_EQ(EverythingBelow(folder().path()), before);
+    EXPECT_TRUE(messages().shown.empty());
 }
 
 TEST_F(BackupPassTest, CopyAllCopiesUnchangedFilesAgainOntoTheirLastVersionAndPrunes) {
