@@ -153,7 +153,9 @@ Result<std::unique_ptr<SqliteTable>> SqliteTable::InMemory(
 Result<std::unique_ptr<SqliteTable>> SqliteTable::Open(const std::string& native_path,
                                                        const TableDef& def, Access access,
                                                        std::chrono::milliseconds busy_wait) {
-    int flags = access == Access::kReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    // A table's connection is used by one thread only: SQLite need not lock a mutex per call.
+    int flags = (access == Access::kReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
+                SQLITE_OPEN_NOMUTEX;
     sqlite3* raw = nullptr;
     platform::SqliteFileName file = platform::SqliteFileNameOf(native_path);
     // On a read-only file system nothing can change the file, and SQLite could not make the
