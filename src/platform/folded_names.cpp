@@ -6,11 +6,17 @@
 
 namespace platform::internal {
 
-std::size_t FoldedNames::HashOf(std::string_view folded) {
-    return std::max<std::size_t>(1, std::hash<std::string_view>{}(folded));
+std::uint32_t FoldedNames::HashOf(std::string_view folded) {
+    const std::size_t hash = std::hash<std::string_view>{}(folded);
+    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(hash ^ (hash >> 32)));
 }
 
-std::size_t FoldedNames::SlotOf(std::string_view folded, std::size_t hash) const {
+std::string_view FoldedNames::FoldedOf(const Slot& slot) const {
+    const Entry& entry = entries_[slot.entry];
+    return std::string_view(texts_).substr(entry.folded_at, entry.folded_size);
+}
+
+std::size_t FoldedNames::SlotOf(std::string_view folded, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
@@ -22,7 +28,8 @@ std::string_view FoldedNames::Find(std::string_view folded) const {
     if (slots_.empty()) return {};
     const Slot& slot = slots_[SlotOf(folded, HashOf(folded))];
     if (slot.hash == 0) return {};
-    return std::string_view(texts_).substr(slot.name_at, slot.name_size);
+    const Entry& entry = entries_[slot.entry];
+    return std::string_view(texts_).substr(entry.name_at, entry.name_size);
 }
 
 std::uint32_t FoldedNames::Keep(std::string_view text) {
@@ -34,21 +41,28 @@ std::uint32_t FoldedNames::Keep(std::string_view text) {
 void FoldedNames::Grow() {
     std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
     old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    // The names are all different: each goes to the first empty slot from its own.
     for (const Slot& slot : old) {
-        if (slot.hash != 0) slots_[SlotOf(FoldedOf(slot), slot.hash)] = slot;
+        if (slot.hash == 0) continue;
+        std::size_t at = slot.hash & mask;
+        while (slots_[at].hash != 0) at = (at + 1) & mask;
+        slots_[at] = slot;
     }
 }
 
 void FoldedNames::Set(std::string_view folded, std::string_view name) {
     if (2 * (count_ + 1) > slots_.size()) Grow();
-    const std::size_t hash = HashOf(folded);
+    const std::uint32_t hash = HashOf(folded);
     Slot& slot = slots_[SlotOf(folded, hash)];
     if (slot.hash == 0) {
-        slot = {hash, Keep(folded), 0, static_cast<std::uint16_t>(folded.size()), 0};
+        slot = {hash, static_cast<std::uint32_t>(entries_.size())};
+        entries_.push_back({Keep(folded), 0, static_cast<std::uint16_t>(folded.size()), 0});
         ++count_;
     }
-    slot.name_at = Keep(name);
-    slot.name_size = static_cast<std::uint16_t>(name.size());
+    Entry& entry = entries_[slot.entry];
+    entry.name_at = Keep(name);
+    entry.name_size = static_cast<std::uint16_t>(name.size());
 }
 
 void FoldedNames::Erase(std::string_view folded) {

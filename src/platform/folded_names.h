@@ -1,7 +1,8 @@
 // The names of one folder that are not upper-cased already, found by their upper-cased
-// spelling, for the case-insensitive lookups of a path resolver. One table of slots in open
-// addressing and the texts in one block: a lookup reads a slot and a text, and reading a folder
-// of 10,000 names allocates nothing per name. Not thread-safe.
+// spelling, for the case-insensitive lookups of a path resolver. A table of 8-byte slots in
+// open addressing (a hash and where the texts are) and the texts in one block: a lookup reads
+// a slot and the one text it names, and reading a folder allocates nothing per name. Not
+// thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -26,24 +27,26 @@ public:
 
 private:
     struct Slot {
-        std::size_t hash = 0;  // 0: empty
-        std::uint32_t folded_at = 0;
-        std::uint32_t name_at = 0;
-        std::uint16_t folded_size = 0;
-        std::uint16_t name_size = 0;
+        std::uint32_t hash = 0;   // 0: empty
+        std::uint32_t entry = 0;  // in entries_
     };
-    static std::size_t HashOf(std::string_view folded);  // never 0
-    std::string_view FoldedOf(const Slot& slot) const {
-        return std::string_view(texts_).substr(slot.folded_at, slot.folded_size);
-    }
+    struct Entry {
+        std::uint32_t folded_at;
+        std::uint32_t name_at;
+        std::uint16_t folded_size;
+        std::uint16_t name_size;
+    };
+    static std::uint32_t HashOf(std::string_view folded);  // never 0
+    std::string_view FoldedOf(const Slot& slot) const;
     // The slot holding `folded`, or the empty one where it would go.
-    std::size_t SlotOf(std::string_view folded, std::size_t hash) const;
+    std::size_t SlotOf(std::string_view folded, std::uint32_t hash) const;
     std::uint32_t Keep(std::string_view text);
     void Grow();
 
     std::vector<Slot> slots_;  // a power of two in size, at most half full
     std::size_t count_ = 0;
-    std::string texts_;  // the folded spellings and names, one after the other
+    std::vector<Entry> entries_;  // an erased name's entry stays unused
+    std::string texts_;           // the folded spellings and names, one after the other
 };
 
 }  // namespace platform::internal
