@@ -5,12 +5,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backup/backup.h"
@@ -132,15 +133,25 @@ TEST_F(BackupPassTest, NothingChangedMeansNoCopyAndNoPruning) {
     EXPECT_EQ(History(), history_before);
 }
 
-// Every name below `top` with its kind, size and modification time to the nanosecond (the
-// folders' own times too), one line each.
+// A file's or folder's modification time to the nanosecond, as the system keeps it.
+std::pair<std::int64_t, long> ModifiedAt(const std::filesystem::path& path) {
+    std::int64_t seconds = 0;
+    long nanoseconds = 0;
+    if (!testing_support::ModifiedSeconds(path, seconds, &nanoseconds)) {
+        throw std::runtime_error("cannot read the time of " + testing_support::Utf8Of(path));
+    }
+    return {seconds, nanoseconds};
+}
+
+// Every name below `top` with its kind, size and modification time (the folders' own times
+// too), one line each.
 std::string EverythingBelow(const std::filesystem::path& top) {
     std::vector<std::string> lines;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
-        const auto modified = entry.last_write_time().time_since_epoch().count();
+        const auto [seconds, nanoseconds] = ModifiedAt(entry.path());
         lines.push_back(testing_support::Utf8Of(entry.path().lexically_relative(top)) +
                         (entry.is_directory() ? "/" : " " + std::to_string(entry.file_size())) +
-                        " " + std::to_string(modified));
+                        " " + std::to_string(seconds) + "." + std::to_string(nanoseconds));
     }
     std::sort(lines.begin(), lines.end());
     std::string all;
@@ -149,13 +160,16 @@ std::string EverythingBelow(const std::filesystem::path& top) {
 }
 
 // Moves the modification time of every folder below `top` and of every file in `backups` an
-// hour back, so that any write after it shows (the kernel's clock for file times moves in
+// hour back, so that any write after it shows (the system's clock for file times moves in
 // steps of milliseconds); the watched files keep theirs, which are their state.
 void TurnBackTimesBelow(const std::filesystem::path& top) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
         if (entry.is_directory() || entry.path().parent_path().filename() == "backups") {
-            std::filesystem::last_write_time(entry.path(),
-                                             entry.last_write_time() - std::chrono::hours(1));
+            const auto [seconds, nanoseconds] = ModifiedAt(entry.path());
+            if (!testing_support::SetModifiedSeconds(entry.path(), seconds - 3600, nanoseconds)) {
+                throw std::runtime_error("cannot set the time of " +
+                                         testing_support::Utf8Of(entry.path()));
+            }
         }
     }
 }
