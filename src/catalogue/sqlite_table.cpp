@@ -178,7 +178,9 @@ Result<std::unique_ptr<SqliteTable>> SqliteTable::InMemory(
 Result<std::unique_ptr<SqliteTable>> SqliteTable::Open(const std::string& native_path,
                                                        const TableDef& def, Access access,
                                                        std::chrono::milliseconds busy_wait) {
-    int flags = access == Access::kReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    // A table's connection is used by one thread only: SQLite need not lock a mutex per call.
+    int flags = (access == Access::kReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
+                SQLITE_OPEN_NOMUTEX;
     sqlite3* raw = nullptr;
     platform::SqliteFileName file = platform::SqliteFileNameOf(native_path);
     // On a read-only file system nothing can change the file, and SQLite could not make the
@@ -403,10 +405,11 @@ Status SqliteTable::ProbeWriteAccess() {
     return Execute("ROLLBACK");
 }
 
-Status SqliteTable::ChooseJournal(bool network_file_system) {
+Status SqliteTable::ChooseJournal() {
     if (Status synced = Execute("PRAGMA synchronous = FULL"); !synced.ok()) return synced;
-    return Execute(network_file_system ? "PRAGMA journal_mode = DELETE"
-                                       : "PRAGMA journal_mode = WAL");
+    // A file an earlier build left write-ahead-logged stays so while another connection has
+    // it open (SQLite refuses the change at once, without waiting); a later open changes it.
+    return Execute("PRAGMA journal_mode = DELETE");
 }
 
 std::string SqliteTable::SelectColumns() const {
@@ -525,6 +528,8 @@ Status SqliteTable::Commit() {
     if (!committed.ok() && sqlite3_get_autocommit(db_) == 0) Execute("ROLLBACK");
     return committed;
 }
+
+bool SqliteTable::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 Status SqliteTable::Rollback() {
     if (sqlite3_get_autocommit(db_) != 0) return Status::Ok();

@@ -63,9 +63,10 @@ public:
     platform::Status WritableFile();
     // Takes and releases the write lock: kBusy when another program holds it past the wait.
     platform::Status ProbeWriteAccess();
-    // Write-ahead log on a local disk, the rollback journal on a network file system; full
-    // sync in both.
-    platform::Status ChooseJournal(bool network_file_system);
+    // The rollback journal with full sync: a connection that only reads makes no file beside
+    // the table (a write-ahead log would make two, even for a reader), and it works on network
+    // file systems too.
+    platform::Status ChooseJournal();
 
     platform::Result<std::int64_t> Insert(const std::vector<Value>& fields);
     platform::Status Update(std::int64_t rowid, const std::vector<Value>& fields);
@@ -82,6 +83,9 @@ public:
     platform::Status Begin();
     platform::Status Commit();
     platform::Status Rollback();
+    // Whether a transaction is open: SQLite rolls one back by itself when a write in it fails
+    // for want of space or of the disk (the rollback journal cannot be written).
+    bool InTransaction() const;
     // The first row, in the key's order, whose key equals the one of `fields`.
     platform::Result<std::optional<StoredRow>> Find(const KeyDef& key,
                                                     const std::vector<Value>& fields);

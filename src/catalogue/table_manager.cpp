@@ -174,7 +174,7 @@ void TableManager::OpenFile() {
             return;
         }
     }
-    if (!read_only()) store_->ChooseJournal(platform::IsOnNetworkFileSystem(native));
+    if (!read_only()) store_->ChooseJournal();
 }
 
 void TableManager::OpenLegacyInPlace(const std::string& native_path) {
@@ -240,15 +240,27 @@ int TableManager::InsertRow() {
             }
         }
     }
-    errors_.Throw(MessageId::kInsertFailed, FieldsFor(added));
+    // The rows of one transaction are lost together: the user is told once.
+    if (!told_in_transaction_) errors_.Throw(MessageId::kInsertFailed, FieldsFor(added));
+    told_in_transaction_ = in_transaction_;
     return 1;
+}
+
+Status TableManager::Written(Status status) {
+    if (!status.ok() && in_transaction_ && !transaction_lost_ && !store_->InTransaction()) {
+        transaction_lost_ = Status::IoError(
+            "the transaction was rolled back when a write of it failed: " + status.message(),
+            status.path());
+    }
+    return Record(std::move(status));
 }
 
 Status TableManager::Add() {
     if (!EnsureOpen()) return NotOpen();
+    if (transaction_lost_) return Record(*transaction_lost_);
     DropReadAhead();
     const auto added = store_->Insert(BufferFields());
-    if (!added.ok()) return Record(added.status());
+    if (!added.ok()) return Written(added.status());
     if (in_transaction_) added_in_transaction_ = true;
     last_read_ = added.value();
     return Record(Status::Ok());
@@ -256,18 +268,20 @@ Status TableManager::Add() {
 
 Status TableManager::Put() {
     if (!EnsureOpen()) return NotOpen();
+    if (transaction_lost_) return Record(*transaction_lost_);
     if (!last_read_) return Record(Status::NotFound("no row has been read"));
     DropReadAhead();
-    return Record(store_->Update(*last_read_, BufferFields()));
+    return Written(store_->Update(*last_read_, BufferFields()));
 }
 
 Status TableManager::Delete() {
     if (!EnsureOpen()) return NotOpen();
+    if (transaction_lost_) return Record(*transaction_lost_);
     if (!last_read_) return Record(Status::NotFound("no row has been read"));
     DropReadAhead();
     const Status removed = store_->Remove(*last_read_);
     if (removed.ok()) last_read_.reset();
-    return Record(removed);
+    return Written(removed);
 }
 
 Status TableManager::ReadInto(platform::Result<std::optional<StoredRow>> row) {
@@ -296,11 +310,13 @@ Status TableManager::BeginTransaction() {
 
 Status TableManager::Commit() {
     if (!EnsureOpen()) return NotOpen();
-    const Status committed = store_->Commit();
+    const Status committed = transaction_lost_ ? *transaction_lost_ : store_->Commit();
     if (!committed.ok()) {
         // Rows read ahead inside the transaction may be gone with it.
         DropReadAhead();
-        if (added_in_transaction_) errors_.Throw(MessageId::kInsertFailed, FieldsFor(committed));
+        if (added_in_transaction_ && !told_in_transaction_) {
+            errors_.Throw(MessageId::kInsertFailed, FieldsFor(committed));
+        }
     }
     EndTransaction();
     return Record(committed);
@@ -308,7 +324,8 @@ Status TableManager::Commit() {
 
 void TableManager::EndTransaction() {
     if (in_transaction_) errors_.ReleaseNotices();
-    in_transaction_ = added_in_transaction_ = false;
+    in_transaction_ = added_in_transaction_ = told_in_transaction_ = false;
+    transaction_lost_.reset();
 }
 
 void TableManager::Rollback() {

@@ -126,6 +126,9 @@ private:
     void OpenLegacyInPlace(const std::string& native_path);
     void RaiseInvalidFile(const platform::Status& status);
     platform::Status Record(platform::Status status);
+    // Record for a write: one that failed and ended the transaction it was in loses the rest
+    // of it (transaction_lost_).
+    platform::Status Written(platform::Status status);
     void EndTransaction();
     platform::Status NotOpen();
     platform::Status FetchAhead();
@@ -144,6 +147,10 @@ private:
 
     bool in_transaction_ = false;
     bool added_in_transaction_ = false;  // whether a failed commit loses rows the user expects
+    bool told_in_transaction_ = false;   // a row of it could not be written, and the user knows
+    // Why SQLite rolled the transaction back by itself after a write failed; every later write
+    // of it is refused, so that none reaches the file on its own.
+    std::optional<platform::Status> transaction_lost_;
 
     std::optional<std::int64_t> last_read_;  // rowid of the row last read
     ScanPosition scan_;

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "platform/clock.h"
@@ -136,14 +139,33 @@ std::unique_ptr<OperationLock> OperationLock::Take(std::string_view folder, std:
         internal::CloseLockFile(handle);
         return Refused(Status::Ok());
     }
-    internal::WriteLockText(handle, internal::HolderWords(doing));
-    return std::unique_ptr<OperationLock>(new OperationLock(handle));
+    std::unique_ptr<OperationLock> lock(new OperationLock(handle));
+    lock->SayLater(internal::HolderWords(doing));
+    return lock;
+}
+
+void OperationLock::SayLater(std::string words) {
+    // A thread of its own, so that the words come even while the operation hangs in a call (a
+    // file on a share that died).
+    words_writer_ = std::jthread([this, words = std::move(words)](const std::stop_token& stop) {
+        std::mutex mutex;
+        std::condition_variable_any woken;
+        std::unique_lock<std::mutex> guard(mutex);
+        if (woken.wait_for(guard, stop, kHolderWordsDelay, [] { return false; }) ||
+            stop.stop_requested()) {
+            return;
+        }
+        internal::WriteLockText(handle_, words);
+        words_said_ = true;
+    });
 }
 
 OperationLock::~OperationLock() {
     if (handle_ == kNoLock) return;
+    words_writer_.request_stop();
+    if (words_writer_.joinable()) words_writer_.join();
     // Its words go before the lock does, so that they never name a holder that is gone.
-    internal::WriteLockText(handle_, {});
+    if (words_said_) internal::WriteLockText(handle_, {});
     internal::CloseLockFile(handle_);  // the lock goes with the file
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -36,19 +37,23 @@ using WaitNotice = std::function<bool(const std::string& holder)>;
 // How long a waiting operation sleeps between two tries of the lock.
 inline constexpr std::chrono::milliseconds kWaitPollInterval{50};
 
+// How long an operation holds the lock before the lock file names it. One that ends sooner (a
+// pass that finds nothing to do) leaves the file as it found it; one that hangs is named.
+inline constexpr std::chrono::milliseconds kHolderWordsDelay{1000};
+
 class OperationLock {
 public:
     // Takes the lock of `folder`, waiting while another operation holds it for as long as
     // `waiting` (called before each sleep of kWaitPollInterval) answers true; none waits without
-    // end. Once held, the lock file says who holds it: the program, its process id, the machine,
-    // since when, and `doing` ("backup pass"). A wait that `waiting` ends takes no lock, and
-    // `refusal()` is StatusKind::kBusy naming the holder. Where no lock can be had (the folder
-    // is missing, the file system is mounted read-only or keeps no locks) the operation goes on
-    // without one, as it could write nothing there that another program might tear. Where the
-    // folder is there but its lock file cannot be opened for writing (another user's file, a
-    // read-only one, a full disk, a link or anything but a plain file of its own at its name,
-    // which is never followed), another program may be writing the folder: the operation must
-    // not run, and `refusal()` says why.
+    // end. Once held for kHolderWordsDelay, the lock file says who holds it: the program, its
+    // process id, the machine, since when, and `doing` ("backup pass"). A wait that `waiting` ends
+    // takes no lock, and `refusal()` is StatusKind::kBusy naming the holder. Where no lock can be
+    // had (the folder is missing, the file system is mounted read-only or keeps no locks) the
+    // operation goes on without one, as it could write nothing there that another program might
+    // tear. Where the folder is there but its lock file cannot be opened for writing (another
+    // user's file, a read-only one, a full disk, a link or anything but a plain file of its own at
+    // its name, which is never followed), another program may be writing the folder: the operation
+    // must not run, and `refusal()` says why.
     static std::unique_ptr<OperationLock> Take(std::string_view folder, std::string_view doing,
                                                const WaitNotice& waiting);
     ~OperationLock();  // releases the lock
@@ -70,9 +75,14 @@ private:
         : handle_(handle), refusal_(std::move(refusal)) {}
     // No lock, and why not (Ok: there is none to be had).
     static std::unique_ptr<OperationLock> Refused(Status why);
+    // Writes `words` into the lock file kHolderWordsDelay from now, unless the lock goes first.
+    void SayLater(std::string words);
+
     std::intptr_t handle_;  // the system's handle of the open lock file
     Status refusal_;
     std::string holder_;
+    bool words_said_ = false;    // written by words_writer_, read once it has ended
+    std::jthread words_writer_;  // waits to write the holder's words, even while a call hangs
 };
 
 // What a lock file's words say of its holder, as the holder wrote them: "arcavex (process 4242

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/folded_names.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -84,7 +85,7 @@ private:
         // The names already upper-cased.
         NameHashes upper;
         // The other names: upper-cased name -> the first, in sorted order, of them.
-        TextMap<std::string> first;
+        internal::FoldedNames first;
         // The further names that fold to the same (a folder holding both "a.app" and "A.app"),
         // sorted; nearly always none, so a lookup seldom needs this.
         TextMap<std::vector<std::string>> more;
@@ -202,20 +203,20 @@ std::string_view PathResolver::Cache::Match(const std::string& native_folder,
     UpperCaseInto(component, folded_);
     const bool upper_there = listing.upper.MayHold(folded_) && HoldsExactly(native_folder, folded_);
     if (upper_there && folded_ == component) return component;
-    const auto first = listing.first.find(folded_);
-    if (first == listing.first.end()) {
+    const std::string_view first = listing.first.Find(folded_);
+    if (first.empty()) {
         if (upper_there) return folded_;
         return {};
     }
     // The exact name when the folder holds one, else the first in sorted order.
-    if (first->second == component) return first->second;
+    if (first == component) return first;
     if (const auto more = listing.more.empty() ? listing.more.end() : listing.more.find(folded_);
         more != listing.more.end()) {
         const auto exact = std::find(more->second.begin(), more->second.end(), component);
         if (exact != more->second.end()) return *exact;
     }
-    if (upper_there && std::string_view(folded_) < first->second) return folded_;
-    return first->second;
+    if (upper_there && std::string_view(folded_) < first) return folded_;
+    return first;
 }
 
 PathResolver::Cache::Folder& PathResolver::Cache::ResolveFolder(std::string_view catalogue_folder,
@@ -308,12 +309,20 @@ void PathResolver::Cache::Listing::Add(std::string_view name, std::string& scrat
         upper.Add(name);
         return;
     }
-    const auto [first_name, added] = first.try_emplace(scratch, name);
-    if (added || first_name->second == name) return;
+    const std::string_view kept = first.Find(scratch);
+    if (kept.empty()) {
+        first.Set(scratch, name);
+        return;
+    }
+    if (kept == name) return;
     std::vector<std::string>& others = more[scratch];
     // The sorted-first name stays in `first`; the one it displaces joins the others.
     std::string other(name);
-    if (other < first_name->second) std::swap(other, first_name->second);
+    if (other < kept) {
+        std::string displaced(kept);
+        first.Set(scratch, other);
+        other = std::move(displaced);
+    }
     const auto at = std::lower_bound(others.begin(), others.end(), other);
     if (at == others.end() || *at != other) others.insert(at, std::move(other));
 }
@@ -322,15 +331,15 @@ void PathResolver::Cache::Listing::Remove(std::string_view name, std::string& sc
     UpperCaseInto(name, scratch);
     // An upper-cased name's hash stays: the folder answers for it at the next lookup.
     if (scratch == name) return;
-    const auto first_name = first.find(scratch);
-    if (first_name == first.end()) return;
+    const std::string_view kept = first.Find(scratch);
+    if (kept.empty()) return;
     const auto others = more.find(scratch);
-    if (first_name->second == name) {
+    if (kept == name) {
         if (others == more.end()) {
-            first.erase(first_name);
+            first.Erase(scratch);
             return;
         }
-        first_name->second = std::move(others->second.front());
+        first.Set(scratch, others->second.front());
         others->second.erase(others->second.begin());
     } else if (others != more.end()) {
         const auto at = std::find(others->second.begin(), others->second.end(), name);

@@ -5,10 +5,15 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/operation_lock.h"
 #include "platform/text.h"
 
 namespace startup {
 namespace {
+
+// A holder names itself within kHolderWordsDelay of taking the lock; a try or two later, one that
+// has not is an operation that does not.
+constexpr auto kLongestUnnamedWait = platform::kHolderWordsDelay + 2 * platform::kWaitPollInterval;
 
 std::string WaitingLine(std::string_view holder) {
     std::string line = "arcavex: waiting for another arcavex operation on the backup folder to end";
@@ -44,15 +49,18 @@ backup::ProgressCallback WaitReporting(std::ostream& report, const platform::Err
                                        std::chrono::minutes most, std::function<bool()> stop) {
     // A holder that hangs must not keep every later pass waiting: the wait has a limit.
     auto waiting_since = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
-    return [&report, &errors, most, stop = std::move(stop),
-            waiting_since](const backup::Progress& progress) {
+    auto said = std::make_shared<bool>(false);
+    return [&report, &errors, most, stop = std::move(stop), waiting_since,
+            said](const backup::Progress& progress) {
         if (!progress.waiting_for_lock) return;
         const auto now = std::chrono::steady_clock::now();
-        if (!*waiting_since) {
-            *waiting_since = now;
+        if (!*waiting_since) *waiting_since = now;
+        const auto waited = now - **waiting_since;
+        if (!*said && (!progress.lock_holder.empty() || waited >= kLongestUnnamedWait)) {
+            *said = true;
             SayInReport(report, errors, WaitingLine(progress.lock_holder));
         }
-        if (now - **waiting_since >= most || (stop && stop())) progress.StopWaiting();
+        if (waited >= most || (stop && stop())) progress.StopWaiting();
     };
 }
 

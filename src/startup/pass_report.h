@@ -27,9 +27,11 @@ void SayInReport(std::ostream& report, const platform::ErrorManager& errors,
 int ReportPass(const backup::PassResult& result, std::ostream& report,
                const platform::ErrorManager& errors);
 
-// The progress callback of one unattended pass: at the first try that finds the backup folder's
-// lock held it says once that it waits, and who holds it; it gives the wait up after `most`, or
-// as soon as `stop` (when given) answers true.
+// The progress callback of one unattended pass: while the backup folder's lock is held it says
+// once that it waits, and who holds it, as soon as the lock file names the holder (a holder
+// names itself once it has held the lock for a moment, platform::kHolderWordsDelay; one that
+// never does is left unnamed after that); it gives the wait up after `most`, or as soon as
+// `stop` (when given) answers true.
 backup::ProgressCallback WaitReporting(std::ostream& report, const platform::ErrorManager& errors,
                                        std::chrono::minutes most, std::function<bool()> stop = {});
 

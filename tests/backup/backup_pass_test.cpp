@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backup/backup.h"
@@ -128,6 +131,63 @@ TEST_F(BackupPassTest, NothingChangedMeansNoCopyAndNoPruning) {
     EXPECT_EQ(counting.Calls(testing_support::FileOperation::kDelete), 0);
     EXPECT_EQ(BackupFolder(), folder_before);
     EXPECT_EQ(History(), history_before);
+}
+
+// A file's or folder's modification time to the nanosecond, as the system keeps it.
+std::pair<std::int64_t, long> ModifiedAt(const std::filesystem::path& path) {
+    std::int64_t seconds = 0;
+    long nanoseconds = 0;
+    if (!testing_support::ModifiedSeconds(path, seconds, &nanoseconds)) {
+        throw std::runtime_error("cannot read the time of " + testing_support::Utf8Of(path));
+    }
+    return {seconds, nanoseconds};
+}
+
+// Every name below `top` with its kind, size and modification time (the folders' own times
+// too), one line each.
+std::string EverythingBelow(const std::filesystem::path& top) {
+    std::vector<std::string> lines;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+        const auto [seconds, nanoseconds] = ModifiedAt(entry.path());
+        lines.push_back(testing_support::Utf8Of(entry.path().lexically_relative(top)) +
+                        (entry.is_directory() ? "/" : " " + std::to_string(entry.file_size())) +
+                        " " + std::to_string(seconds) + "." + std::to_string(nanoseconds));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
+}
+
+// Moves the modification time of every folder below `top` and of every file in `backups` an
+// hour back, so that any write after it shows (the system's clock for file times moves in
+// steps of milliseconds); the watched files keep theirs, which are their state.
+void TurnBackTimesBelow(const std::filesystem::path& top) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+        if (entry.is_directory() || entry.path().parent_path().filename() == "backups") {
+            const auto [seconds, nanoseconds] = ModifiedAt(entry.path());
+            if (!testing_support::SetModifiedSeconds(entry.path(), seconds - 3600, nanoseconds)) {
+                throw std::runtime_error("cannot set the time of " +
+                                         testing_support::Utf8Of(entry.path()));
+            }
+        }
+    }
+}
+
+TEST_F(BackupPassTest, AnUnattendedPassThatFindsNothingChangedWritesNothingAnywhere) {
+    folder().WriteFile("proy/a.app", "abc", Local(2014, 7, 5, 9, 30, 47));
+    folder().WriteFile("proy/b.dct", "defg", Local(2014, 7, 6, 10, 0, 0));
+    Watch(CataloguePath("proy/A.APP"));
+    Watch(CataloguePath("proy/B.DCT"));
+    ASSERT_TRUE(RunUnattendedBackup(catalogue(), files()).AllStored());
+    ASSERT_EQ(History().size(), 2u);
+    TurnBackTimesBelow(folder().path());
+    const std::string before = EverythingBelow(folder().path());
+
+    EXPECT_TRUE(RunUnattendedBackup(catalogue(), files()).AllStored());
+
+    EXPECT_EQ(EverythingBelow(folder().path()), before);
+    EXPECT_TRUE(messages().shown.empty());
 }
 
 TEST_F(BackupPassTest, CopyAllCopiesUnchangedFilesAgainOntoTheirLastVersionAndPrunes) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -430,8 +431,9 @@ TEST(TableManager, InsertRowReportsEachFailureAsANoticeAndGoesOn) {
 
 #ifndef _WIN32  // a full disk made with setrlimit's file size limit, which Windows lacks
 TEST(TableManager, ARowThatCannotBeWrittenOnAFullDiskShowsRecordInsertError) {
-    // Alone, the insert fails; inside a transaction the insert is held in memory and the
-    // commit fails: either way the row was not created and the user is told so once.
+    // Alone, the insert fails; inside a transaction the insert or the commit fails (the first
+    // page the insert changes goes to the rollback journal, which cannot grow either): either
+    // way the row was not created and the user is told so once.
     for (const bool grouped : {false, true}) {
         SCOPED_TRACE(grouped ? "inside a transaction" : "alone");
         CatalogueFixture fixture;
@@ -452,7 +454,9 @@ TEST(TableManager, ARowThatCannotBeWrittenOnAFullDiskShowsRecordInsertError) {
             level = historial.InsertRow();
             if (grouped) committed = historial.Commit().ok();
         }
-        EXPECT_EQ(level != 0, !grouped);
+        if (!grouped) {
+            EXPECT_NE(level, 0);
+        }
         EXPECT_FALSE(committed);
         ASSERT_EQ(fixture.sink.Titles(), std::vector<std::string>{"Record Insert Error"});
         EXPECT_EQ(fixture.sink.shown[0].text.rfind("An error was experienced during the creation "
@@ -462,7 +466,94 @@ TEST(TableManager, ARowThatCannotBeWrittenOnAFullDiskShowsRecordInsertError) {
         EXPECT_EQ(historial.Records(), 0);
     }
 }
+
+TEST(TableManager, AfterAWriteThatEndedItsTransactionNoLaterWriteOfItReachesTheFile) {
+    CatalogueFixture fixture;
+    Historial& historial = fixture.catalogue.historial();
+    historial.OpenTable();
+    historial.MarkInUse();
+    ASSERT_TRUE(historial.BeginTransaction().ok());
+    {
+        const testing_support::FileSizeLimit limit(8192);
+        ASSERT_TRUE(limit.set());
+        historial.HIS.ARCHIVO = std::string(999, 'X');
+        historial.HIS.DESTINO = std::string(999, 'Y');
+        EXPECT_NE(historial.InsertRow(), 0);
+    }
+    // The disk has room again, but SQLite rolled the group back when its journal could not
+    // grow: the group's next rows must not be written on their own, each its own transaction.
+    historial.Clear();
+    historial.HIS.ARCHIVO = "C:\\PROY\\B.APP";
+    EXPECT_NE(historial.InsertRow(), 0);
+    EXPECT_FALSE(historial.Commit().ok());
+    EXPECT_EQ(historial.Records(), 0);
+    EXPECT_EQ(fixture.sink.Titles(), std::vector<std::string>{"Record Insert Error"});
+}
 #endif
+
+// The names in the backup folder, while a table is open and after.
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(TableManager, ATableThatIsOnlyReadMakesNothingBesideItsFile) {
+    CatalogueFixture fixture;
+    Archivos& archivos = fixture.catalogue.archivos();
+    {
+        const OpenSet tables{&archivos};
+        archivos.ARC.ARCHIVO = "C:\\PROY\\A.APP";
+        ASSERT_TRUE(archivos.Add().ok());
+    }
+    const std::filesystem::path backups = fixture.folder.path() / "backups";
+    const std::vector<std::string> before = NamesIn(backups);
+    ASSERT_EQ(before, std::vector<std::string>{"ARCHIVOS.TPS"});
+    const auto written = std::filesystem::last_write_time(backups / "ARCHIVOS.TPS");
+    {
+        const OpenSet tables{&archivos};
+        ASSERT_TRUE(archivos.Set().ok());
+        ASSERT_TRUE(archivos.Next().ok());
+        EXPECT_EQ(archivos.ARC.ARCHIVO.str(), "C:\\PROY\\A.APP");
+        EXPECT_EQ(NamesIn(backups), before);
+    }
+    EXPECT_EQ(NamesIn(backups), before);
+    EXPECT_EQ(std::filesystem::last_write_time(backups / "ARCHIVOS.TPS"), written);
+}
+
+TEST(TableManager, AWriteAheadLoggedFileOfAnEarlierBuildGetsTheRollbackJournalOnceAlone) {
+    CatalogueFixture fixture;
+    Archivos& archivos = fixture.catalogue.archivos();
+    const std::string path = (fixture.folder.path() / "backups" / "ARCHIVOS.TPS").string();
+    {
+        const OpenSet tables{&archivos};
+        archivos.ARC.ARCHIVO = "C:\\PROY\\A.APP";
+        ASSERT_TRUE(archivos.Add().ok());
+    }
+    {
+        OtherProgram earlier(path);
+        EXPECT_EQ(earlier.Text("PRAGMA journal_mode = WAL"), "wal");
+    }
+    {
+        // While another program has it open the file stays as it is, and is read all the same.
+        OtherProgram other(path);
+        EXPECT_EQ(other.Text("SELECT count(*) FROM ARCHIVOS"), "1");
+        const OpenSet tables{&archivos};
+        EXPECT_EQ(archivos.Records(), 1);
+        EXPECT_EQ(other.Text("PRAGMA journal_mode"), "wal");
+    }
+    {
+        const OpenSet tables{&archivos};
+        EXPECT_EQ(archivos.Records(), 1);
+    }
+    OtherProgram later(path);
+    EXPECT_EQ(later.Text("PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(later.Text("SELECT ARCHIVO FROM ARCHIVOS"), "C:\\PROY\\A.APP");
+    EXPECT_TRUE(fixture.sink.shown.empty());
+}
 
 TEST(TableManager, TwoProgramsWritingOneTableKeepTheRowsOfBoth) {
     CatalogueFixture fixture;

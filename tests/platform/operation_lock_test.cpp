@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/process.h"
@@ -37,16 +39,29 @@ WaitNotice Counting(int& told) {
     };
 }
 
-TEST(OperationLock, AFreeLockIsTakenWithoutWaitingAndSaysWhoHoldsIt) {
+// What the lock file says once the holder has named itself, waiting for that at most 10 s.
+std::string AwaitWords(const TempWorkingFolder& folder) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string words;
+    while ((words = folder.ReadFile("backups/.arcavex.lock")).empty() &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return words;
+}
+
+TEST(OperationLock, AFreeLockIsTakenWithoutWaitingAndSaysWhoHoldsItOnceHeldForAMoment) {
     TempWorkingFolder folder;
     folder.MakeFolder("backups");
     int told = 0;
     {
+        const auto taken_at = std::chrono::steady_clock::now();
         const auto lock = OperationLock::Take(kFolder, kDoing, Counting(told));
         EXPECT_TRUE(lock->held());
         EXPECT_EQ(told, 0);
         EXPECT_FALSE(FreeForAnother());
-        const std::string words = folder.ReadFile("backups/.arcavex.lock");
+        const std::string words = AwaitWords(folder);
+        EXPECT_GE(std::chrono::steady_clock::now() - taken_at, kHolderWordsDelay);
         EXPECT_NE(words.find("(process " + std::to_string(internal::CurrentProcessId()) + " on " +
                              internal::HostName() + ", since "),
                   std::string::npos)
@@ -55,6 +70,20 @@ TEST(OperationLock, AFreeLockIsTakenWithoutWaitingAndSaysWhoHoldsIt) {
     }
     // Words that would name a holder that is gone go with the lock.
     EXPECT_EQ(folder.ReadFile("backups/.arcavex.lock"), "");
+}
+
+TEST(OperationLock, ALockHeldOnlyAMomentLeavesItsFileAsItWas) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    // A file as an earlier holder that died left it: its words stay, and so does its time.
+    folder.WriteFile("backups/.arcavex.lock", "arcavex (process 7 on PC, since x): pass");
+    const fs::path lock_file = folder.path() / "backups" / ".arcavex.lock";
+    const fs::file_time_type written = fs::last_write_time(lock_file) - std::chrono::hours(1);
+    fs::last_write_time(lock_file, written);
+    int told = 0;
+    EXPECT_TRUE(OperationLock::Take(kFolder, kDoing, Counting(told))->held());
+    EXPECT_EQ(folder.ReadFile("backups/.arcavex.lock"), "arcavex (process 7 on PC, since x): pass");
+    EXPECT_EQ(fs::last_write_time(lock_file), written);
 }
 
 TEST(OperationLock, AWaitForAnotherProcessTellsItsHolderAtEveryTryAndEndsWithTheLockOnceItLetsGo) {

@@ -21,6 +21,7 @@
 #include "startup/verify_report.h"
 #include "startup/window_module.h"
 #include "support/catalogue_fixture.h"
+#include "support/lock_holder.h"
 #include "support/temp_working_folder.h"
 #include "support/test_files.h"
 
@@ -394,6 +395,7 @@ TEST(ProgramMain, AnUnattendedRunSaysThatItWaitsForAnotherOperationOnTheBackupFo
     std::atomic<bool> held{false};
     std::thread other([&held] {
         const auto lock = platform::OperationLock::Take(".\\BACKUPS\\", "restore", {});
+        testing_support::AwaitHolderWords();
         held = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     });
@@ -423,6 +425,7 @@ public:
     LockHeldMeanwhile()
         : other_([this] {
               const auto lock = platform::OperationLock::Take(".\\BACKUPS\\", "pruning", {});
+              testing_support::AwaitHolderWords();
               held_ = true;
               while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
           }) {

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
             std::exit(1);
             return false;
         });
+    if (lock->held()) testing_support::AwaitHolderWords();
     Tell(folder, lock->held() ? testing_support::kLockHolderHeld : "not held");
     const std::string release = folder + "/" + testing_support::kLockHolderRelease;
     const auto until = std::chrono::steady_clock::now() + most;
