@@ -72,6 +72,15 @@ std::vector<FirstLayoutHistoryRow> SpelledRows() {
     return rows;
 }
 
+// The companions of kSpellings' rows, in order, as QueryFile joins them.
+std::string Companions() {
+    std::string companions;
+    for (std::size_t i = 0; i < kSpellings.size(); ++i) {
+        companions += (i == 0 ? "" : "|") + std::string(kSpellings[i].companion);
+    }
+    return companions;
+}
+
 void OpenForWriting(TableManager& table) {
     table.OpenTable();
     table.MarkInUse();
@@ -94,12 +103,8 @@ TEST(LayoutUpgrade, AFirstLayoutCatalogueOpenedForWritingGetsTheVersionKey) {
     EXPECT_TRUE(fixture.sink.shown.empty());
 
     EXPECT_EQ(FirstLayoutRows(kHistoryFile), rows_before);
-    std::string companions;
-    for (const SpelledRow& spelled : kSpellings) {
-        companions += (companions.empty() ? "" : "|") + std::string(spelled.companion);
-    }
     EXPECT_EQ(QueryFile(kHistoryFile, "SELECT DESTINO_KEY FROM HISTORIAL ORDER BY rowid", true),
-              companions);
+              Companions());
     EXPECT_EQ(QueryFile(kHistoryFile, "SELECT sql FROM sqlite_schema WHERE name = 'HISTORIAL'"),
               kHistorialSql);
     EXPECT_EQ(QueryFile(kHistoryFile, "SELECT sql FROM sqlite_schema WHERE name = 'INDDESTINO'"),
@@ -139,6 +144,26 @@ TEST(LayoutUpgrade, ANewHistoryHasTheLayoutABroughtOneHas) {
               kHistorialSql);
     EXPECT_EQ(QueryFile(kHistoryFile, "SELECT sql FROM sqlite_schema WHERE name = 'INDDESTINO'"),
               kVersionKeySql);
+}
+
+TEST(LayoutUpgrade, ADamagedVersionKeyIsRebuiltWithItsCompanions) {
+    CatalogueFixture fixture;
+    testing_support::WriteFirstLayoutHistory(kHistoryFile, SpelledRows());
+    Historial& historial = fixture.catalogue.historial();
+    OpenForWriting(historial);
+    historial.CloseTable();
+    // Another tool drops the key and writes rows without their companion.
+    ASSERT_EQ(testing_support::ExecuteOnFile(
+                  kHistoryFile, "DROP INDEX INDDESTINO; UPDATE HISTORIAL SET DESTINO_KEY = ''"),
+              0);
+
+    OpenForWriting(historial);
+    EXPECT_EQ(fixture.sink.Titles(), std::vector<std::string>{"Invalid Key"});
+    historial.CloseTable();
+    EXPECT_EQ(QueryFile(kHistoryFile, "SELECT sql FROM sqlite_schema WHERE name = 'INDDESTINO'"),
+              kVersionKeySql);
+    EXPECT_EQ(QueryFile(kHistoryFile, "SELECT DESTINO_KEY FROM HISTORIAL ORDER BY rowid", true),
+              Companions());
 }
 
 TEST(LayoutUpgrade, AnUpgradeThatCannotCompleteLeavesTheFileAsItWas) {
