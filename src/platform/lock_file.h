@@ -3,8 +3,10 @@
 // to say who it is.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,5 +39,24 @@ std::string HolderWords(std::string_view doing);
 
 // Closes the file, and with it the lock.
 void CloseLockFile(std::intptr_t handle);
+
+// Writes `text` over the lock file's words `delay` after it is made, on a thread of its own, so
+// also while its maker hangs in a call, unless End comes first. Waited for with the system's own
+// calls: MinGW's condition variables can miss a wake-up under load.
+class DelayedLockText {
+public:
+    DelayedLockText(std::intptr_t handle, std::string text, std::chrono::milliseconds delay);
+    ~DelayedLockText();  // End
+    DelayedLockText(const DelayedLockText&) = delete;
+    DelayedLockText& operator=(const DelayedLockText&) = delete;
+
+    // Ends the wait, and the thread; true when the text had been written.
+    bool End();
+
+    struct Wait;  // this system's thread and what ends its wait
+
+private:
+    std::unique_ptr<Wait> wait_;
+};
 
 }  // namespace platform::internal

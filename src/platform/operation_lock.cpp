@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
-#include <stop_token>
 #include <thread>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/command_line.h"
@@ -88,6 +86,9 @@ std::string internal::HolderWords(std::string_view doing) {
            ", since " + LocalTimeNow() + "): " + std::string(doing);
 }
 
+OperationLock::OperationLock(std::intptr_t handle, Status refusal)
+    : handle_(handle), refusal_(std::move(refusal)) {}
+
 std::unique_ptr<OperationLock> OperationLock::Refused(Status why) {
     return std::unique_ptr<OperationLock>(new OperationLock(kNoLock, std::move(why)));
 }
@@ -140,32 +141,15 @@ std::unique_ptr<OperationLock> OperationLock::Take(std::string_view folder, std:
         return Refused(Status::Ok());
     }
     std::unique_ptr<OperationLock> lock(new OperationLock(handle));
-    lock->SayLater(internal::HolderWords(doing));
+    lock->words_ = std::make_unique<internal::DelayedLockText>(handle, internal::HolderWords(doing),
+                                                               kHolderWordsDelay);
     return lock;
-}
-
-void OperationLock::SayLater(std::string words) {
-    // A thread of its own, so that the words come even while the operation hangs in a call (a
-    // file on a share that died).
-    words_writer_ = std::jthread([this, words = std::move(words)](const std::stop_token& stop) {
-        std::mutex mutex;
-        std::condition_variable_any woken;
-        std::unique_lock<std::mutex> guard(mutex);
-        if (woken.wait_for(guard, stop, kHolderWordsDelay, [] { return false; }) ||
-            stop.stop_requested()) {
-            return;
-        }
-        internal::WriteLockText(handle_, words);
-        words_said_ = true;
-    });
 }
 
 OperationLock::~OperationLock() {
     if (handle_ == kNoLock) return;
-    words_writer_.request_stop();
-    if (words_writer_.joinable()) words_writer_.join();
     // Its words go before the lock does, so that they never name a holder that is gone.
-    if (words_said_) internal::WriteLockText(handle_, {});
+    if (words_ && words_->End()) internal::WriteLockText(handle_, {});
     internal::CloseLockFile(handle_);  // the lock goes with the file
 }
 

@@ -21,13 +21,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/status.h"
 
 namespace platform {
+
+namespace internal {
+class DelayedLockText;
+}  // namespace internal
 
 // Told at every try of the lock while another operation holds it, with what the lock file says
 // of its holder (HolderFromLockText; empty while it says nothing), so that a window can repaint and
@@ -71,18 +74,14 @@ public:
 
 private:
     static constexpr std::intptr_t kNoLock = -1;
-    explicit OperationLock(std::intptr_t handle, Status refusal = Status::Ok())
-        : handle_(handle), refusal_(std::move(refusal)) {}
+    explicit OperationLock(std::intptr_t handle, Status refusal = Status::Ok());
     // No lock, and why not (Ok: there is none to be had).
     static std::unique_ptr<OperationLock> Refused(Status why);
-    // Writes `words` into the lock file kHolderWordsDelay from now, unless the lock goes first.
-    void SayLater(std::string words);
-
     std::intptr_t handle_;  // the system's handle of the open lock file
     Status refusal_;
     std::string holder_;
-    bool words_said_ = false;    // written by words_writer_, read once it has ended
-    std::jthread words_writer_;  // waits to write the holder's words, even while a call hangs
+    // The holder's words, written once the lock has been held for kHolderWordsDelay.
+    std::unique_ptr<internal::DelayedLockText> words_;
 };
 
 // What a lock file's words say of its holder, as the holder wrote them: "arcavex (process 4242

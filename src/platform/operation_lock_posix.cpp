@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "platform/file_system_posix_internal.h"
 #include "platform/lock_file.h"
@@ -61,5 +65,39 @@ std::string ReadLockText(std::intptr_t handle, std::size_t most) {
 }
 
 void CloseLockFile(std::intptr_t handle) { close(static_cast<int>(handle)); }
+
+struct DelayedLockText::Wait {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool ending = false;  // under mutex
+    bool written = false;
+    std::thread thread;
+};
+
+DelayedLockText::DelayedLockText(std::intptr_t handle, std::string text,
+                                 std::chrono::milliseconds delay)
+    : wait_(std::make_unique<Wait>()) {
+    Wait& wait = *wait_;
+    wait.thread = std::thread([&wait, handle, text = std::move(text), delay] {
+        std::unique_lock<std::mutex> guard(wait.mutex);
+        if (wait.ended.wait_for(guard, delay, [&wait] { return wait.ending; })) return;
+        WriteLockText(handle, text);
+        wait.written = true;
+    });
+}
+
+DelayedLockText::~DelayedLockText() { End(); }
+
+bool DelayedLockText::End() {
+    if (wait_->thread.joinable()) {
+        {
+            const std::lock_guard<std::mutex> guard(wait_->mutex);
+            wait_->ending = true;
+        }
+        wait_->ended.notify_one();
+        wait_->thread.join();
+    }
+    return wait_->written;
+}
 
 }  // namespace platform::internal

@@ -3,6 +3,9 @@
 // closed or its process ends. The words at the file's start stay readable to everyone.
 #include <windows.h>
 
+#include <string>
+#include <utility>
+
 #include "platform/handle_win.h"
 #include "platform/lock_file.h"
 #include "platform/native_file.h"
@@ -70,5 +73,51 @@ std::string ReadLockText(std::intptr_t handle, std::size_t most) {
 }
 
 void CloseLockFile(std::intptr_t handle) { CloseHandle(HandleOf(handle)); }
+
+struct DelayedLockText::Wait {
+    std::intptr_t handle;
+    std::string text;
+    DWORD delay_ms;
+    HANDLE ending = nullptr;  // an event: set when the wait is to end
+    HANDLE thread = nullptr;
+    bool written = false;
+};
+
+namespace {
+
+DWORD WINAPI WriteWhenDue(void* argument) {
+    auto& wait = *static_cast<DelayedLockText::Wait*>(argument);
+    if (WaitForSingleObject(wait.ending, wait.delay_ms) == WAIT_TIMEOUT) {
+        WriteLockText(wait.handle, wait.text);
+        wait.written = true;
+    }
+    return 0;
+}
+
+}  // namespace
+
+DelayedLockText::DelayedLockText(std::intptr_t handle, std::string text,
+                                 std::chrono::milliseconds delay)
+    : wait_(new Wait{handle, std::move(text), static_cast<DWORD>(delay.count())}) {
+    wait_->ending = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (wait_->ending != nullptr) {
+        wait_->thread = CreateThread(nullptr, 0, WriteWhenDue, wait_.get(), 0, nullptr);
+    }
+}
+
+DelayedLockText::~DelayedLockText() {
+    End();
+    if (wait_->ending != nullptr) CloseHandle(wait_->ending);
+}
+
+bool DelayedLockText::End() {
+    if (wait_->thread != nullptr) {
+        SetEvent(wait_->ending);
+        WaitForSingleObject(wait_->thread, INFINITE);
+        CloseHandle(wait_->thread);
+        wait_->thread = nullptr;
+    }
+    return wait_->written;
+}
 
 }  // namespace platform::internal
