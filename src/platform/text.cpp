@@ -137,10 +137,17 @@ void UpperCaseInto(std::string_view text, std::string& out) {
     out.reserve(text.size());
     std::size_t pos = 0;
     while (pos < text.size()) {
-        // ASCII, nearly every character of a path, needs no decoding.
-        if (const char byte = text[pos]; static_cast<unsigned char>(byte) < 0x80) {
-            out += byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-            ++pos;
+        // ASCII, nearly every character of a path, needs no decoding: a run of it is copied
+        // whole and its letters raised in place.
+        std::size_t run = pos;
+        while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+        if (run > pos) {
+            const std::size_t from = out.size();
+            out.append(text.substr(pos, run - pos));
+            for (std::size_t i = from; i < out.size(); ++i) {
+                if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+            }
+            pos = run;
             continue;
         }
         char32_t c;
@@ -200,6 +207,15 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
 std::string_view TrimLeadingBlanks(std::string_view text) {
     const std::size_t start = text.find_first_not_of(' ');
     return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+std::string SourcePath(std::string_view field) {
+    // UpperCase(LeftJustify(field)) in one string: upper-casing leaves the blanks alone.
+    const std::string_view rest = TrimLeadingBlanks(field);
+    std::string path;
+    UpperCaseInto(rest, path);
+    path.append(field.size() - rest.size(), ' ');
+    return path;
 }
 
 std::string LeftJustify(std::string_view text) {

@@ -68,7 +68,7 @@ std::string EscapeControlCharacters(std::string_view text);
 
 // The form in which the backup engine, the history and restore handle a path:
 // left-justified and upper-cased.
-inline std::string SourcePath(std::string_view field) { return UpperCase(LeftJustify(field)); }
+std::string SourcePath(std::string_view field);
 
 // A text as a key of the catalogue holds and compares it: upper-cased, trailing blanks
 // dropped (leading blanks count).
