@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -78,12 +79,16 @@ DelayedLockText::DelayedLockText(std::intptr_t handle, std::string text,
                                  std::chrono::milliseconds delay)
     : wait_(std::make_unique<Wait>()) {
     Wait& wait = *wait_;
-    wait.thread = std::thread([&wait, handle, text = std::move(text), delay] {
-        std::unique_lock<std::mutex> guard(wait.mutex);
-        if (wait.ended.wait_for(guard, delay, [&wait] { return wait.ending; })) return;
-        WriteLockText(handle, text);
-        wait.written = true;
-    });
+    try {
+        wait.thread = std::thread([&wait, handle, text = std::move(text), delay] {
+            std::unique_lock<std::mutex> guard(wait.mutex);
+            if (wait.ended.wait_for(guard, delay, [&wait] { return wait.ending; })) return;
+            WriteLockText(handle, text);
+            wait.written = true;
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the holder goes unnamed, which only those who wait notice.
+    }
 }
 
 DelayedLockText::~DelayedLockText() { End(); }
