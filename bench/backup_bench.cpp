@@ -36,6 +36,7 @@
 
 #include "backup/version_name.h"
 #include "catalogue/tables.h"
+#include "child_run.h"
 #include "platform/error_manager.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -44,6 +45,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::ChildRun;
+using bench::Die;
+using bench::Median;
+using bench::RunChild;
 
 struct Options {
     std::string arcavex = "build/arcavex";
@@ -56,45 +61,6 @@ struct Options {
 // --keep leaves the working folders behind (their paths on standard error), to profile a
 // pass over one of them by hand.
 bool keep_folders = false;
-
-struct ChildRun {
-    double seconds = 0;
-    long peak_kib = 0;  // ru_maxrss of the child
-    int status = 0;     // exit status, or 128 + signal
-};
-
-[[noreturn]] void Die(const std::string& what) {
-    std::fprintf(stderr, "backup_bench: %s\n", what.c_str());
-    std::exit(2);
-}
-
-// Runs `argv` in `folder` with standard output (and error, when `quiet`) sent to /dev/null,
-// as a child of this process.
-ChildRun RunChild(const std::vector<std::string>& argv, const fs::path& folder, bool quiet) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) Die("fork failed");
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        if (quiet) dup2(null, STDERR_FILENO);
-        std::vector<char*> args;
-        args.reserve(argv.size() + 1);
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) Die("wait4 failed");
-    ChildRun run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peak_kib = usage.ru_maxrss;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
 
 // A forked child's peak memory counts every page it shares with its parent until it starts
 // the program, and this process grows to hundreds of MiB while it seeds a catalogue. So each
@@ -140,12 +106,6 @@ int Spawn(int argc, char** argv) {
                                   std::strcmp(argv[2], "quiet") == 0);
     std::printf("%.9f %ld %d\n", run.seconds, run.peak_kib, run.status);
     return 0;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Pseudo-random bytes, so that no layer below can shortcut runs of equal bytes.

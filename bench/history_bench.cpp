@@ -23,6 +23,7 @@
 #include "backup/version_name.h"
 #include "catalogue/list_pages.h"
 #include "catalogue/tables.h"
+#include "child_run.h"
 #include "platform/error_manager.h"
 #include "platform/file_system.h"
 #include "seed_rows.h"
@@ -30,20 +31,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Die;
+using bench::Median;
 
 constexpr int kVersionsPerFile = 20;
 constexpr platform::ClockTime kNoon = 12 * 360'000 + 1;
 constexpr platform::DayNumber kFirstDay = 80'000;
-
-[[noreturn]] void Die(const std::string& what) {
-    std::fprintf(stderr, "history_bench: %s\n", what.c_str());
-    std::exit(2);
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::string SourceOf(int file) {
     return "C:\\PROY\\DIR" + std::to_string(file % 97) + "\\F" + std::to_string(file) + ".APP";

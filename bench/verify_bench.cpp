@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "catalogue/tables.h"
+#include "child_run.h"
 #include "platform/error_manager.h"
 #include "platform/text.h"
 #include "seed_rows.h"
@@ -27,41 +28,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Die;
+using bench::Median;
 
 constexpr std::size_t kFileBytes = std::size_t{100} * 1024;
 
-[[noreturn]] void Die(const std::string& what) {
-    std::fprintf(stderr, "verify_bench: %s\n", what.c_str());
-    std::exit(2);
-}
-
-// Runs `argv` in `folder`, its output thrown away; the wall time in seconds and its status.
-std::pair<double, int> Run(const std::vector<std::string>& argv, const fs::path& folder) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) Die("fork failed");
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        std::vector<char*> args;
-        args.reserve(argv.size() + 1);
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) Die("waitpid failed");
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {seconds, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+// Runs `argv` in `folder`, its output thrown away.
+bench::ChildRun Run(const std::vector<std::string>& argv, const fs::path& folder) {
+    return bench::RunChild(argv, folder, true);
 }
 
 // `count` watched files of 100 KiB, each of bytes of its own, and their catalogue: watched,
@@ -128,7 +102,7 @@ int main(int argc, char** argv) {
     if (mkdtemp(pattern.data()) == nullptr) Die("cannot make a scratch folder");
     const fs::path folder = pattern;
     Seed(folder, files);
-    if (Run({arcavex, "/BACKUP"}, folder).second != 0)
+    if (Run({arcavex, "/BACKUP"}, folder).status != 0)
         Die("the pass that stores the versions failed");
 
     std::vector<std::string> cat = {"cat"};
@@ -140,13 +114,13 @@ int main(int argc, char** argv) {
     }
     if (cat.size() != static_cast<std::size_t>(files) + 1) Die("the pass did not store them all");
     const std::vector<std::string> verify = {arcavex, "/VERIFY"};
-    if (Run(verify, folder).second != 0) Die("the check found problems in a clean folder");
+    if (Run(verify, folder).status != 0) Die("the check found problems in a clean folder");
     Run(cat, folder);
     std::vector<double> checks;
     std::vector<double> cats;
     for (int i = 0; i < runs; ++i) {
-        checks.push_back(Run(verify, folder).first);
-        cats.push_back(Run(cat, folder).first);
+        checks.push_back(Run(verify, folder).seconds);
+        cats.push_back(Run(cat, folder).seconds);
     }
     const double check = Median(checks);
     const double floor = Median(cats);

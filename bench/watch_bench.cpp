@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "catalogue/tables.h"
+#include "child_run.h"
 #include "platform/error_manager.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -41,6 +42,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Die;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFolders = 100;
@@ -52,11 +54,6 @@ struct Options {
     int files = 10000;
     bool polling = false;
 };
-
-[[noreturn]] void Die(const std::string& why) {
-    std::cerr << "watch_bench: " << why << "\n";
-    std::exit(1);
-}
 
 // Every source file, written, and its watched row recorded as copied in that state; the backup
 // folder and its catalogue made by the library.

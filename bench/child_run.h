@@ -1,0 +1,28 @@
+// What the benchmarks share: running a command as a child of the benchmark, timing it and
+// reading its peak memory, the median of their runs, and ending when a set-up step fails.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ChildRun {
+    double seconds = 0;
+    long peak_kib = 0;  // ru_maxrss of the child
+    int status = 0;     // exit status, or 128 + signal
+};
+
+// Ends the benchmark with status 2, saying why on standard error after the program's name.
+[[noreturn]] void Die(const std::string& what);
+
+// Runs `argv` in `folder` with standard output (and error, when `quiet`) sent to /dev/null,
+// as a child of this process.
+ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::path& folder,
+                  bool quiet);
+
+// The middle value (of an even count, the mean of the two in the middle).
+double Median(std::vector<double> values);
+
+}  // namespace bench
