@@ -78,12 +78,7 @@ ChildRun Run(const std::vector<std::string>& argv, const fs::path& folder, bool 
         std::vector<std::string> spawn = {"/proc/self/exe", "--spawn", quiet ? "quiet" : "loud",
                                           folder.string()};
         spawn.insert(spawn.end(), argv.begin(), argv.end());
-        std::vector<char*> args;
-        args.reserve(spawn.size() + 1);
-        for (const std::string& arg : spawn) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        bench::Exec(spawn);
     }
     close(result[1]);
     char text[128] = {};

@@ -18,6 +18,15 @@ void Die(const std::string& what) {
     std::exit(2);
 }
 
+void Exec(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
 ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::path& folder,
                   bool quiet) {
     const auto start = std::chrono::steady_clock::now();
@@ -28,12 +37,7 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::p
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         if (quiet) dup2(null, STDERR_FILENO);
-        std::vector<char*> args;
-        args.reserve(argv.size() + 1);
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        Exec(argv);
     }
     int status = 0;
     rusage usage{};

@@ -17,6 +17,10 @@ struct ChildRun {
 // Ends the benchmark with status 2, saying why on standard error after the program's name.
 [[noreturn]] void Die(const std::string& what);
 
+// Replaces this process with `argv` (searched for in PATH when it has no slash); a command that
+// cannot start ends the process with status 127.
+[[noreturn]] void Exec(const std::vector<std::string>& argv);
+
 // Runs `argv` in `folder` with standard output (and error, when `quiet`) sent to /dev/null,
 // as a child of this process.
 ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::path& folder,

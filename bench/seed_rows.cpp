@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <functional>
 
+#include "catalogue/tables.h"
 #include "catalogue/version_key.h"
+#include "platform/error_manager.h"
 
 namespace bench {
 namespace {
@@ -75,6 +77,22 @@ void SeedWatched(const std::filesystem::path& archivos_file,
                sqlite3_bind_int64(statement, 3, row.date);
                sqlite3_bind_int64(statement, 4, row.time);
            });
+}
+
+void CreateCatalogue(const std::filesystem::path& folder) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    {
+        platform::StandardErrorSink sink;
+        platform::ErrorManager errors(sink, "ABCError.Log");
+        catalogue::Catalogue tables(errors);
+        const catalogue::OpenSet open{&tables.archivos(), &tables.historial(), &tables.config()};
+        // Each table's file is made at its first use.
+        tables.archivos().Records();
+        tables.historial().Records();
+        tables.config().Records();
+    }
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace bench

@@ -26,6 +26,10 @@ struct SeedWatchedRow {
     std::uint32_t time = 0;
 };
 
+// Makes the catalogue's tables, empty, in `folder`'s backup folder (which must exist) through
+// the catalogue library, so that their layout is the program's.
+void CreateCatalogue(const std::filesystem::path& folder);
+
 // Appends the rows to HISTORIAL in `historial_file` (HISTORIAL_NUEVO.TPS) and to ARCHIVOS in
 // `archivos_file`; the key companions are the paths themselves, already upper-cased, and the
 // version's name as the catalogue folds it.

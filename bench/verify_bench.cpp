@@ -55,17 +55,7 @@ void Seed(const fs::path& folder, int count) {
         std::ofstream(file, std::ios::binary) << bytes;
         watched.push_back({platform::UpperCase(file.string())});
     }
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder);
-    {
-        platform::StandardErrorSink sink;
-        platform::ErrorManager errors(sink, "ABCError.Log");
-        catalogue::Catalogue tables(errors);
-        const catalogue::OpenSet open{&tables.archivos(), &tables.historial(), &tables.config()};
-        tables.archivos().Records();
-        tables.historial().Records();
-    }
-    fs::current_path(previous);
+    bench::CreateCatalogue(folder);
     bench::SeedWatched(folder / "backups" / "ARCHIVOS.TPS", watched);
 }
 

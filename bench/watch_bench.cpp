@@ -66,16 +66,8 @@ std::vector<fs::path> BuildWorkingFolder(const fs::path& folder, int files) {
         sources.push_back(dir / ("FILE" + std::to_string(i) + ".APP"));
         std::ofstream(sources.back(), std::ios::binary) << "state of file " << i << "\n";
     }
+    bench::CreateCatalogue(folder);
     fs::current_path(folder);
-    platform::StandardErrorSink sink;
-    platform::ErrorManager errors(sink, "ABCError.Log");
-    {
-        catalogue::Catalogue tables(errors);
-        const catalogue::OpenSet open{&tables.archivos(), &tables.historial(), &tables.config()};
-        tables.archivos().Records();
-        tables.historial().Records();
-        tables.config().Records();
-    }
     const std::unique_ptr<platform::FileSystem> file_system = platform::NewRealFileSystem();
     std::vector<bench::SeedWatchedRow> rows;
     for (const fs::path& source : sources) {
