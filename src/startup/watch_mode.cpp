@@ -183,7 +183,6 @@ private:
     void Polled(const std::string& folder) {
         watcher_->Unwatch(folder);
         if (!polled_folders_.insert(folder).second) return;
-        if (folder == backup_folder_) catalogue_seen_ = CatalogueState();
         const auto files = by_folder_.find(folder);
         if (files == by_folder_.end()) return;
         for (const auto& [name, path] : files->second) {
@@ -204,14 +203,6 @@ private:
                         " ms instead ([arcavex] WatchPollMilliseconds in ARCAVEX.INI)");
     }
 
-    // What a listing of ARCHIVOS and its write-ahead log shows.
-    std::vector<platform::PathInfo> CatalogueState() {
-        session_.files->BeginOperation();
-        const std::string table = std::string(kBackupFolder) + kWatchedFilesTable;
-        return {session_.files->Examine(table), session_.files->Examine(table + "-wal"),
-                session_.files->Examine(table + "-journal")};
-    }
-
     void Poll(Clock::time_point now) {
         session_.files->BeginOperation();
         for (auto& [path, seen] : seen_) {
@@ -220,11 +211,10 @@ private:
             seen = info;
             pending_[path] = now + settings_.settle;
         }
-        if (!polled_folders_.contains(backup_folder_)) return;
-        std::vector<platform::PathInfo> catalogue = CatalogueState();
-        if (catalogue == catalogue_seen_) return;
-        catalogue_seen_ = std::move(catalogue);
-        if (!reload_due_) reload_due_ = now;
+        if (!polled_folders_.contains(backup_folder_) || reload_due_) return;
+        // The table's change stamp moves with every other program's commit; its file's size and
+        // time may not (a row rewritten in place, two commits within the second of a listing).
+        if (session_.catalogue.archivos().ChangeStamp() != archivos_stamp_) reload_due_ = now;
     }
 
     // The unattended pass over `paths` (every watched file when none), reported as /BACKUP
@@ -252,7 +242,6 @@ private:
     bool loaded_ = false;
     std::set<std::string> polled_folders_;
     std::map<std::string, platform::PathInfo> seen_;  // of the files of polled folders
-    std::vector<platform::PathInfo> catalogue_seen_;
     Clock::time_point next_poll_ = Clock::now();
     std::map<std::string, Clock::time_point> pending_;  // changed files and when they are quiet
     std::optional<Clock::time_point> reload_due_;
