@@ -307,6 +307,8 @@ private:
     TemporaryNotice temporary_notice_;
     // Folders of this operation's examined files; a few, so that descriptors never run out.
     TextMap<int> folders_;
+    // The one of them asked last: the files of a folder come one after the other.
+    const std::pair<const std::string, int>* last_folder_ = nullptr;
     static constexpr std::size_t kMostOpenFolders = 32;
 };
 
@@ -315,23 +317,27 @@ void RealFileSystem::CloseFolders() {
         if (fd >= 0) close(fd);
     }
     folders_.clear();
+    last_folder_ = nullptr;
 }
 
 int RealFileSystem::StatInFolder(const std::string& native, struct stat* info) {
     const auto [folder, name] = SplitNativePath(native);
-    auto found = folders_.find(folder);
-    // A pass walks the watched files folder after folder, so when the descriptors kept reach
-    // their limit, those of the folders walked before make room.
-    if (found == folders_.end() && folders_.size() >= kMostOpenFolders) CloseFolders();
-    if (found == folders_.end()) {
-        const std::string folder_path(folder);
-        const int fd = open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        found = folders_.emplace(folder_path, fd).first;
+    if (last_folder_ == nullptr || last_folder_->first != folder) {
+        auto found = folders_.find(folder);
+        // A pass walks the watched files folder after folder, so when the descriptors kept
+        // reach their limit, those of the folders walked before make room.
+        if (found == folders_.end() && folders_.size() >= kMostOpenFolders) CloseFolders();
+        if (found == folders_.end()) {
+            const std::string folder_path(folder);
+            const int fd = open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            found = folders_.emplace(folder_path, fd).first;
+        }
+        last_folder_ = &*found;
     }
-    if (found->second < 0 || name.empty()) {
+    if (last_folder_->second < 0 || name.empty()) {
         return stat(native.c_str(), info);
     }
-    return fstatat(found->second, name.data(), info, 0);
+    return fstatat(last_folder_->second, name.data(), info, 0);
 }
 
 PathInfo RealFileSystem::Examine(std::string_view path) {
