@@ -74,10 +74,13 @@ std::optional<std::int64_t> OffsetOfDay(std::int64_t day) {
 
 LocalStamp LocalStamps::Of(std::int64_t seconds) {
     const std::int64_t day = FloorDiv(seconds, kSecondsPerDay);
-    auto found = offsets_.find(day);
-    if (found == offsets_.end()) found = offsets_.emplace(day, OffsetOfDay(day)).first;
-    if (!found->second) return LocalStampFromUnixSeconds(seconds);
-    return StampOfLocalSeconds(seconds + *found->second);
+    if (last_ == nullptr || last_->first != day) {
+        auto found = offsets_.find(day);
+        if (found == offsets_.end()) found = offsets_.emplace(day, OffsetOfDay(day)).first;
+        last_ = &*found;
+    }
+    if (!last_->second) return LocalStampFromUnixSeconds(seconds);
+    return StampOfLocalSeconds(seconds + *last_->second);
 }
 
 DayNumber DayNumberFromCivil(int year, int month, int day) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace platform {
 
@@ -62,15 +63,27 @@ LocalStamp LocalStampFromUnixSeconds(std::int64_t seconds);
 // the zone's offset is worked out once for each day of UTC that keeps one offset from its
 // first second to its last, and applied to the other moments of that day; a day with a change
 // of offset, or whose conversions do not follow one offset, converts each moment as that
-// function does. The zone's rules are taken as they are at a day's first moment: make a new
-// one for each operation.
+// function does. The zone's rules are taken as they are at a day's first moment: forget them
+// at the start of each operation.
 class LocalStamps {
 public:
+    LocalStamps() = default;
+    LocalStamps(const LocalStamps&) = delete;
+    LocalStamps& operator=(const LocalStamps&) = delete;
+
     LocalStamp Of(std::int64_t seconds);
+
+    // Forgets every day's offset, for a new operation.
+    void Forget() {
+        offsets_.clear();
+        last_ = nullptr;
+    }
 
 private:
     // A day of UTC, by its number since 1970-01-01: its offset, or none when it has no one.
     std::unordered_map<std::int64_t, std::optional<std::int64_t>> offsets_;
+    // The day asked last: files changed on one day often come one after the other.
+    const std::pair<const std::int64_t, std::optional<std::int64_t>>* last_ = nullptr;
 };
 
 // The moment (seconds since 1970-01-01 UTC) of a local date and whole-second time. Times of

@@ -281,7 +281,7 @@ public:
     void BeginOperation() override {
         resolver_.ForgetListings();
         CloseFolders();
-        stamps_ = {};
+        stamps_.Forget();
     }
     void ProbeNamesIn(std::string_view catalogue_folder) override {
         resolver_.ProbeNamesIn(catalogue_folder);

@@ -139,7 +139,7 @@ public:
     explicit RealFileSystem(FileSystemOptions options) : options_(std::move(options)) {}
     void BeginOperation() override {
         resolver_.ForgetListings();
-        stamps_ = {};
+        stamps_.Forget();
     }
     PathInfo Examine(std::string_view path) override;
     bool Exists(std::string_view path) override { return Examine(path).exists; }

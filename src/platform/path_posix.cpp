@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -34,7 +35,11 @@ constexpr std::size_t kMostSpellingsTried = 4096;
 
 std::pair<std::string_view, std::string_view> SplitNativePath(const std::string& native_path) {
     const std::string_view path = native_path;
-    const std::size_t slash = path.rfind('/');
+    // memrchr looks at many bytes at once where rfind takes them one by one.
+    const void* last = memrchr(path.data(), '/', path.size());
+    const std::size_t slash =
+        last == nullptr ? std::string_view::npos
+                        : static_cast<std::size_t>(static_cast<const char*>(last) - path.data());
     if (slash == std::string_view::npos) return {".", path};
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
