@@ -136,11 +136,12 @@ PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSyste
     const platform::CopyProgress copying = TellingBytes(progress, told);
     bool walking = true;
     platform::Status ended_early;
+    std::string source_path;
     while (walking) {
         VersionGroup group(file_system, owners, copying);
         while (!group.full() && (walking = internal::NextRow(archivos, &ended_early))) {
             ++told.files_done;
-            const std::string source_path = platform::SourcePath(archivos.ARC.ARCHIVO.view());
+            platform::SourcePathInto(archivos.ARC.ARCHIVO.view(), source_path);
             if (rules.only != nullptr && !rules.only->contains(internal::KeyOf(source_path))) {
                 continue;
             }

@@ -430,6 +430,7 @@ Result<std::optional<StoredRow>> SqliteTable::QueryRow(sqlite3_stmt* statement, 
     }
     StoredRow row;
     row.rowid = sqlite3_column_int64(statement, 0);
+    row.fields.reserve(def_.fields.size());
     for (std::size_t i = 0; i < def_.fields.size(); ++i) {
         const int column = static_cast<int>(i) + 1;
         if (def_.fields[i].text) {

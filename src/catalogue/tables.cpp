@@ -31,7 +31,7 @@ std::vector<Value> Archivos::BufferFields() const {
 }
 
 void Archivos::LoadBuffer(const std::vector<Value>& fields) {
-    ARC.ARCHIVO = Text(fields[0]);
+    ARC.ARCHIVO.Assign(Text(fields[0]));
     ARC.SIZE = static_cast<std::uint32_t>(Number(fields[1]));
     ARC.DATE = static_cast<DayNumber>(Number(fields[2]));
     ARC.TIME = static_cast<StoredTime>(Number(fields[3]));
@@ -51,8 +51,8 @@ std::vector<Value> Historial::BufferFields() const {
 }
 
 void Historial::LoadBuffer(const std::vector<Value>& fields) {
-    HIS.ARCHIVO = Text(fields[0]);
-    HIS.DESTINO = Text(fields[1]);
+    HIS.ARCHIVO.Assign(Text(fields[0]));
+    HIS.DESTINO.Assign(Text(fields[1]));
     HIS.SIZE = static_cast<std::uint32_t>(Number(fields[2]));
     HIS.DATE = static_cast<DayNumber>(Number(fields[3]));
     HIS.TIME = static_cast<StoredTime>(Number(fields[4]));
@@ -72,8 +72,8 @@ std::vector<Value> Historial2::BufferFields() const {
 }
 
 void Historial2::LoadBuffer(const std::vector<Value>& fields) {
-    HIS2.ARCHIVO = Text(fields[0]);
-    HIS2.DESTINO = Text(fields[1]);
+    HIS2.ARCHIVO.Assign(Text(fields[0]));
+    HIS2.DESTINO.Assign(Text(fields[1]));
     HIS2.SIZE = static_cast<std::uint32_t>(Number(fields[2]));
     HIS2.DATE = static_cast<DayNumber>(Number(fields[3]));
     HIS2.TIME = static_cast<StoredTime>(Number(fields[4]));

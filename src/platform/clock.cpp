@@ -32,7 +32,53 @@ CivilDate CivilFromDays(std::int64_t z) {
 
 const std::int64_t kEpochOffset = DaysFromCivil(1800, 12, 28);
 
+constexpr std::int64_t kSecondsPerDay = 86'400;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+
+// The local stamp of the local moment `local` (seconds since 1970-01-01, local time).
+LocalStamp StampOfLocalSeconds(std::int64_t local) {
+    const std::int64_t days = FloorDiv(local, kSecondsPerDay);
+    const auto second = static_cast<int>(local - days * kSecondsPerDay);
+    LocalStamp stamp;
+    stamp.date = static_cast<DayNumber>(days - kEpochOffset);
+    // Through the stored form, so that exactly midnight gives "no time" as the listing does.
+    stamp.time =
+        UnpackTime(PackTime(ClockTimeFrom(second / 3600, second / 60 % 60, second % 60, 0)));
+    return stamp;
+}
+
+// The offset from UTC that the system's conversion applied at `seconds`; none when it failed.
+std::optional<std::int64_t> OffsetAt(std::int64_t seconds) {
+    const LocalStamp stamp = LocalStampFromUnixSeconds(seconds);
+    if (stamp.date == kNoDate || stamp.time < 0) return std::nullopt;
+    const std::int64_t second_of_day = stamp.time > 0 ? (stamp.time - 1) / 100 : 0;
+    const std::int64_t local =
+        (static_cast<std::int64_t>(stamp.date) + kEpochOffset) * kSecondsPerDay + second_of_day;
+    return local - seconds;
+}
+
+// The one offset of a day of UTC: the same at its first second, its noon and its last, and
+// giving back the system's own stamp at each (a zone that counts leap seconds does not).
+std::optional<std::int64_t> OffsetOfDay(std::int64_t day) {
+    const std::int64_t first = day * kSecondsPerDay;
+    const std::optional<std::int64_t> offset = OffsetAt(first);
+    if (!offset) return std::nullopt;
+    for (const std::int64_t moment : {first + kSecondsPerDay / 2, first + kSecondsPerDay - 1}) {
+        if (OffsetAt(moment) != offset) return std::nullopt;
+    }
+    return offset;
+}
+
 }  // namespace
+
+LocalStamp LocalStamps::Of(std::int64_t seconds) {
+    const std::int64_t day = FloorDiv(seconds, kSecondsPerDay);
+    auto found = offsets_.find(day);
+    if (found == offsets_.end()) found = offsets_.emplace(day, OffsetOfDay(day)).first;
+    if (!found->second) return LocalStampFromUnixSeconds(seconds);
+    return StampOfLocalSeconds(seconds + *found->second);
+}
 
 DayNumber DayNumberFromCivil(int year, int month, int day) {
     // Roll months outside 1..12 into the year, then let the day roll over the month.

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 
 namespace platform {
 
@@ -55,6 +57,21 @@ struct LocalStamp {
 // The local date and time of a moment given in seconds since 1970-01-01 UTC, with the
 // time-zone rules in force at that moment.
 LocalStamp LocalStampFromUnixSeconds(std::int64_t seconds);
+
+// LocalStampFromUnixSeconds for the many moments of one operation (the files a pass lists):
+// the zone's offset is worked out once for each day of UTC that keeps one offset from its
+// first second to its last, and applied to the other moments of that day; a day with a change
+// of offset, or whose conversions do not follow one offset, converts each moment as that
+// function does. The zone's rules are taken as they are at a day's first moment: make a new
+// one for each operation.
+class LocalStamps {
+public:
+    LocalStamp Of(std::int64_t seconds);
+
+private:
+    // A day of UTC, by its number since 1970-01-01: its offset, or none when it has no one.
+    std::unordered_map<std::int64_t, std::optional<std::int64_t>> offsets_;
+};
 
 // The moment (seconds since 1970-01-01 UTC) of a local date and whole-second time. Times of
 // no time (0) count as midnight.

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/file_system_posix_internal.h"
 #include "platform/link_target.h"
@@ -245,9 +246,8 @@ int Flush(int fd, bool fail) {
     return fsync(fd) == 0 ? 0 : errno;
 }
 
-// What a listing shows of a plain file.
-DirectoryEntry EntryOf(const struct stat& info) {
-    const LocalStamp modified = LocalStampFromUnixSeconds(info.st_mtim.tv_sec);
+// What a listing shows of a plain file, its time in local time as `modified`.
+DirectoryEntry EntryOf(const struct stat& info, LocalStamp modified) {
     return {static_cast<std::uint32_t>(info.st_size), modified.date, modified.time};
 }
 
@@ -281,6 +281,7 @@ public:
     void BeginOperation() override {
         resolver_.ForgetListings();
         CloseFolders();
+        stamps_ = {};
     }
     void ProbeNamesIn(std::string_view catalogue_folder) override {
         resolver_.ProbeNamesIn(catalogue_folder);
@@ -304,9 +305,12 @@ private:
 
     FileSystemOptions options_;
     PathResolver resolver_;
+    LocalStamps stamps_;  // of the files examined in this operation
     TemporaryNotice temporary_notice_;
     // Folders of this operation's examined files; a few, so that descriptors never run out.
     TextMap<int> folders_;
+    // The one of them asked last: the files of a folder come one after the other.
+    const std::pair<const std::string, int>* last_folder_ = nullptr;
     static constexpr std::size_t kMostOpenFolders = 32;
 };
 
@@ -315,23 +319,27 @@ void RealFileSystem::CloseFolders() {
         if (fd >= 0) close(fd);
     }
     folders_.clear();
+    last_folder_ = nullptr;
 }
 
 int RealFileSystem::StatInFolder(const std::string& native, struct stat* info) {
     const auto [folder, name] = SplitNativePath(native);
-    auto found = folders_.find(folder);
-    // A pass walks the watched files folder after folder, so when the descriptors kept reach
-    // their limit, those of the folders walked before make room.
-    if (found == folders_.end() && folders_.size() >= kMostOpenFolders) CloseFolders();
-    if (found == folders_.end()) {
-        const std::string folder_path(folder);
-        const int fd = open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        found = folders_.emplace(folder_path, fd).first;
+    if (last_folder_ == nullptr || last_folder_->first != folder) {
+        auto found = folders_.find(folder);
+        // A pass walks the watched files folder after folder, so when the descriptors kept
+        // reach their limit, those of the folders walked before make room.
+        if (found == folders_.end() && folders_.size() >= kMostOpenFolders) CloseFolders();
+        if (found == folders_.end()) {
+            const std::string folder_path(folder);
+            const int fd = open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            found = folders_.emplace(folder_path, fd).first;
+        }
+        last_folder_ = &*found;
     }
-    if (found->second < 0 || name.empty()) {
+    if (last_folder_->second < 0 || name.empty()) {
         return stat(native.c_str(), info);
     }
-    return fstatat(found->second, name.data(), info, 0);
+    return fstatat(last_folder_->second, name.data(), info, 0);
 }
 
 PathInfo RealFileSystem::Examine(std::string_view path) {
@@ -343,7 +351,9 @@ PathInfo RealFileSystem::Examine(std::string_view path) {
         return result;
     }
     result.exists = true;
-    if (S_ISREG(info.st_mode) && !IsHidden(native)) result.entry = EntryOf(info);
+    if (S_ISREG(info.st_mode) && !IsHidden(native)) {
+        result.entry = EntryOf(info, stamps_.Of(info.st_mtim.tv_sec));
+    }
     return result;
 }
 
@@ -418,7 +428,8 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
     if (!S_ISREG(info.st_mode) || IsHidden(native_from)) {
         return Status::InvalidArgument(what + ": not a plain visible file", std::string(from));
     }
-    if (listed != nullptr && EntryOf(info) != *listed) {
+    if (listed != nullptr &&
+        EntryOf(info, LocalStampFromUnixSeconds(info.st_mtim.tv_sec)) != *listed) {
         return Status::Changed(what + ": the file changed since it was listed", std::string(from));
     }
 

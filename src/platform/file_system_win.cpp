@@ -56,9 +56,13 @@ bool IsPlainVisibleFile(const std::string& native_path, DWORD attributes) {
            !IsSystem(attributes);
 }
 
-DirectoryEntry EntryOf(const FileState& state) {
-    const LocalStamp modified = LocalStampFromUnixSeconds(internal::UnixSecondsOf(state.modified));
+// What a listing shows of a plain file, its time in local time as `modified`.
+DirectoryEntry EntryOf(const FileState& state, LocalStamp modified) {
     return {static_cast<std::uint32_t>(state.size), modified.date, modified.time};
+}
+
+std::int64_t ModifiedSeconds(const FileState& state) {
+    return internal::UnixSecondsOf(state.modified);
 }
 
 // The path's state, links followed; false with the system's error when it cannot be had.
@@ -133,7 +137,10 @@ std::string NativeTarget(PathResolver& resolver, std::string_view to, LinkAtTarg
 class RealFileSystem final : public FileSystem {
 public:
     explicit RealFileSystem(FileSystemOptions options) : options_(std::move(options)) {}
-    void BeginOperation() override { resolver_.ForgetListings(); }
+    void BeginOperation() override {
+        resolver_.ForgetListings();
+        stamps_ = {};
+    }
     PathInfo Examine(std::string_view path) override;
     bool Exists(std::string_view path) override { return Examine(path).exists; }
     std::unique_ptr<CopyBatch> NewCopyBatch() override;
@@ -148,6 +155,7 @@ public:
 private:
     FileSystemOptions options_;
     PathResolver resolver_;
+    LocalStamps stamps_;  // of the files examined in this operation
     TemporaryNotice temporary_notice_;
 };
 
@@ -161,7 +169,9 @@ PathInfo RealFileSystem::Examine(std::string_view path) {
         return result;
     }
     result.exists = true;
-    if (IsPlainVisibleFile(native, state.attributes)) result.entry = EntryOf(state);
+    if (IsPlainVisibleFile(native, state.attributes)) {
+        result.entry = EntryOf(state, stamps_.Of(ModifiedSeconds(state)));
+    }
     return result;
 }
 
@@ -249,7 +259,8 @@ Status RealCopyBatch::Stage(std::string_view from, StagedCopy& copy, const Direc
         !IsPlainVisibleFile(native_from, before.attributes)) {
         return Status::InvalidArgument(not_plain, std::string(from));
     }
-    if (listed != nullptr && EntryOf(before) != *listed) {
+    if (listed != nullptr &&
+        EntryOf(before, LocalStampFromUnixSeconds(ModifiedSeconds(before))) != *listed) {
         return Status::Changed(what + ": the file changed since it was listed", std::string(from));
     }
 

@@ -1,6 +1,7 @@
 #include "platform/folded_names.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -11,9 +12,19 @@ std::uint32_t FoldedNames::HashOf(std::string_view folded) {
     return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(hash ^ (hash >> 32)));
 }
 
+FoldedNames::Sizes FoldedNames::SizesAt(std::uint32_t at) const {
+    Sizes sizes;
+    std::memcpy(&sizes, records_.data() + at, sizeof sizes);
+    return sizes;
+}
+
 std::string_view FoldedNames::FoldedOf(const Slot& slot) const {
-    const Entry& entry = entries_[slot.entry];
-    return std::string_view(texts_).substr(entry.folded_at, entry.folded_size);
+    return std::string_view(records_).substr(slot.at + sizeof(Sizes), SizesAt(slot.at).folded);
+}
+
+std::string_view FoldedNames::NameOf(const Slot& slot) const {
+    const Sizes sizes = SizesAt(slot.at);
+    return std::string_view(records_).substr(slot.at + sizeof(Sizes) + sizes.folded, sizes.name);
 }
 
 std::size_t FoldedNames::SlotOf(std::string_view folded, std::uint32_t hash) const {
@@ -27,14 +38,16 @@ std::size_t FoldedNames::SlotOf(std::string_view folded, std::uint32_t hash) con
 std::string_view FoldedNames::Find(std::string_view folded) const {
     if (slots_.empty()) return {};
     const Slot& slot = slots_[SlotOf(folded, HashOf(folded))];
-    if (slot.hash == 0) return {};
-    const Entry& entry = entries_[slot.entry];
-    return std::string_view(texts_).substr(entry.name_at, entry.name_size);
+    return slot.hash == 0 ? std::string_view() : NameOf(slot);
 }
 
-std::uint32_t FoldedNames::Keep(std::string_view text) {
-    const auto at = static_cast<std::uint32_t>(texts_.size());
-    texts_.append(text);
+std::uint32_t FoldedNames::Keep(std::string_view folded, std::string_view name) {
+    const auto at = static_cast<std::uint32_t>(records_.size());
+    const Sizes sizes{static_cast<std::uint16_t>(folded.size()),
+                      static_cast<std::uint16_t>(name.size())};
+    records_.append(reinterpret_cast<const char*>(&sizes), sizeof sizes);
+    records_.append(folded);
+    records_.append(name);
     return at;
 }
 
@@ -51,18 +64,29 @@ void FoldedNames::Grow() {
     }
 }
 
-void FoldedNames::Set(std::string_view folded, std::string_view name) {
+FoldedNames::Slot& FoldedNames::SlotFor(std::string_view folded) {
     if (2 * (count_ + 1) > slots_.size()) Grow();
     const std::uint32_t hash = HashOf(folded);
     Slot& slot = slots_[SlotOf(folded, hash)];
     if (slot.hash == 0) {
-        slot = {hash, static_cast<std::uint32_t>(entries_.size())};
-        entries_.push_back({Keep(folded), 0, static_cast<std::uint16_t>(folded.size()), 0});
+        slot.hash = hash;
         ++count_;
     }
-    Entry& entry = entries_[slot.entry];
-    entry.name_at = Keep(name);
-    entry.name_size = static_cast<std::uint16_t>(name.size());
+    return slot;
+}
+
+void FoldedNames::Set(std::string_view folded, std::string_view name) {
+    SlotFor(folded).at = Keep(folded, name);
+}
+
+std::string_view FoldedNames::Add(std::string_view folded, std::string_view name) {
+    const std::size_t before = count_;
+    Slot& slot = SlotFor(folded);
+    if (count_ != before) {
+        slot.at = Keep(folded, name);
+        return {};
+    }
+    return NameOf(slot);
 }
 
 void FoldedNames::Erase(std::string_view folded) {

@@ -1,8 +1,8 @@
 // The names of one folder that are not upper-cased already, found by their upper-cased
 // spelling, for the case-insensitive lookups of a path resolver. A table of 8-byte slots in
-// open addressing (a hash and where the texts are) and the texts in one block: a lookup reads
-// a slot and the one text it names, and reading a folder allocates nothing per name. Not
-// thread-safe.
+// open addressing (a hash and where the name's record is) and the records in one block, each
+// its two sizes, the folded spelling and the name, side by side: a lookup reads a slot and
+// one record, and reading a folder allocates nothing per name. Not thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -22,31 +22,38 @@ public:
     // Keeps `name` for `folded`, in place of the one kept before.
     void Set(std::string_view folded, std::string_view name);
 
+    // Keeps `name` for `folded` unless a name is kept for it already, and gives that one
+    // (empty when `name` was kept). Valid until the next Set or Add.
+    std::string_view Add(std::string_view folded, std::string_view name);
+
     // Keeps nothing for `folded` any more.
     void Erase(std::string_view folded);
 
 private:
     struct Slot {
-        std::uint32_t hash = 0;   // 0: empty
-        std::uint32_t entry = 0;  // in entries_
+        std::uint32_t hash = 0;  // 0: empty
+        std::uint32_t at = 0;    // where its record starts in records_
     };
-    struct Entry {
-        std::uint32_t folded_at;
-        std::uint32_t name_at;
-        std::uint16_t folded_size;
-        std::uint16_t name_size;
+    // A record's two sizes, before its texts.
+    struct Sizes {
+        std::uint16_t folded;
+        std::uint16_t name;
     };
     static std::uint32_t HashOf(std::string_view folded);  // never 0
+    Sizes SizesAt(std::uint32_t at) const;
     std::string_view FoldedOf(const Slot& slot) const;
+    std::string_view NameOf(const Slot& slot) const;
     // The slot holding `folded`, or the empty one where it would go.
     std::size_t SlotOf(std::string_view folded, std::uint32_t hash) const;
-    std::uint32_t Keep(std::string_view text);
+    // Appends a record and gives where it starts.
+    std::uint32_t Keep(std::string_view folded, std::string_view name);
+    // The slot for `folded`, made (empty of any record) when there was none.
+    Slot& SlotFor(std::string_view folded);
     void Grow();
 
     std::vector<Slot> slots_;  // a power of two in size, at most half full
     std::size_t count_ = 0;
-    std::vector<Entry> entries_;  // an erased name's entry stays unused
-    std::string texts_;           // the folded spellings and names, one after the other
+    std::string records_;  // a name set anew, or erased, leaves its old record unused
 };
 
 }  // namespace platform::internal

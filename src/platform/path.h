@@ -11,6 +11,9 @@
 
 namespace platform {
 
+// Where the last folder separator ("\" or "/") of a path is; npos when it has none.
+std::size_t LastSeparator(std::string_view path);
+
 // The part of a source path after its last folder separator ("\", and "/" on POSIX), with
 // trailing blanks removed; empty when the path has no separator or ends with one.
 std::string_view BaseName(std::string_view source_path);

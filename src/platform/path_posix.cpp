@@ -40,7 +40,9 @@ std::pair<std::string_view, std::string_view> SplitNativePath(const std::string&
 }
 
 std::string JoinNativePath(std::string_view folder, std::string_view name) {
-    std::string path(folder);
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());  // one allocation, not two
+    path.append(folder);
     if (path.empty() || path.back() != '/') path += '/';
     path.append(name);
     return path;
@@ -55,11 +57,11 @@ public:
     void NoteRemoved(const std::string& native_path);
     void Forget() {
         listings_.clear();
-        for (auto& folders : folders_) folders.clear();
+        ForgetFolders();
     }
     void ProbeNamesIn(std::string_view catalogue_folder) {
         probed_folder_ = catalogue_folder;
-        for (auto& folders : folders_) folders.clear();
+        ForgetFolders();
     }
 
 private:
@@ -117,6 +119,10 @@ private:
     std::optional<std::string_view> Probe(const std::string& native_folder,
                                           std::string_view component);
     bool IsProbed(Folder& folder);
+    void ForgetFolders() {
+        for (auto& folders : folders_) folders.clear();
+        for (auto& last : last_folders_) last = nullptr;
+    }
     Folder& ResolveFolder(std::string_view catalogue_folder, bool absolute);
 
     std::string probed_folder_;  // ProbeNamesIn's catalogue folder, as given
@@ -125,6 +131,8 @@ private:
     // Each folder of the watched files is resolved once per operation, not once per file;
     // absolute and relative catalogue folders apart.
     TextMap<Folder> folders_[2];
+    // The one of each asked last: the files of a folder come one after the other.
+    std::pair<const std::string, Folder>* last_folders_[2] = {nullptr, nullptr};
     std::string folded_;  // scratch space for the upper-cased component being matched
 };
 
@@ -222,7 +230,10 @@ std::string_view PathResolver::Cache::Match(const std::string& native_folder,
 PathResolver::Cache::Folder& PathResolver::Cache::ResolveFolder(std::string_view catalogue_folder,
                                                                 bool absolute) {
     auto& folders = folders_[absolute ? 1 : 0];
+    auto*& last = last_folders_[absolute ? 1 : 0];
+    if (last != nullptr && last->first == catalogue_folder) return last->second;
     if (const auto found = folders.find(catalogue_folder); found != folders.end()) {
+        last = &*found;
         return found->second;
     }
     Folder folder{absolute ? "/" : ".", true, nullptr, std::nullopt};
@@ -242,7 +253,8 @@ PathResolver::Cache::Folder& PathResolver::Cache::ResolveFolder(std::string_view
         folder.matched = !match.empty();
         folder.native = JoinNativePath(folder.native, folder.matched ? match : component);
     }
-    return folders.emplace(catalogue_folder, std::move(folder)).first->second;
+    last = &*folders.emplace(catalogue_folder, std::move(folder)).first;
+    return last->second;
 }
 
 std::optional<std::string_view> PathResolver::Cache::Probe(const std::string& native_folder,
@@ -286,7 +298,7 @@ bool PathResolver::Cache::IsProbed(Folder& folder) {
 std::string PathResolver::Cache::Resolve(std::string_view catalogue_path) {
     const bool absolute = !catalogue_path.empty() && IsSeparator(catalogue_path[0]);
     std::string_view rest = absolute ? catalogue_path.substr(1) : catalogue_path;
-    const std::size_t last = rest.find_last_of("\\/");
+    const std::size_t last = LastSeparator(rest);
     const std::string_view folder_part =
         last == std::string_view::npos ? std::string_view() : rest.substr(0, last);
     const std::string_view leaf = last == std::string_view::npos ? rest : rest.substr(last + 1);
@@ -309,12 +321,8 @@ void PathResolver::Cache::Listing::Add(std::string_view name, std::string& scrat
         upper.Add(name);
         return;
     }
-    const std::string_view kept = first.Find(scratch);
-    if (kept.empty()) {
-        first.Set(scratch, name);
-        return;
-    }
-    if (kept == name) return;
+    const std::string_view kept = first.Add(scratch, name);
+    if (kept.empty() || kept == name) return;
     std::vector<std::string>& others = more[scratch];
     // The sorted-first name stays in `first`; the one it displaces joins the others.
     std::string other(name);

@@ -15,7 +15,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::pair<std::string_view, std::string_view> SplitNativePath(const std::string& native_path) {
     const std::string_view path = native_path;
-    const std::size_t separator = path.find_last_of("\\/");
+    const std::size_t separator = LastSeparator(path);
     if (separator == std::string_view::npos) {
         // "C:NAME" is NAME in drive C's current folder.
         if (path.size() >= 2 && path[1] == ':') return {path.substr(0, 2), path.substr(2)};
@@ -27,7 +27,9 @@ std::pair<std::string_view, std::string_view> SplitNativePath(const std::string&
 }
 
 std::string JoinNativePath(std::string_view folder, std::string_view name) {
-    std::string path(folder);
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());  // one allocation, not two
+    path.append(folder);
     if (!path.empty() && !IsSeparator(path.back()) && path.back() != ':') path += '\\';
     path.append(name);
     return path;

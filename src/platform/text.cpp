@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -90,6 +91,43 @@ constexpr char16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// Eight ASCII bytes with their letters a-z raised: a byte's high bit, free in ASCII, tells
+// whether it is at least 'a' and not past 'z' (no sum carries into the next byte).
+std::uint64_t UpperCaseAsciiWord(std::uint64_t word) {
+    constexpr std::uint64_t kEachByte = 0x0101010101010101;
+    const std::uint64_t from_a = word + (0x80 - 'a') * kEachByte;
+    const std::uint64_t past_z = word + (0x80 - 'z' - 1) * kEachByte;
+    const std::uint64_t lower = from_a & ~past_z & kHighBits;
+    return word ^ (lower >> 2);  // 0x80 >> 2: the bit between a letter's two cases
+}
+
+// Where the run of ASCII bytes that starts at `pos` ends.
+std::size_t AsciiRunEnd(std::string_view text, std::size_t pos) {
+    std::uint64_t word;
+    while (text.size() - pos >= sizeof word) {
+        std::memcpy(&word, text.data() + pos, sizeof word);
+        if ((word & kHighBits) != 0) break;
+        pos += sizeof word;
+    }
+    while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+    return pos;
+}
+
+// Raises the letters a-z of `size` ASCII bytes in place.
+void RaiseAsciiLetters(char* bytes, std::size_t size) {
+    std::uint64_t word;
+    for (; size >= sizeof word; bytes += sizeof word, size -= sizeof word) {
+        std::memcpy(&word, bytes, sizeof word);
+        word = UpperCaseAsciiWord(word);
+        std::memcpy(bytes, &word, sizeof word);
+    }
+    for (; size > 0; ++bytes, --size) {
+        if (*bytes >= 'a' && *bytes <= 'z') *bytes = static_cast<char>(*bytes - 'a' + 'A');
+    }
+}
+
 }  // namespace
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
@@ -138,15 +176,12 @@ void UpperCaseInto(std::string_view text, std::string& out) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         // ASCII, nearly every character of a path, needs no decoding: a run of it is copied
-        // whole and its letters raised in place.
-        std::size_t run = pos;
-        while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+        // whole and its letters raised in place, eight at a time.
+        const std::size_t run = AsciiRunEnd(text, pos);
         if (run > pos) {
             const std::size_t from = out.size();
             out.append(text.substr(pos, run - pos));
-            for (std::size_t i = from; i < out.size(); ++i) {
-                if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
-            }
+            RaiseAsciiLetters(out.data() + from, run - pos);
             pos = run;
             continue;
         }
@@ -210,12 +245,16 @@ std::string_view TrimLeadingBlanks(std::string_view text) {
 }
 
 std::string SourcePath(std::string_view field) {
+    std::string path;
+    SourcePathInto(field, path);
+    return path;
+}
+
+void SourcePathInto(std::string_view field, std::string& path) {
     // UpperCase(LeftJustify(field)) in one string: upper-casing leaves the blanks alone.
     const std::string_view rest = TrimLeadingBlanks(field);
-    std::string path;
     UpperCaseInto(rest, path);
     path.append(field.size() - rest.size(), ' ');
-    return path;
 }
 
 std::string LeftJustify(std::string_view text) {

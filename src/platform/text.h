@@ -70,6 +70,9 @@ std::string EscapeControlCharacters(std::string_view text);
 // left-justified and upper-cased.
 std::string SourcePath(std::string_view field);
 
+// SourcePath into `path`, in the room it already has (a walk of many rows makes one string).
+void SourcePathInto(std::string_view field, std::string& path);
+
 // A text as a key of the catalogue holds and compares it: upper-cased, trailing blanks
 // dropped (leading blanks count).
 inline std::string KeyText(std::string_view text) { return UpperCase(TrimTrailingBlanks(text)); }
@@ -85,6 +88,12 @@ public:
         : text_(CutOnCharacterBoundary(text, kFieldTextBytes)) {}
     FieldText(const char* text) : FieldText(std::string_view(text)) {}         // NOLINT
     FieldText(const std::string& text) : FieldText(std::string_view(text)) {}  // NOLINT
+
+    // Takes `text` in place of the one held, in the room already made for it: a walk of
+    // the rows fills the same buffer row after row.
+    void Assign(std::string_view text) {
+        text_.assign(CutOnCharacterBoundary(text, kFieldTextBytes));
+    }
 
     const std::string& str() const { return text_; }
     std::string_view view() const { return text_; }

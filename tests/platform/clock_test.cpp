@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <random>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -118,6 +121,45 @@ TEST_F(LocalTimeInZone, MidnightHasNoTime) {
     const std::int64_t seconds = UnixSecondsFromLocalStamp(midnight);
     EXPECT_EQ(LocalStampFromUnixSeconds(seconds), midnight);
     EXPECT_EQ(LocalStampFromUnixSeconds(seconds + 1).time, ClockTimeFrom(0, 0, 1, 0));
+}
+
+// A pass converts its files' times through the offset of each day; every moment must come
+// out as the system converts it alone: across changes of season at the hour (Madrid) and at
+// the half hour (Lord Howe, whose change is of 30 minutes), in a zone of half hours (St.
+// John's), in one without changes, and in one that counts leap seconds.
+TEST_F(LocalTimeInZone, ManyMomentsConvertAsEachAlone) {
+    struct Zone {
+        const char* name;
+        std::int64_t change;  // a moment near which the offset changes
+    } const zones[] = {
+        {"Europe/Madrid", 1396141200},        // 2014-03-30 01:00 UTC
+        {"Europe/Madrid", 1414285200},        // 2014-10-26 01:00 UTC
+        {"Australia/Lord_Howe", 1396710000},  // 2014-04-05 15:00 UTC
+        {"America/St_Johns", 1394343000},     // 2014-03-09 05:30 UTC
+        {"UTC", 1400000000},
+        {"right/Europe/Madrid", 1483228826},  // the leap second at the end of 2016
+    };
+    std::mt19937_64 random(2026);
+    std::uniform_int_distribution<std::int64_t> any_moment(-2'208'988'800, 4'102'444'800);
+    for (const Zone& zone : zones) {
+        SCOPED_TRACE(zone.name);
+#ifndef _WIN32
+        setenv("TZ", zone.name, 1);
+        tzset();
+#endif
+        LocalStamps stamps;
+        std::vector<std::int64_t> moments;
+        // Two days either side of the change, a moment every 7 minutes 13 seconds, and every
+        // second of the three minutes around it.
+        for (std::int64_t t = zone.change - 2 * 86'400; t < zone.change + 2 * 86'400; t += 433) {
+            moments.push_back(t);
+        }
+        for (std::int64_t t = zone.change - 90; t <= zone.change + 90; ++t) moments.push_back(t);
+        for (int i = 0; i < 2000; ++i) moments.push_back(any_moment(random));
+        for (const std::int64_t moment : moments) {
+            ASSERT_EQ(stamps.Of(moment), LocalStampFromUnixSeconds(moment)) << moment;
+        }
+    }
 }
 
 }  // namespace

@@ -37,6 +37,27 @@ TEST(UpperCase, FoldsAsciiAndLatin1LettersOnly) {
     }
 }
 
+// Paths are raised eight bytes at a time: every ASCII byte, at every place of a text that
+// also holds a non-ASCII letter before, inside or after such a run, comes out as the one byte
+// rule says (a-z raised, nothing else touched).
+TEST(UpperCase, RaisesEveryAsciiByteWhereverItStands) {
+    std::string ascii;
+    for (int byte = 1; byte < 0x80; ++byte) ascii += static_cast<char>(byte);
+    const auto raised_by_hand = [](std::string text) {
+        for (char& c : text) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        }
+        return text;
+    };
+    for (std::size_t split = 0; split <= 17; ++split) {
+        SCOPED_TRACE(split);
+        const std::string head = ascii.substr(0, split);
+        const std::string tail = ascii.substr(split);
+        EXPECT_EQ(UpperCase(head + "ñ" + tail), raised_by_hand(head) + "Ñ" + raised_by_hand(tail));
+        EXPECT_EQ(UpperCase(tail + head), raised_by_hand(tail + head));
+    }
+}
+
 // Every spelling that upper-cases to the text is given, and nothing else: so a folder that
 // holds none of them holds no name equal to it ignoring case.
 TEST(SpellingsOf, GivesEveryTextOfTheSameUpperCase) {
