@@ -151,7 +151,8 @@ TEST_F(LocalTimeInZone, ManyMomentsConvertAsEachAlone) {
         std::vector<std::int64_t> moments;
         // Two days either side of the change, a moment every 7 minutes 13 seconds, and every
         // second of the three minutes around it.
-        for (std::int64_t t = zone.change - 2 * 86'400; t < zone.change + 2 * 86'400; t += 433) {
+        constexpr std::int64_t kTwoDays = 2 * std::int64_t{86'400};
+        for (std::int64_t t = zone.change - kTwoDays; t < zone.change + kTwoDays; t += 433) {
             moments.push_back(t);
         }
         for (std::int64_t t = zone.change - 90; t <= zone.change + 90; ++t) moments.push_back(t);

@@ -53,7 +53,8 @@ TEST(UpperCase, RaisesEveryAsciiByteWhereverItStands) {
         SCOPED_TRACE(split);
         const std::string head = ascii.substr(0, split);
         const std::string tail = ascii.substr(split);
-        EXPECT_EQ(UpperCase(head + "ñ" + tail), raised_by_hand(head) + "Ñ" + raised_by_hand(tail));
+        const std::string mixed = std::string(head).append("ñ").append(tail);
+        EXPECT_EQ(UpperCase(mixed), raised_by_hand(head).append("Ñ").append(raised_by_hand(tail)));
         EXPECT_EQ(UpperCase(tail + head), raised_by_hand(tail + head));
     }
 }
