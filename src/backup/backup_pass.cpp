@@ -36,11 +36,23 @@ struct PassRules {
     const std::set<std::string>* only = nullptr;
 };
 
+// A watched file's row as the walk read it (its state at its last copy), and what examining
+// its file found.
+struct WalkedRow {
+    std::int64_t position = 0;
+    std::string source_path;
+    std::uint32_t size = 0;
+    platform::DayNumber date = platform::kNoDate;
+    platform::StoredTime time = platform::kEmptyTime;
+    bool asked = true;  // not left out by the rules' `only`
+    std::optional<platform::DirectoryEntry> entry;
+};
+
 // The watched file is as it was at its last copy: same low 32 bits of the size, same date,
 // same time to the second.
-bool Unchanged(const platform::DirectoryEntry& entry, const catalogue::ArchivosRecord& row) {
-    return entry.size == row.SIZE && entry.date == row.DATE &&
-           entry.time == platform::UnpackTime(row.TIME);
+bool Unchanged(const platform::DirectoryEntry& entry, const WalkedRow& walked) {
+    return entry.size == walked.size && entry.date == walked.date &&
+           entry.time == platform::UnpackTime(walked.time);
 }
 
 void NoteNotStored(PassResult& result, std::string_view path, const platform::Status& why,
@@ -120,6 +132,70 @@ std::vector<internal::Stored> RecordGroup(catalogue::Catalogue& catalogue,
     return outcomes;
 }
 
+// The rows of a walk a page at a time, each page's files examined together
+// (FileSystem::ExamineEach).
+class WalkedRows {
+    // A page is small enough that a file is examined just before its turn comes.
+    static constexpr std::size_t kPageRows = 64;
+
+public:
+    WalkedRows(catalogue::Archivos& archivos, platform::FileSystem& file_system,
+               const PassRules& rules)
+        : archivos_(archivos), file_system_(file_system), rules_(rules) {
+        // Never moved once made: asked_paths_ holds views into their source paths.
+        rows_.reserve(kPageRows);
+    }
+
+    // The next row, or null once the walk has ended (ended_early() then tells whether it
+    // ended at rows it could not read).
+    const WalkedRow* Next() {
+        if (next_ == rows_.size() && (ended_ || !ReadPage())) return nullptr;
+        return &rows_[next_++];
+    }
+    const platform::Status& ended_early() const { return ended_early_; }
+
+private:
+    bool ReadPage() {
+        // The rows' strings keep their room from page to page.
+        std::size_t count = 0;
+        asked_paths_.clear();
+        while (count < kPageRows && !(ended_ = !internal::NextRow(archivos_, &ended_early_))) {
+            if (count == rows_.size()) rows_.emplace_back();
+            WalkedRow& walked = rows_[count++];
+            walked.position = archivos_.Position().value_or(0);
+            platform::SourcePathInto(archivos_.ARC.ARCHIVO.view(), walked.source_path);
+            walked.size = archivos_.ARC.SIZE;
+            walked.date = archivos_.ARC.DATE;
+            walked.time = archivos_.ARC.TIME;
+            walked.entry.reset();
+            walked.asked = rules_.only == nullptr ||
+                           rules_.only->contains(internal::KeyOf(walked.source_path));
+            if (walked.asked) {
+                asked_paths_.push_back(internal::FileSystemPath(walked.source_path));
+            }
+        }
+        rows_.resize(count);
+        next_ = 0;
+        // No entry for a path that is missing, a folder, hidden, a system file or cannot be
+        // examined: the row keeps its values and the next pass looks again.
+        std::vector<platform::PathInfo> examined = file_system_.ExamineEach(asked_paths_);
+        std::size_t at = 0;
+        for (WalkedRow& walked : rows_) {
+            if (walked.asked) walked.entry = examined[at++].entry;
+        }
+        return count > 0;
+    }
+
+    catalogue::Archivos& archivos_;
+    platform::FileSystem& file_system_;
+    const PassRules& rules_;
+    std::vector<WalkedRow> rows_;
+    std::size_t next_ = 0;
+    std::vector<std::string_view> asked_paths_;  // into rows_' source paths
+    bool ended_ = false;                         // no row after those read
+    platform::Status ended_early_;
+};
+
 // Walks every watched file in stored order and gathers those that need a version into groups,
 // each published and recorded before the walk goes on.
 PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSystem& file_system,
@@ -134,41 +210,34 @@ PassResult WalkWatchedFiles(catalogue::Catalogue& catalogue, platform::FileSyste
     VersionOwners owners(catalogue.historial());
     // A long copy tells of its bytes beside its file's name.
     const platform::CopyProgress copying = TellingBytes(progress, told);
+    WalkedRows rows(archivos, file_system, rules);
     bool walking = true;
-    platform::Status ended_early;
-    std::string source_path;
     while (walking) {
         VersionGroup group(file_system, owners, copying);
-        while (!group.full() && (walking = internal::NextRow(archivos, &ended_early))) {
+        const WalkedRow* walked = nullptr;
+        while (!group.full() && (walking = (walked = rows.Next()) != nullptr)) {
             ++told.files_done;
-            platform::SourcePathInto(archivos.ARC.ARCHIVO.view(), source_path);
-            if (rules.only != nullptr && !rules.only->contains(internal::KeyOf(source_path))) {
-                continue;
-            }
-            // No entry for a path that is missing, a folder, hidden, a system file or cannot
-            // be examined: the row keeps its values and the next pass looks again.
-            const std::optional<platform::DirectoryEntry> entry =
-                file_system.Examine(internal::FileSystemPath(source_path)).entry;
-            if (!entry || (!rules.copy_unchanged && Unchanged(*entry, archivos.ARC))) {
+            if (!walked->asked) continue;
+            if (!walked->entry || (!rules.copy_unchanged && Unchanged(*walked->entry, *walked))) {
                 Report(progress, told);
                 continue;
             }
-            told.copying = source_path;
+            told.copying = walked->source_path;
             Report(progress, told);
             // A path without a base name gets no version and is not pruned.
-            group.Add(*archivos.Position(), source_path, *entry);
+            group.Add(walked->position, walked->source_path, *walked->entry);
             told.copying = {};
             told.bytes_copied = told.bytes_to_copy = 0;
         }
         if (!group.empty()) RecordGroup(catalogue, operation, group, rules, result);
     }
     // The files after the rows that could not be read were never examined.
-    if (!ended_early.ok()) {
+    if (!rows.ended_early().ok()) {
         result.unfinished.push_back(
             {PassStop::Kind::kRowsUnreadable,
              "the watched files after row " + std::to_string(told.files_done) +
-                 " could not be read, so they were not examined: " + ended_early.message(),
-             ended_early.path(), told.files_done});
+                 " could not be read, so they were not examined: " + rows.ended_early().message(),
+             rows.ended_early().path(), told.files_done});
     }
     return result;
 }

@@ -17,6 +17,13 @@ Status RetryWhileInUse(const std::function<Status()>& attempt) {
     }
 }
 
+std::vector<PathInfo> FileSystem::ExamineEach(const std::vector<std::string_view>& paths) {
+    std::vector<PathInfo> infos;
+    infos.reserve(paths.size());
+    for (const std::string_view path : paths) infos.push_back(Examine(path));
+    return infos;
+}
+
 Status FileSystem::Copy(std::string_view from, std::string_view to) {
     return CopyTelling(from, to, {});
 }

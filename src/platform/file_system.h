@@ -145,6 +145,11 @@ public:
     // anything but a regular file once links are followed) or a path that cannot be examined.
     virtual PathInfo Examine(std::string_view path) = 0;
 
+    // Examine of each path, in order. A file system may find all their names before it asks
+    // the system of any (a walk over many files does this a page of rows at a time): one
+    // name's lookup then need not wait for the memory that the last stat pushed out.
+    virtual std::vector<PathInfo> ExamineEach(const std::vector<std::string_view>& paths);
+
     // Examine(path).exists, for callers that only ask whether a file or folder is there.
     virtual bool Exists(std::string_view path) = 0;
 

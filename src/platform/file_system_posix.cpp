@@ -287,6 +287,7 @@ public:
         resolver_.ProbeNamesIn(catalogue_folder);
     }
     PathInfo Examine(std::string_view path) override;
+    std::vector<PathInfo> ExamineEach(const std::vector<std::string_view>& paths) override;
     bool Exists(std::string_view path) override { return Examine(path).exists; }
     std::unique_ptr<CopyBatch> NewCopyBatch() override;
     Status Delete(std::string_view path) override;
@@ -301,6 +302,7 @@ private:
     // Stats a native path relative to an open descriptor of its folder, as `find` does, so
     // that the kernel does not walk the whole path again for every file of a folder.
     int StatInFolder(const std::string& native, struct stat* info);
+    PathInfo ExamineNative(const std::string& native);
     void CloseFolders();
 
     FileSystemOptions options_;
@@ -343,7 +345,17 @@ int RealFileSystem::StatInFolder(const std::string& native, struct stat* info) {
 }
 
 PathInfo RealFileSystem::Examine(std::string_view path) {
-    const std::string native = resolver_.Resolve(path);
+    return ExamineNative(resolver_.Resolve(path));
+}
+
+std::vector<PathInfo> RealFileSystem::ExamineEach(const std::vector<std::string_view>& paths) {
+    // Each stat's work in the kernel pushes the folders' cached names out of the processor's
+    // caches: the names of all are fetched again together first.
+    resolver_.Prefetch(paths);
+    return FileSystem::ExamineEach(paths);
+}
+
+PathInfo RealFileSystem::ExamineNative(const std::string& native) {
     struct stat info {};
     PathInfo result;
     if (StatInFolder(native, &info) != 0) {

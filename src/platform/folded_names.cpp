@@ -41,6 +41,16 @@ std::string_view FoldedNames::Find(std::string_view folded) const {
     return slot.hash == 0 ? std::string_view() : NameOf(slot);
 }
 
+void FoldedNames::PrefetchSlot(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+}
+
+void FoldedNames::PrefetchRecord(std::uint32_t hash) const {
+    if (slots_.empty()) return;
+    const Slot& slot = slots_[hash & (slots_.size() - 1)];
+    if (slot.hash == hash) __builtin_prefetch(records_.data() + slot.at);
+}
+
 std::uint32_t FoldedNames::Keep(std::string_view folded, std::string_view name) {
     const auto at = static_cast<std::uint32_t>(records_.size());
     const Sizes sizes{static_cast<std::uint16_t>(folded.size()),

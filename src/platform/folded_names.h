@@ -29,6 +29,14 @@ public:
     // Keeps nothing for `folded` any more.
     void Erase(std::string_view folded);
 
+    // The hash a Find of `folded` looks for.
+    static std::uint32_t HashOf(std::string_view folded);  // never 0
+
+    // Ask for the memory a Find of the hash reads, without waiting for it: its slot, then,
+    // once that is there, the record the slot names.
+    void PrefetchSlot(std::uint32_t hash) const;
+    void PrefetchRecord(std::uint32_t hash) const;
+
 private:
     struct Slot {
         std::uint32_t hash = 0;  // 0: empty
@@ -39,7 +47,6 @@ private:
         std::uint16_t folded;
         std::uint16_t name;
     };
-    static std::uint32_t HashOf(std::string_view folded);  // never 0
     Sizes SizesAt(std::uint32_t at) const;
     std::string_view FoldedOf(const Slot& slot) const;
     std::string_view NameOf(const Slot& slot) const;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -56,6 +57,11 @@ public:
     PathResolver& operator=(const PathResolver&) = delete;
 
     std::string Resolve(std::string_view catalogue_path);
+
+    // Asks for the memory that resolving each of these paths will read, without waiting for
+    // it, so that the lookups that follow wait for it together rather than one after the
+    // other (where names are matched through cached listings; elsewhere nothing to do).
+    void Prefetch(const std::vector<std::string_view>& catalogue_paths);
 
     // Keeps the cached listing of the file's folder in step after the file was created or
     // removed under exactly this native path.

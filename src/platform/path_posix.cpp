@@ -58,6 +58,7 @@ std::string NativeFolderKey(std::string_view native_folder) { return std::string
 class PathResolver::Cache {
 public:
     std::string Resolve(std::string_view catalogue_path);
+    void Prefetch(const std::vector<std::string_view>& catalogue_paths);
     void NoteCreated(const std::string& native_path);
     void NoteRemoved(const std::string& native_path);
     void Forget() {
@@ -129,6 +130,8 @@ private:
         for (auto& last : last_folders_) last = nullptr;
     }
     Folder& ResolveFolder(std::string_view catalogue_folder, bool absolute);
+    // The folder of a catalogue path, resolved, and its last component in `leaf`.
+    Folder& FolderOf(std::string_view catalogue_path, std::string_view& leaf);
 
     std::string probed_folder_;  // ProbeNamesIn's catalogue folder, as given
     std::string probed_;         // the entry Probe found
@@ -139,6 +142,8 @@ private:
     // The one of each asked last: the files of a folder come one after the other.
     std::pair<const std::string, Folder>* last_folders_[2] = {nullptr, nullptr};
     std::string folded_;  // scratch space for the upper-cased component being matched
+    // Prefetch's names whose entries were asked for: their folder's table and hash.
+    std::vector<std::pair<const internal::FoldedNames*, std::uint32_t>> ahead_;
 };
 
 void PathResolver::Cache::NameHashes::Add(std::string_view name) {
@@ -300,14 +305,36 @@ bool PathResolver::Cache::IsProbed(Folder& folder) {
     return *folder.probed;
 }
 
-std::string PathResolver::Cache::Resolve(std::string_view catalogue_path) {
+PathResolver::Cache::Folder& PathResolver::Cache::FolderOf(std::string_view catalogue_path,
+                                                           std::string_view& leaf) {
     const bool absolute = !catalogue_path.empty() && IsSeparator(catalogue_path[0]);
     std::string_view rest = absolute ? catalogue_path.substr(1) : catalogue_path;
     const std::size_t last = LastSeparator(rest);
     const std::string_view folder_part =
         last == std::string_view::npos ? std::string_view() : rest.substr(0, last);
-    const std::string_view leaf = last == std::string_view::npos ? rest : rest.substr(last + 1);
-    Folder& folder = ResolveFolder(folder_part, absolute);
+    leaf = last == std::string_view::npos ? rest : rest.substr(last + 1);
+    return ResolveFolder(folder_part, absolute);
+}
+
+void PathResolver::Cache::Prefetch(const std::vector<std::string_view>& catalogue_paths) {
+    // Each name's slot, then the record each slot names: by the time the second round reaches
+    // a name, the slot asked for in the first has come.
+    ahead_.clear();
+    for (const std::string_view path : catalogue_paths) {
+        std::string_view leaf;
+        const Folder& folder = FolderOf(path, leaf);
+        if (!folder.matched || folder.listing == nullptr || !folder.listing->readable) continue;
+        UpperCaseInto(leaf, folded_);
+        const std::uint32_t hash = internal::FoldedNames::HashOf(folded_);
+        folder.listing->first.PrefetchSlot(hash);
+        ahead_.emplace_back(&folder.listing->first, hash);
+    }
+    for (const auto& [names, hash] : ahead_) names->PrefetchRecord(hash);
+}
+
+std::string PathResolver::Cache::Resolve(std::string_view catalogue_path) {
+    std::string_view leaf;
+    Folder& folder = FolderOf(catalogue_path, leaf);
     if (leaf.empty() || leaf == ".") return folder.native;
     if (!folder.matched || leaf == "..") return JoinNativePath(folder.native, leaf);
     if (folder.listing == nullptr && IsProbed(folder)) {
@@ -378,6 +405,10 @@ PathResolver::~PathResolver() = default;
 
 std::string PathResolver::Resolve(std::string_view catalogue_path) {
     return cache_->Resolve(catalogue_path);
+}
+
+void PathResolver::Prefetch(const std::vector<std::string_view>& catalogue_paths) {
+    cache_->Prefetch(catalogue_paths);
 }
 void PathResolver::NoteCreated(const std::string& native_path) { cache_->NoteCreated(native_path); }
 void PathResolver::NoteRemoved(const std::string& native_path) { cache_->NoteRemoved(native_path); }

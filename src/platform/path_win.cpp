@@ -55,7 +55,8 @@ std::string PathResolver::Resolve(std::string_view catalogue_path) {
     return native;
 }
 
-// The system keeps no listing of ours to keep in step.
+// The system keeps no listing of ours to keep in step or to fetch ahead.
+void PathResolver::Prefetch(const std::vector<std::string_view>&) {}
 void PathResolver::NoteCreated(const std::string&) {}
 void PathResolver::NoteRemoved(const std::string&) {}
 void PathResolver::ForgetListings() {}

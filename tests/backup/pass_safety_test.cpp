@@ -855,7 +855,8 @@ TEST(PassSafety, AnOperationWhoseLockCannotBeOpenedForWritingTouchesNothingAndSa
 }
 
 TEST_F(PassSafetyTest, AWalkOfTheWatchedFilesThatCannotReadOnIsReportedNotTakenForTheEnd) {
-    constexpr int kWatched = 30;  // more than the first reads of a scan bring in
+    // More than the walk's first page of rows and the reads of the scan that page takes.
+    constexpr int kWatched = 200;
     for (int i = 0; i < kWatched; ++i) {
         const std::string name = "proy/f" + std::to_string(100 + i) + ".app";
         folder().WriteFile(name, "first", At());
