@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialog_driver.h"
@@ -46,9 +47,25 @@ private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
         if (instance_ != nullptr && instance_->entries_.empty()) instance_->Look();
     }
+    // The popup menu this thread shows. FindWindow would give any program's: the tests run
+    // side by side on one display, and one would answer another's menu and leave its own open.
+    static HWND ThisThreadsMenu() {
+        HWND found = nullptr;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM into) -> BOOL {
+                wchar_t name[16] = {};
+                GetClassNameW(window, name, 16);
+                if (std::wstring_view(name) != L"#32768" || !IsWindowVisible(window)) return TRUE;
+                *reinterpret_cast<HWND*>(into) = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
     void Look() {
-        HWND menu = FindWindowW(L"#32768", nullptr);
-        if (menu == nullptr || !IsWindowVisible(menu)) return;
+        HWND menu = ThisThreadsMenu();
+        if (menu == nullptr) return;
         auto items = ui::win32::FromMessageValue<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
         for (int i = 0; i < GetMenuItemCount(items); ++i) {
             wchar_t text[128] = {};
