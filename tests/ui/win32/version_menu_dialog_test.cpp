@@ -57,7 +57,7 @@ private:
                 wchar_t name[16] = {};
                 GetClassNameW(window, name, 16);
                 if (std::wstring_view(name) != L"#32768" || !IsWindowVisible(window)) return TRUE;
-                *reinterpret_cast<HWND*>(into) = window;
+                *ui::win32::FromMessageValue<HWND*>(into) = window;
                 return FALSE;
             },
             reinterpret_cast<LPARAM>(&found));
