@@ -167,7 +167,6 @@ private:
             walked.size = archivos_.ARC.SIZE;
             walked.date = archivos_.ARC.DATE;
             walked.time = archivos_.ARC.TIME;
-            walked.entry.reset();
             walked.asked = rules_.only == nullptr ||
                            rules_.only->contains(internal::KeyOf(walked.source_path));
             if (walked.asked) {
@@ -181,7 +180,7 @@ private:
         std::vector<platform::PathInfo> examined = file_system_.ExamineEach(asked_paths_);
         std::size_t at = 0;
         for (WalkedRow& walked : rows_) {
-            if (walked.asked) walked.entry = examined[at++].entry;
+            walked.entry = walked.asked ? examined[at++].entry : std::nullopt;
         }
         return count > 0;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace catalogue {
@@ -10,20 +11,19 @@ namespace {
 constexpr std::string_view kFolder = "BACKUPS";
 constexpr std::size_t kNameAt = 2 + kFolder.size() + 1;  // after ".\BACKUPS\"
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 }  // namespace
 
 std::string_view FileInBackupFolder(std::string_view destino) {
     const std::string_view path =
         platform::TrimTrailingBlanks(platform::TrimLeadingBlanks(destino));
-    if (path.size() <= kNameAt || path[0] != '.' || !IsSeparator(path[1]) ||
-        !IsSeparator(path[kNameAt - 1]) ||
+    if (path.size() <= kNameAt || path[0] != '.' || !platform::IsSeparator(path[1]) ||
+        !platform::IsSeparator(path[kNameAt - 1]) ||
         platform::UpperCase(path.substr(2, kFolder.size())) != kFolder) {
         return {};
     }
     const std::string_view name = path.substr(kNameAt);
-    if (std::any_of(name.begin(), name.end(), IsSeparator) || name == "." || name == "..") {
+    if (std::any_of(name.begin(), name.end(), platform::IsSeparator) || name == "." ||
+        name == "..") {
         return {};
     }
     return path;

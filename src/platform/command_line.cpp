@@ -1,6 +1,7 @@
 #include "platform/command_line.h"
 
 #include "platform/command_line_internal.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -9,8 +10,6 @@ namespace {
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::vector<std::string> Components(std::string_view path) {
     std::vector<std::string> parts;
@@ -28,7 +27,7 @@ std::vector<std::string> Components(std::string_view path) {
 }
 
 bool NamesProgramFile(std::string first, std::string_view program_file) {
-    const std::size_t last_separator = first.find_last_of("\\/");
+    const std::size_t last_separator = LastSeparator(first);
     const std::size_t dot = first.rfind('.');
     if (dot == std::string::npos || (last_separator != std::string::npos && dot < last_separator)) {
         first += kExecutableExtension;

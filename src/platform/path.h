@@ -12,8 +12,17 @@
 
 namespace platform {
 
-// Where the last folder separator ("\" or "/") of a path is; npos when it has none.
-std::size_t LastSeparator(std::string_view path);
+// A folder separator of a catalogue path (and of a native one on Windows): "\" or "/".
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Where the last folder separator of a path is; npos when it has none. Backwards, byte by
+// byte: find_last_of would search its set of two for every byte.
+inline std::size_t LastSeparator(std::string_view path) {
+    for (std::size_t at = path.size(); at > 0; --at) {
+        if (IsSeparator(path[at - 1])) return at - 1;
+    }
+    return std::string_view::npos;
+}
 
 // The part of a source path after its last folder separator ("\", and "/" on POSIX), with
 // trailing blanks removed; empty when the path has no separator or ends with one.

@@ -18,8 +18,6 @@
 namespace platform {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // Whether the folder holds an entry of exactly this name (anything: a file, a folder, a link,
 // even a broken one), as its listing would show it.
 bool HoldsExactly(const std::string& native_folder, std::string_view name) {

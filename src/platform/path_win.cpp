@@ -7,11 +7,6 @@
 #include "platform/text.h"
 
 namespace platform {
-namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-}  // namespace
 
 std::pair<std::string_view, std::string_view> SplitNativePath(const std::string& native_path) {
     const std::string_view path = native_path;
