@@ -6,8 +6,9 @@
 //   1,000 changed files of 100 KiB        floor: cp of the files, then sync of each copy
 //   one changed file of 1 GiB             floor: cp of the file, then sync of the copy
 //
-// It prints each median time, its floor, the ratio and its target, and the child's peak
-// resident memory, and after the unchanged workloads whether one more unchanged pass left
+// It prints each median time, its floor's, the median of the runs' ratios to the floor run
+// beside each (the figure the target is for) and its target, and the child's peak resident
+// memory, and after the unchanged workloads whether one more unchanged pass left
 // every file and folder as it found it. It reports; it never fails on a missed target.
 //
 //   backup_bench [--arcavex PATH] [--scratch DIR] [--runs N] [--keep]
@@ -48,13 +49,14 @@ namespace fs = std::filesystem;
 using bench::ChildRun;
 using bench::Die;
 using bench::Median;
+using bench::MedianRatio;
 using bench::RunChild;
 
 struct Options {
     std::string arcavex = "build/arcavex";
     fs::path scratch = fs::temp_directory_path();
     std::string only;
-    int runs = 5;
+    int runs = 9;
     std::vector<std::string> wrap;  // a command put before arcavex, e.g. "perf record -g"
 };
 
@@ -291,17 +293,18 @@ private:
 
 struct Report {
     std::string name;
-    double seconds;
-    double floor_seconds;
+    std::vector<double> seconds;        // each run's
+    std::vector<double> floor_seconds;  // the floor's, run by run beside them
     double target;
     long peak_kib;
     std::string note;
 };
 
 void Print(const Report& report) {
-    const double ratio = report.seconds / report.floor_seconds;
+    const double ratio = MedianRatio(report.seconds, report.floor_seconds);
     std::printf("%-34s %9.3f s %9.3f s %7.2f x  (target <= %.2f x: %s)  peak %6.1f MiB%s%s\n",
-                report.name.c_str(), report.seconds, report.floor_seconds, ratio, report.target,
+                report.name.c_str(), Median(report.seconds), Median(report.floor_seconds), ratio,
+                report.target,
                 ratio <= report.target ? "met" : "MISSED",
                 static_cast<double>(report.peak_kib) / 1024.0, report.note.empty() ? "" : "  ",
                 report.note.c_str());
@@ -361,7 +364,7 @@ void BenchUnchanged(const Options& options) {
     }
     if (peak >= 64L * 1024) note += (note.empty() ? "" : "; ") + std::string("peak >= 64 MiB");
     note += (note.empty() ? "" : "; ") + CheckNothingWritten(options, folder);
-    Print({"10,000 unchanged files", Median(ours), Median(floor), 1.25, peak, note});
+    Print({"10,000 unchanged files", ours, floor, 1.25, peak, note});
 }
 
 // Copies every source file to the floor folder keeping its times, then syncs each copy: the
@@ -408,7 +411,7 @@ void BenchCopies(const Options& options, const std::string& name, int files, std
         if (note.empty()) note = CheckRun(run, folder.Versions(), files);
         Run({"sync"}, folder.path());
     }
-    Print({name, Median(ours), Median(floor), target, peak, note});
+    Print({name, ours, floor, target, peak, note});
 }
 
 // Writes `files` watched files of 1 KiB into `folders` folders below src/.
@@ -532,12 +535,12 @@ struct Measured {
     double median() const { return Median(seconds); }
 };
 
-void PrintAgainst(const std::string& name, const Measured& ours, double base, const char* base_name,
-                  double target) {
-    const double ratio = ours.median() / base;
+void PrintAgainst(const std::string& name, const Measured& ours, const Measured& base,
+                  const char* base_name, double target) {
+    const double ratio = MedianRatio(ours.seconds, base.seconds);
     std::printf(
         "%-44s %9.3f s  %-26s %9.3f s %6.2f x  (target <= %.2f x: %s)  peak %5.1f MiB%s%s\n",
-        name.c_str(), ours.median(), base_name, base, ratio, target,
+        name.c_str(), ours.median(), base_name, base.median(), ratio, target,
         ratio <= target ? "met" : "MISSED", static_cast<double>(ours.peak_kib) / 1024.0,
         ours.note.empty() ? "" : "  ", ours.note.c_str());
     std::fflush(stdout);
@@ -577,13 +580,11 @@ void BenchAged(const Options& options) {
     unchanged_old.note +=
         (unchanged_old.note.empty() ? "" : "; ") + CheckNothingWritten(options, old);
     if (changed_huge.peak_kib > 64L * 1024) changed_huge.note += "peak > 64 MiB: MISSED";
-    PrintAgainst("10,000 unchanged, 200,000 versions", unchanged_old, floor.median(), "(find)",
-                 1.25);
-    PrintAgainst("10,000 unchanged, 10,000 versions", unchanged_young, floor.median(), "(find)",
-                 1.25);
-    PrintAgainst("10 of 10,000 changed, 200,000 versions", changed_old, changed_young.median(),
+    PrintAgainst("10,000 unchanged, 200,000 versions", unchanged_old, floor, "(find)", 1.25);
+    PrintAgainst("10,000 unchanged, 10,000 versions", unchanged_young, floor, "(find)", 1.25);
+    PrintAgainst("10 of 10,000 changed, 200,000 versions", changed_old, changed_young,
                  "(the same, 10,000 versions)", 1.3);
-    PrintAgainst("10 of 10,000 changed, 1,000,000 versions", changed_huge, changed_young.median(),
+    PrintAgainst("10 of 10,000 changed, 1,000,000 versions", changed_huge, changed_young,
                  "(the same, 10,000 versions)", 1.5);
 }
 
@@ -603,7 +604,7 @@ void BenchHundredThousand(const Options& options) {
     }
     if (ours.peak_kib > 64L * 1024) ours.note += "peak > 64 MiB: MISSED";
     ours.note += (ours.note.empty() ? "" : "; ") + CheckNothingWritten(options, folder);
-    PrintAgainst("100,000 unchanged, 100,000 versions", ours, floor.median(), "(find)", 1.25);
+    PrintAgainst("100,000 unchanged, 100,000 versions", ours, floor, "(find)", 1.25);
 }
 
 Options Parse(int argc, char** argv) {

@@ -55,4 +55,11 @@ double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+double MedianRatio(const std::vector<double>& ours, const std::vector<double>& floor) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(ours.size(), floor.size()); ++i)
+        ratios.push_back(ours[i] / floor[i]);
+    return Median(std::move(ratios));
+}
+
 }  // namespace bench

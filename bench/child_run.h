@@ -29,4 +29,8 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::p
 // The middle value (of an even count, the mean of the two in the middle).
 double Median(std::vector<double> values);
 
+// The median of ours[i] / floor[i]: each run against the floor run beside it, so that a burst
+// of load on the machine moves both sides of one ratio rather than one side of the medians.
+double MedianRatio(const std::vector<double>& ours, const std::vector<double>& floor);
+
 }  // namespace bench

@@ -12,10 +12,14 @@ namespace platform {
 const char kExecutableExtension[] = "";
 
 std::string ProgramFile() {
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return {};
-    return std::string(buffer, static_cast<std::size_t>(length));
+    // Asked for several times at every start; reading the link is a walk through /proc.
+    static const std::string program = [] {
+        char buffer[PATH_MAX];
+        const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        if (length <= 0) return std::string();
+        return std::string(buffer, static_cast<std::size_t>(length));
+    }();
+    return program;
 }
 
 std::string ProcessCommandLine(int argc, const char* const* argv) {

@@ -65,7 +65,9 @@ TEST(WholeFiles, ReadingAFilesStartGivesUpToTheBytesAskedForAndNoMoreThanItHolds
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
     folder.WriteFile("HISTORIAL.TPS", bytes);
     folder.WriteFile("EMPTY.TPS", "");
-    constexpr std::size_t kChunk = std::size_t{64} * 1024;  // what each read asks for
+    // The reads ask for 4 KiB, then twice what they hold, up to 64 KiB at a time.
+    constexpr std::size_t kFirstChunk = std::size_t{4} * 1024;
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
     struct Case {
         const char* name;
         const char* file;
@@ -74,8 +76,12 @@ TEST(WholeFiles, ReadingAFilesStartGivesUpToTheBytesAskedForAndNoMoreThanItHolds
     } const cases[] = {
         {"nothing asked", "HISTORIAL.TPS", 0, 0},
         {"a header", "HISTORIAL.TPS", 512, 512},
+        {"exactly the first read", "HISTORIAL.TPS", kFirstChunk, kFirstChunk},
+        {"past the first read", "HISTORIAL.TPS", kFirstChunk + 1, kFirstChunk + 1},
+        {"past the second read", "HISTORIAL.TPS", 2 * kFirstChunk + 1, 2 * kFirstChunk + 1},
         {"exactly one chunk", "HISTORIAL.TPS", kChunk, kChunk},
         {"past one chunk", "HISTORIAL.TPS", kChunk + 1, kChunk + 1},
+        {"past two chunks", "HISTORIAL.TPS", 2 * kChunk + 1, 2 * kChunk + 1},
         {"exactly the file", "HISTORIAL.TPS", 200'000, 200'000},
         {"more than the file holds", "HISTORIAL.TPS", 300'000, 200'000},
         {"the whole file", "HISTORIAL.TPS", SIZE_MAX, 200'000},
