@@ -64,7 +64,3 @@ int RunWindow(WindowContext& context, int argc, char** argv) {
 }
 
 }  // namespace ui
-
-extern "C" int ArcavexRunWindow(ui::WindowContext* context, int argc, char** argv) {
-    return ui::RunWindow(*context, argc, argv);
-}
