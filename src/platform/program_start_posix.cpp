@@ -27,7 +27,8 @@ void ReapEndedChildren() {
     }
 }
 
-// The argument vector of `program` run with `arguments`, pointing into `words`, which it fills.
+// The argument vector of a program called `program` with `arguments`, pointing into `words`,
+// which it fills.
 std::vector<char*> ArgumentVector(const std::string& program,
                                   const std::vector<std::string>& arguments,
                                   std::vector<std::string>& words) {
@@ -79,9 +80,10 @@ Status StartProgram(const std::string& program, const std::vector<std::string>& 
     return Status::Ok();
 }
 
-Status BecomeProgram(const std::string& program, const std::vector<std::string>& arguments) {
+Status BecomeProgram(const std::string& program, const std::string& called,
+                     const std::vector<std::string>& arguments) {
     std::vector<std::string> words;
-    const std::vector<char*> argv = ArgumentVector(program, arguments, words);
+    const std::vector<char*> argv = ArgumentVector(called, arguments, words);
     ::execv(program.c_str(), argv.data());
     const int error = errno;
     return Status::IoError("cannot start " + program + ": " + std::strerror(error), program);

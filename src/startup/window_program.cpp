@@ -12,8 +12,8 @@ namespace startup {
 int RunInteractive(StartupOptions& options, int argc, char** argv) {
     const std::string window = platform::JoinNativePath(
         platform::SplitNativePath(options.program_file).first, "arcavex-window");
-    const platform::Status became =
-        platform::BecomeProgram(window, platform::ProgramArguments(argc, argv));
+    const platform::Status became = platform::BecomeProgram(window, argc > 0 ? argv[0] : window,
+                                                            platform::ProgramArguments(argc, argv));
     std::cerr << "arcavex: the window cannot start: " << became.message() << "\n";
     return kWindowCannotStartExitStatus;
 }
