@@ -304,8 +304,7 @@ void Print(const Report& report) {
     const double ratio = MedianRatio(report.seconds, report.floor_seconds);
     std::printf("%-34s %9.3f s %9.3f s %7.2f x  (target <= %.2f x: %s)  peak %6.1f MiB%s%s\n",
                 report.name.c_str(), Median(report.seconds), Median(report.floor_seconds), ratio,
-                report.target,
-                ratio <= report.target ? "met" : "MISSED",
+                report.target, ratio <= report.target ? "met" : "MISSED",
                 static_cast<double>(report.peak_kib) / 1024.0, report.note.empty() ? "" : "  ",
                 report.note.c_str());
     std::fflush(stdout);

@@ -265,17 +265,19 @@ Status SqliteTable::CheckLayout() {
 
 Status SqliteTable::CheckColumns(int version) {
     const std::vector<std::string> stored_columns = StoredColumns(def_, version);
-    sqlite3_stmt* columns = Prepare("SELECT name, type, \"notnull\" FROM pragma_table_info(?)");
+    // The pragma itself rather than its table-valued form, which builds a virtual table on every
+    // connection: a quarter of what opening a table cost. The name is the table's own, never
+    // outside input. Its columns: cid, name, type, notnull, dflt_value, pk.
+    sqlite3_stmt* columns = Prepare("PRAGMA table_info(\"" + std::string(def_.name) + "\")");
     if (columns == nullptr) return Fail(last_code_, "reading the table's layout");
-    sqlite3_bind_text(columns, 1, def_.name, -1, SQLITE_STATIC);
     std::size_t index = 0;
     bool matches = true;
     int code = SQLITE_OK;
     const std::string expected_sql = CreateTableSql(def_);
     while ((code = sqlite3_step(columns)) == SQLITE_ROW) {
-        const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(columns, 0));
-        const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(columns, 1));
-        const bool not_null = sqlite3_column_int(columns, 2) != 0;
+        const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(columns, 1));
+        const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(columns, 2));
+        const bool not_null = sqlite3_column_int(columns, 3) != 0;
         const bool text = name.size() > 4 && name.substr(name.size() - 4) == "_KEY";
         if (index >= stored_columns.size() || name != stored_columns[index] || !not_null) {
             matches = false;

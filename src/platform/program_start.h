@@ -18,6 +18,14 @@ namespace platform {
 // command line quoted so that the program's own splitting gives back exactly `arguments`.
 Status StartProgram(const std::string& program, const std::vector<std::string>& arguments);
 
+// Replaces this process by the program at the native path `program`, given the name `called`
+// (its argv[0]: what the user started, which the window's desktop name follows) and
+// `arguments`, its environment, open files and process id kept; returns only when that cannot
+// be done, with the system's reason. POSIX only (execv): the Windows build never hands its run
+// to another program.
+Status BecomeProgram(const std::string& program, const std::string& called,
+                     const std::vector<std::string>& arguments);
+
 // The native path of the program `name` found along PATH (on Windows with ".exe" added when
 // the name has no extension); none when it is not there.
 std::optional<std::string> FindProgram(std::string_view name);

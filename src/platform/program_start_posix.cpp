@@ -27,6 +27,21 @@ void ReapEndedChildren() {
     }
 }
 
+// The argument vector of a program called `program` with `arguments`, pointing into `words`,
+// which it fills.
+std::vector<char*> ArgumentVector(const std::string& program,
+                                  const std::vector<std::string>& arguments,
+                                  std::vector<std::string>& words) {
+    words.reserve(arguments.size() + 1);
+    words.push_back(program);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 }  // namespace
 
 std::optional<std::string> FindProgram(std::string_view name) {
@@ -55,13 +70,7 @@ Status StartProgram(const std::string& program, const std::vector<std::string>& 
     const std::optional<std::string> path = FindProgram(program);
     if (!path) return Status::NotFound("cannot find the program", program);
     std::vector<std::string> words;
-    words.reserve(arguments.size() + 1);
-    words.push_back(*path);
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = ArgumentVector(*path, arguments, words);
     pid_t child = 0;
     const int error = ::posix_spawn(&child, path->c_str(), nullptr, nullptr, argv.data(), environ);
     if (error != 0) {
@@ -69,6 +78,15 @@ Status StartProgram(const std::string& program, const std::vector<std::string>& 
                                *path);
     }
     return Status::Ok();
+}
+
+Status BecomeProgram(const std::string& program, const std::string& called,
+                     const std::vector<std::string>& arguments) {
+    std::vector<std::string> words;
+    const std::vector<char*> argv = ArgumentVector(called, arguments, words);
+    ::execv(program.c_str(), argv.data());
+    const int error = errno;
+    return Status::IoError("cannot start " + program + ": " + std::strerror(error), program);
 }
 
 }  // namespace platform

@@ -1,14 +1,17 @@
 // The interactive run of the Windows build, whose window (the Win32 face) is linked into the
-// program: there is no module to load.
-#include "startup/window_module.h"
+// program.
+#include "startup/interactive_run.h"
+#include "startup/session_window.h"
 #include "ui/win32/run_window.h"
 
 namespace startup {
 
-int RunWindowFromModule(Session& session, const std::string&, int, char**) {
-    ui::WindowContext context{session.errors, session.ini.file(), session.catalogue, *session.files,
-                              session.working_folder};
-    return ui::win32::RunWindow(context);
+int RunInteractive(StartupOptions& options, int, char**) {
+    options.run_window = [](Session& session) {
+        ui::WindowContext context = WindowContextOf(session);
+        return ui::win32::RunWindow(context);
+    };
+    return ProgramMain(options);
 }
 
 }  // namespace startup

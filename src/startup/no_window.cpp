@@ -1,12 +1,12 @@
-// The interactive run of a build made without the window (the Windows build made here): it
-// says so in one line and ends; only the unattended pass runs in such a build.
+// The interactive run of a build made without the window: it says so in one line and ends;
+// only the unattended runs work in such a build.
 #include <iostream>
 
-#include "startup/window_module.h"
+#include "startup/interactive_run.h"
 
 namespace startup {
 
-int RunWindowFromModule(Session&, const std::string&, int, char**) {
+int RunInteractive(StartupOptions&, int, char**) {
     std::cerr << "arcavex: this build has no window; \"arcavex /BACKUP\" runs the unattended "
                  "backup pass\n";
     return kWindowCannotStartExitStatus;

@@ -72,7 +72,23 @@ int RunCheck(Session& session, std::ostream& report, bool on_terminal) {
     return ReportVerify(result, report, session.errors);
 }
 
+enum class RunMode { kBackup, kWatch, kVerify, kWindow };
+
+RunMode RunModeOf(const StartupOptions& options) {
+    const auto has = [&options](const char* name) {
+        return platform::CommandLineHasSwitch(options.command_line, options.program_file, name);
+    };
+    if (has("/BACKUP")) return RunMode::kBackup;
+    if (has("/WATCH")) return RunMode::kWatch;
+    if (has("/VERIFY")) return RunMode::kVerify;
+    return RunMode::kWindow;
+}
+
 }  // namespace
+
+bool RunsUnattended(const StartupOptions& options) {
+    return RunModeOf(options) != RunMode::kWindow;
+}
 
 int ProgramMain(const StartupOptions& options) {
     platform::StandardErrorSink standard_error;
@@ -80,35 +96,31 @@ int ProgramMain(const StartupOptions& options) {
                     options.end_program);
 
     int status = 0;
-    if (platform::CommandLineHasSwitch(options.command_line, options.program_file, "/BACKUP")) {
-        // A scheduled pass never waits for a person: its messages are written, not shown, and
-        // also kept in the log, as schedulers often drop standard error.
+    const RunMode mode = RunModeOf(options);
+    if (mode == RunMode::kWindow) {
+        if (options.run_window) {
+            TellOfUnusableIni(session);
+            status = options.run_window(session);
+        }
+    } else {
+        // Unattended: a run that never waits for a person writes its messages, not shows them,
+        // and also keeps them in the log, as schedulers often drop standard error.
         session.errors.SetLogging(true);
         TellOfUnusableIni(session);
         std::ostream& report = options.report ? *options.report : std::cerr;
-        const backup::PassResult result = backup::RunUnattendedBackup(
-            session.catalogue, *session.files,
-            WaitReporting(report, session.errors, UnattendedLockWait(session.ini.file())));
-        session.errors.SetSilent(true);
-        status = ReportPass(result, report, session.errors);
-    } else if (platform::CommandLineHasSwitch(options.command_line, options.program_file,
-                                              "/WATCH")) {
-        // Resident, and as unattended as a scheduled pass.
-        session.errors.SetLogging(true);
-        TellOfUnusableIni(session);
-        status = RunWatch(session, options.report ? *options.report : std::cerr);
-    } else if (platform::CommandLineHasSwitch(options.command_line, options.program_file,
-                                              "/VERIFY")) {
-        // Like a scheduled pass, the check never waits for a person.
-        session.errors.SetLogging(true);
-        TellOfUnusableIni(session);
-        std::ostream& report = options.report ? *options.report : std::cerr;
-        status = RunCheck(session, report,
-                          options.report == nullptr && platform::StandardErrorIsTerminal());
-        session.errors.SetSilent(true);
-    } else if (options.run_window) {
-        TellOfUnusableIni(session);
-        status = options.run_window(session);
+        if (mode == RunMode::kBackup) {
+            const backup::PassResult result = backup::RunUnattendedBackup(
+                session.catalogue, *session.files,
+                WaitReporting(report, session.errors, UnattendedLockWait(session.ini.file())));
+            session.errors.SetSilent(true);
+            status = ReportPass(result, report, session.errors);
+        } else if (mode == RunMode::kWatch) {
+            status = RunWatch(session, report);  // resident
+        } else {
+            status = RunCheck(session, report,
+                              options.report == nullptr && platform::StandardErrorIsTerminal());
+            session.errors.SetSilent(true);
+        }
     }
 
     session.ini.Close();

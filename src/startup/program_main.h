@@ -33,13 +33,17 @@ struct StartupOptions {
     platform::MessageSink* sink = nullptr;  // where messages are shown without a window
     catalogue::ManagerSettings settings;
     platform::ErrorManager::EndProgram end_program;  // empty: end the process
-    // Runs the main window until it closes and returns the exit status (main() loads it from
-    // the window's module).
+    // Runs the main window until it closes and returns the exit status (a program that holds
+    // a face sets it: startup/interactive_run.h).
     std::function<int(Session& session)> run_window;
     // Where the unattended pass says that it waits for another operation and lists the files
     // it did not store, a line each; standard error when none.
     std::ostream* report = nullptr;
 };
+
+// Whether the command line asks for an unattended run (/BACKUP, /WATCH or /VERIFY), which
+// never shows the window.
+bool RunsUnattended(const StartupOptions& options);
 
 // Runs the program once; returns its exit status: 0, platform::kFatalExitStatus (a fatal
 // message ends the program before this returns), kFilesNotStoredExitStatus or the window's own

@@ -184,6 +184,42 @@ TEST(TableManager, AnotherProgramsDatabaseIsFatalAndStaysUntouched) {
     EXPECT_EQ(fixture.folder.ReadFile("backups/config.tps"), before);
 }
 
+// A file of this layout whose table another tool has remade: only the catalogue's own columns,
+// of their own types and never empty, in their order, make it a catalogue.
+TEST(TableManager, ATableWhoseColumnsAreNotTheCataloguesIsInvalidAndStaysUntouched) {
+    const struct {
+        const char* name;
+        const char* columns;
+        bool valid;
+    } cases[] = {
+        {"the catalogue's own", "TOPE INTEGER NOT NULL", true},
+        {"another type", "TOPE TEXT NOT NULL", false},
+        {"a value that may be missing", "TOPE INTEGER", false},
+        {"another name", "TOPES INTEGER NOT NULL", false},
+        {"a column more", "TOPE INTEGER NOT NULL, EXTRA INTEGER NOT NULL", false},
+        {"a column more first", "EXTRA INTEGER NOT NULL, TOPE INTEGER NOT NULL", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogueFixture fixture;
+        fixture.catalogue.config().OpenTable();
+        fixture.catalogue.config().MarkInUse();
+        fixture.catalogue.config().CloseTable();
+        ASSERT_TRUE(fixture.sink.Titles().empty());
+        ASSERT_EQ(
+            OtherProgram("backups/config.tps")
+                .Run(std::string("DROP TABLE config; CREATE TABLE config (") + c.columns + ")"),
+            SQLITE_OK);
+        const std::string before = fixture.folder.ReadFile("backups/config.tps");
+        fixture.catalogue.config().OpenTable();
+        fixture.catalogue.config().MarkInUse();
+        fixture.catalogue.config().CloseTable();
+        EXPECT_EQ(fixture.sink.Titles(),
+                  c.valid ? std::vector<std::string>{} : std::vector<std::string>{"Invalid File"});
+        EXPECT_EQ(fixture.folder.ReadFile("backups/config.tps"), before);
+    }
+}
+
 TEST(TableManager, ACatalogueThatIsAFolderCannotBeOpened) {
     CatalogueFixture fixture;
     fixture.folder.MakeFolder("backups/HISTORIAL.TPS");

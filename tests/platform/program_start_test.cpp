@@ -12,6 +12,11 @@
 #include <sstream>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -45,6 +50,16 @@ TEST(StartProgramTest, AMissingProgramIsReportedAndNothingStarts) {
     EXPECT_FALSE(FindProgram(""));
 }
 
+// The arguments the recording program wrote down in `record` (then removed).
+std::vector<std::string> RecordedArguments(const std::filesystem::path& record) {
+    std::ifstream in(record, std::ios::binary);
+    std::vector<std::string> received;
+    for (std::string line; std::getline(in, line);) received.push_back(line);
+    in.close();
+    std::filesystem::remove(record);
+    return received;
+}
+
 TEST(StartProgramTest, TheProgramGetsEveryArgumentAsGivenWithNoShell) {
     namespace fs = std::filesystem;
     const fs::path record = fs::temp_directory_path() / ("start-" + std::to_string(std::rand()));
@@ -58,13 +73,35 @@ TEST(StartProgramTest, TheProgramGetsEveryArgumentAsGivenWithNoShell) {
     ASSERT_TRUE(StartProgram(ARCAVEX_ARGUMENT_RECORDER, arguments).ok());
     for (int waited = 0; waited < 300 && !fs::exists(record); ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream in(record, std::ios::binary);
-    std::vector<std::string> received;
-    for (std::string line; std::getline(in, line);) received.push_back(line);
-    in.close();
-    fs::remove(record);
-    EXPECT_EQ(received, arguments);
+    EXPECT_EQ(RecordedArguments(record), arguments);
 }
+
+#ifndef _WIN32
+TEST(BecomeProgramTest, TheProcessBecomesTheProgramWithEveryArgumentAsGiven) {
+    namespace fs = std::filesystem;
+    const fs::path record = fs::temp_directory_path() / ("become-" + std::to_string(getpid()));
+    setenv("ARCAVEX_RECORDED_ARGUMENTS", record.c_str(), 1);
+    const std::vector<std::string> arguments = {"two words", "a;b", "$(echo x) *", "ñandú", ""};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        (void)BecomeProgram(ARCAVEX_ARGUMENT_RECORDER, "arcavex", arguments);
+        _exit(99);  // only when it could not
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(RecordedArguments(record), arguments);
+}
+
+TEST(BecomeProgramTest, AMissingProgramIsReportedAndThisProcessGoesOn) {
+    const Status became = BecomeProgram("/no/such/folder/arcavex-window", "arcavex", {"x"});
+    EXPECT_EQ(became.kind(), StatusKind::kIoError);
+    EXPECT_EQ(became.message(),
+              "cannot start /no/such/folder/arcavex-window: No such file or directory");
+}
+#endif
 
 }  // namespace
 }  // namespace platform

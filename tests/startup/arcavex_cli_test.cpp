@@ -134,9 +134,9 @@ TEST(ArcavexCli, WithADisplayTheWindowOpensOnTheCatalogue) {
     EXPECT_TRUE(opened);
 }
 
-TEST(ArcavexCli, AProgramWithoutItsWindowModuleSaysSoAndTheStatusIsTwo) {
+TEST(ArcavexCli, AProgramWithoutItsWindowProgramBesideItSaysSoAndTheStatusIsTwo) {
 #if !ARCAVEX_BUILD_WINDOW || defined(_WIN32)
-    GTEST_SKIP() << "this build holds no window module to miss (on Windows it is linked in)";
+    GTEST_SKIP() << "this build holds no window program to miss (on Windows it is linked in)";
 #endif
     TempWorkingFolder folder;
     folder.MakeFolder("backups");
@@ -149,8 +149,9 @@ TEST(ArcavexCli, AProgramWithoutItsWindowModuleSaysSoAndTheStatusIsTwo) {
     const Outcome outcome =
         RunToEnd(alone.string(), {}, WithoutDisplay({"QT_QPA_PLATFORM=offscreen"}));
     EXPECT_EQ(outcome.exit_status, 2);
-    EXPECT_EQ(outcome.standard_error.rfind("arcavex: the window cannot start: cannot load ", 0), 0u)
-        << outcome.standard_error;
+    EXPECT_EQ(outcome.standard_error, "arcavex: the window cannot start: cannot start " +
+                                          (folder.path() / "alone" / "arcavex-window").string() +
+                                          ": No such file or directory\n");
     EXPECT_FALSE(folder.Exists("backups/config.tps"));
 }
 

@@ -17,9 +17,9 @@
 #include "catalogue/tables.h"
 #include "platform/operation_lock.h"
 #include "platform/text.h"
+#include "startup/interactive_run.h"
 #include "startup/lock_wait.h"
 #include "startup/verify_report.h"
-#include "startup/window_module.h"
 #include "support/catalogue_fixture.h"
 #include "support/lock_holder.h"
 #include "support/temp_working_folder.h"
@@ -188,6 +188,26 @@ TEST(ProgramMain, AnIniFileLargerThanAMebibyteIsLeftAsItIsAndTheUserIsTold) {
     }
 }
 
+// main() hands every other run to the window (startup/interactive_run.h) before anything is
+// prepared: only these switches keep it from there.
+TEST(ProgramMain, OnlyTheUnattendedSwitchesMakeAnUnattendedRun) {
+    const struct {
+        const char* arguments;
+        bool unattended;
+    } cases[] = {
+        {"/BACKUP", true},  {"/backup", true},   {"x,/BACKUP", true},  {"/WATCH", true},
+        {"/Verify", true},  {"", false},         {"/BACKUP=1", false}, {"BACKUP", false},
+        {"-BACKUP", false}, {"/ BACKUP", false}, {"/BACKUPS", false},  {"/VERIFIED", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        StartupOptions options;
+        options.command_line = std::string("\"") + kProgram + "\" " + c.arguments;
+        options.program_file = kProgram;
+        EXPECT_EQ(RunsUnattended(options), c.unattended);
+    }
+}
+
 TEST(ProgramMain, WithoutTheSwitchTheWindowRunsInTheSessionAndGivesTheExitStatus) {
     for (const char* arguments : {"", "/BACKUP=1", "BACKUP", "-BACKUP", "/ BACKUP"}) {
         SCOPED_TRACE(arguments);
@@ -218,13 +238,16 @@ TEST(ProgramMain, WithoutTheSwitchABuildWithoutTheWindowSaysSoAndEndsWithStatusT
     TempWorkingFolder folder;
     folder.MakeFolder("backups");
     RecordingSink sink;
+    StartupOptions options;
+    options.command_line = std::string("\"") + kProgram + "\"";
+    options.program_file = kProgram;
+    options.sink = &sink;
+    ASSERT_FALSE(RunsUnattended(options));
     std::ostringstream said;
     std::streambuf* const standard_error = std::cerr.rdbuf(said.rdbuf());
-    const RunResult run = RunProgram("", sink, [](Session& session) {
-        return RunWindowFromModule(session, kProgram, 0, nullptr);
-    });
+    const int status = RunInteractive(options, 0, nullptr);
     std::cerr.rdbuf(standard_error);
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(status, 2);
     EXPECT_EQ(said.str(),
               "arcavex: this build has no window; \"arcavex /BACKUP\" runs the unattended backup "
               "pass\n");

@@ -45,6 +45,9 @@ int RunWindow(WindowContext& context, int argc, char** argv) {
     qt_handler = qInstallMessageHandler(EndWhenNoDisplay);
     QApplication application(argc, argv);
     qInstallMessageHandler(qt_handler);
+    // The program the user started, not the file that holds the window (arcavex-window): the
+    // name the desktop groups and names the window by.
+    QApplication::setApplicationName(QStringLiteral("arcavex"));
 
     QTranslator qt_spanish;
     InstallQtSpanish(qt_spanish);
@@ -64,7 +67,3 @@ int RunWindow(WindowContext& context, int argc, char** argv) {
 }
 
 }  // namespace ui
-
-extern "C" int ArcavexRunWindow(ui::WindowContext* context, int argc, char** argv) {
-    return ui::RunWindow(*context, argc, argv);
-}

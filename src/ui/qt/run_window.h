@@ -12,7 +12,3 @@ namespace ui {
 int RunWindow(WindowContext& context, int argc, char** argv);
 
 }  // namespace ui
-
-// The entry of the window's module, which start-up loads only for the interactive run, so
-// that a scheduled /BACKUP never loads Qt.
-extern "C" int ArcavexRunWindow(ui::WindowContext* context, int argc, char** argv);
