@@ -19,10 +19,12 @@
 #include "dialog_driver.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
+#include "support/first_layout_catalogue.h"
 #include "support/other_process_lock.h"
 #include "ui/win32/message_box_sink.h"
 #include "ui/win32/message_values.h"
 #include "ui/win32/resource_ids.h"
+#include "ui/win32/run_window.h"
 #include "ui/window_catalogue.h"
 #include "ui/window_layout.h"
 
@@ -790,6 +792,23 @@ TEST_F(MainDialogTest, MessagesAndNoticesAreMessageBoxesWithTheirLinesAndTheButt
         EXPECT_EQ(text, test.text);
         EXPECT_EQ(button, test.button);
     }
+}
+
+// The logic opens the tables while the dialog is made, before the window shows: what that
+// tells is a message box too, not a line on a standard error nobody sees.
+TEST_F(MainDialogTest, TheRunTellsWhatOpeningTheTablesFoundInAMessageBoxBeforeTheWindowShows) {
+    Watch(CataloguePath("a.app"));
+    ASSERT_EQ(testing_support::ExecuteOnFile(folder().path() / "backups" / "ARCHIVOS.TPS",
+                                             "DROP INDEX INDICE"),
+              0);
+    ModalAnswers answers(nullptr);
+    answers.Expect("Invalid Key", [](HWND box) { ModalAnswers::Press(box, IDOK); });
+    answers.Expect("Quelvar - Tivasco",
+                   [](HWND main) { ModalAnswers::Press(main, IDC_BUTTON1_3); });  // "Salir"
+    EXPECT_EQ(ui::win32::RunWindow(context_), 0);
+    EXPECT_EQ(answers.shown(), (std::vector<std::string>{"Invalid Key", "Quelvar - Tivasco"}));
+    EXPECT_TRUE(catalogue_.messages().shown.empty());
+    EXPECT_EQ(WatchedPaths(), std::vector<std::string>{CataloguePath("a.app")});
 }
 
 TEST_F(MainDialogTest, ALongOperationShowsItsProgressAndABusyCursorUntilItEnds) {
