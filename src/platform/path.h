@@ -82,7 +82,8 @@ public:
     // Names asked in this catalogue folder (the backup folder, whose many names are nearly all
     // there exactly as asked) are found without its listing: a name not there exactly is
     // looked for in each of its spellings (SpellingsOf), one lstat each, and the folder is
-    // listed only for a name of more than 4096 spellings or when the folder will not answer.
+    // listed only for a name of more than 4096 spellings, once 16,384 spellings were tried
+    // while the cache lives, or when the folder will not answer.
     // Every rule above holds as it does through a listing. Lasts until changed; an empty
     // folder ends it.
     void ProbeNamesIn(std::string_view catalogue_folder);

@@ -28,6 +28,11 @@ bool HoldsExactly(const std::string& native_folder, std::string_view name) {
 // At most this many spellings of a name are tried one by one in a probed folder (a base name
 // of 12 letters); a name of more is matched through the folder's listing.
 constexpr std::size_t kMostSpellingsTried = 4096;
+// And at most this many in all while the cache lives (an operation): a pass that stores a
+// thousand files of short names would otherwise ask the folder some 400,000 times for names
+// that are not there (two seconds of the system's time for 1,000 versions of 100 KiB), where
+// one listing answers every name after. A pass that stores a few files never reaches it.
+constexpr std::size_t kMostSpellingsTriedInAll = 4 * kMostSpellingsTried;
 
 }  // namespace
 
@@ -126,6 +131,7 @@ private:
     void ForgetFolders() {
         for (auto& folders : folders_) folders.clear();
         for (auto& last : last_folders_) last = nullptr;
+        spellings_left_ = kMostSpellingsTriedInAll;
     }
     Folder& ResolveFolder(std::string_view catalogue_folder, bool absolute);
     // The folder of a catalogue path, resolved, and its last component in `leaf`.
@@ -133,6 +139,7 @@ private:
 
     std::string probed_folder_;  // ProbeNamesIn's catalogue folder, as given
     std::string probed_;         // the entry Probe found
+    std::size_t spellings_left_ = kMostSpellingsTriedInAll;  // that Probe may still try
     TextMap<Listing> listings_;
     // Each folder of the watched files is resolved once per operation, not once per file;
     // absolute and relative catalogue folders apart.
@@ -268,8 +275,9 @@ PathResolver::Cache::Folder& PathResolver::Cache::ResolveFolder(std::string_view
 std::optional<std::string_view> PathResolver::Cache::Probe(const std::string& native_folder,
                                                            std::string_view component) {
     const std::optional<std::vector<std::string>> spellings =
-        SpellingsOf(component, kMostSpellingsTried);
+        SpellingsOf(component, std::min(kMostSpellingsTried, spellings_left_));
     if (!spellings) return std::nullopt;
+    spellings_left_ -= spellings->size();
     // Each spelling relative to the folder, so that the kernel walks its path once.
     const int folder = open(native_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -257,6 +258,40 @@ TEST(PathResolver, ProbingSpellingsFindsWhatAListingWouldWithoutReadingTheFolder
 
     // Other folders are listed as ever.
     EXPECT_EQ(resolver.Resolve(".\\OTHER\\VENTAS.APP"), "./other/Ventas.app");
+}
+
+// A pass that stores many versions asks for many names that are not there: past 16,384
+// spellings tried in one operation (here at the 129th name of 128 spellings) the folder is
+// listed, and its listing, kept in step with what the pass makes, answers as the probes did.
+TEST(PathResolver, PastTheSpellingsOfAnOperationTheListingAnswersAsTheProbesDid) {
+    TempWorkingFolder folder;
+    folder.MakeFolder("backups");
+    const auto name = [](int i, const char* base) {
+        char text[40];
+        std::snprintf(text, sizeof text, "140705-0930-%s%03d", base, i);
+        return std::string(text);
+    };
+    // Every fourth name is there already in another letter case, left by an older program.
+    for (int i = 0; i < 300; i += 4) folder.WriteFile("backups/" + name(i, "file") + ".dat", "x");
+    PathResolver resolver;
+    resolver.ProbeNamesIn(".\\BACKUPS\\");
+    for (const bool again : {false, true}) {
+        for (int i = 0; i < 300; ++i) {
+            SCOPED_TRACE(std::to_string(i) + (again ? ", asked again" : ""));
+            const std::string asked = name(i, "FILE") + ".DAT";
+            const std::string there = i % 4 == 0 ? name(i, "file") + ".dat" : asked;
+            EXPECT_EQ(resolver.Resolve(".\\BACKUPS\\" + asked), "./backups/" + there);
+            if (i % 4 != 0 && !again) {  // stored as a pass stores it, and said so
+                folder.WriteFile("backups/" + asked, "x");
+                resolver.NoteCreated("./backups/" + asked);
+            }
+        }
+    }
+    // A version the operation makes in another letter case is seen through the listing too.
+    folder.WriteFile("backups/140705-0931-Ventas.app", "x");
+    resolver.NoteCreated("./backups/140705-0931-Ventas.app");
+    EXPECT_EQ(resolver.Resolve(".\\BACKUPS\\140705-0931-VENTAS.APP"),
+              "./backups/140705-0931-Ventas.app");
 }
 
 TEST(PathResolver, AMissFindsEveryOtherSpellingSoNoSecondFileIsMade) {
